@@ -270,21 +270,8 @@ GuestRoutes::Guest GuestRoutes::admit(const HttpRequest &request, const QJsonObj
     if (guest.event.value("is_active").toInt() == 0)
         throw HttpError(403, QStringLiteral("this event is not taking requests right now"), QStringLiteral("event_closed"));
     if (guest.djId != 0) {
-        const qint64 nowS = Wire::nowMs() / 1000;
-        // A ban holds for the device and for the id its page shows (bans
-        // made before the device had a credential name that one).
-        // Any ban in force refuses; one made only by the flood check says for
-        // how long (the page's own text for it, Retry-After in seconds).
-        const auto ban = m_ctx.db.row(QStringLiteral("SELECT COUNT(*), SUM(expires_at IS NULL OR created_by <> 'auto'), "
-                                                     "MAX(expires_at) FROM bans WHERE dj_id = ? AND device_id IN (?, ?) "
-                                                     "AND (event_id IS NULL OR event_id = ?) "
-                                                     "AND (expires_at IS NULL OR expires_at > ?)"),
-                                      {guest.djId, guest.deviceId, guest.pageDeviceId, guest.eventId, nowS});
-        if (ban && ban->value(0).toLongLong() > 0) {
-            if (ban->value(1).toLongLong() > 0)
-                throw HttpError(403, QStringLiteral("you cannot take part in this event"), QStringLiteral("banned"));
-            throw floodBanned(ban->value(2).toLongLong() - nowS);
-        }
+        if (std::optional<HttpError> ban = banOf(guest.djId, guest.eventId, guest.deviceId, guest.pageDeviceId))
+            throw *ban;
         if (!guest.name.isEmpty()) {
             const QJsonArray blocked = m_ctx.moderationSettings(guest.djId).value("nameBlocklist").toArray();
             const QString name = blocklistForm(guest.name);
@@ -309,6 +296,26 @@ GuestRoutes::Guest GuestRoutes::admit(const HttpRequest &request, const QJsonObj
         throw refusal;
     }
     return guest;
+}
+
+std::optional<HttpError> GuestRoutes::banOf(qint64 djId, const QString &eventId, const QString &deviceId,
+                                             const QString &pageDeviceId)
+{
+    const qint64 nowS = Wire::nowMs() / 1000;
+    // A ban holds for the device and for the id its page shows (bans
+    // made before the device had a credential name that one).
+    // Any ban in force refuses; one made only by the flood check says for
+    // how long (the page's own text for it, Retry-After in seconds).
+    const auto ban = m_ctx.db.row(QStringLiteral("SELECT COUNT(*), SUM(expires_at IS NULL OR created_by <> 'auto'), "
+                                                 "MAX(expires_at) FROM bans WHERE dj_id = ? AND device_id IN (?, ?) "
+                                                 "AND (event_id IS NULL OR event_id = ?) "
+                                                 "AND (expires_at IS NULL OR expires_at > ?)"),
+                                  {djId, deviceId, pageDeviceId, eventId, nowS});
+    if (!ban || ban->value(0).toLongLong() == 0)
+        return std::nullopt;
+    if (ban->value(1).toLongLong() > 0)
+        return HttpError(403, QStringLiteral("you cannot take part in this event"), QStringLiteral("banned"));
+    return floodBanned(ban->value(2).toLongLong() - nowS);
 }
 
 HttpError GuestRoutes::floodBanned(qint64 seconds)
@@ -431,6 +438,20 @@ HttpResponse GuestRoutes::overview(HttpRequest &request)
                                               {eventId, deviceId}).toLongLong();
     const qint64 myVotes = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM votes WHERE event_id = ? AND device_id = ?"),
                                            {eventId, deviceId}).toLongLong();
+    // A ban in force for the reading device: the page says so as it loads,
+    // before the guest types anything its actions would be refused.
+    QByteArray myBan("null");
+    if (const qint64 djId = shared.event.value("dj_id").toLongLong(); djId != 0) {
+        if (const std::optional<HttpError> ban
+            = banOf(djId, eventId, deviceId, request.queryValue(QStringLiteral("deviceId")))) {
+            QJsonObject view{{"code", ban->code}};
+            for (const auto &[name, value] : ban->headers) {
+                if (name == "Retry-After")
+                    view.insert(QStringLiteral("retryAfter"), value.toLongLong());
+            }
+            myBan = compact(view);
+        }
+    }
 
     // An event taken offline is closed: its guests see neither the ad nor
     // the contest (both come back with the event); their own wins stay. A
@@ -450,7 +471,8 @@ HttpResponse GuestRoutes::overview(HttpRequest &request)
     body.append(",\"event\":");
     appendWithFirst(body, shared.eventJson, "guestCount", QByteArray::number(guestCount));
     body.append(",\"mine\":{\"requests\":").append(QByteArray::number(myRequests));
-    body.append(",\"votes\":").append(QByteArray::number(myVotes)).append("},\"page\":");
+    body.append(",\"votes\":").append(QByteArray::number(myVotes));
+    body.append(",\"ban\":").append(myBan).append("},\"page\":");
     appendWithFirst(body, shared.pageJson, "voteOnly", voteOnly ? "true" : "false");
     body.append(",\"requests\":[");
     bool first = true;
@@ -460,7 +482,9 @@ HttpResponse GuestRoutes::overview(HttpRequest &request)
         first = false;
         body.append(r.json).append(voted.contains(r.id) ? "true}" : "false}");
     }
-    body.append("],\"wins\":");
+    body.append("],\"anyRequests\":").append(shared.anyRequests ? "true" : "false");
+    body.append(",\"confirmed\":").append(shared.confirmedJson);
+    body.append(",\"wins\":");
     body.append(QJsonDocument(sessionWins(eventId, sessionId, m_ctx.baseUrl(request))).toJson(QJsonDocument::Compact));
     body.append('}');
     return HttpResponse::content(std::move(body), "application/json");
@@ -530,6 +554,21 @@ const GuestRoutes::EventPage &GuestRoutes::eventPage(const QString &eventId)
         json.append(",\"voted\":"); // "voted" is the last key; the read adds the value
         page.requests.append({requestId, json});
     }
+
+    // The requests the DJ confirmed: the guests see that theirs got through.
+    QJsonArray confirmed;
+    for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT id, title, artist, guest_name FROM requests "
+                                                            "WHERE event_id = ? AND status = 'confirmed' "
+                                                            "ORDER BY confirmed_at DESC, id DESC LIMIT 50"),
+                                             {id})) {
+        confirmed.append(QJsonObject{{"id", r.value(0).toLongLong()},
+                                     {"title", r.value(1).toString()},
+                                     {"artist", r.value(2).toString()},
+                                     {"guest_name", r.value(3).toString()}});
+    }
+    page.confirmedJson = QJsonDocument(confirmed).toJson(QJsonDocument::Compact);
+    page.anyRequests = !page.requests.isEmpty() || !confirmed.isEmpty()
+        || m_ctx.db.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM requests WHERE event_id = ?)"), {id}).toBool();
 
     if (it == m_pages.end() && m_pages.size() >= kMaxCachedEvents)
         m_pages.clear();

@@ -62,6 +62,10 @@ private:
     void checkFlood(const Guest &guest, const QString &table, const QString &limitKey, const QString &what);
     // The refusal of a device the flood check paused, for `seconds` more.
     static HttpError floodBanned(qint64 seconds);
+    // The ban in force at the event for a device or the id its page shows,
+    // as the refusal its actions get; nothing when none holds.
+    std::optional<HttpError> banOf(qint64 djId, const QString &eventId, const QString &deviceId,
+                                   const QString &pageDeviceId);
     void seen(const Guest &guest);
     bool voteOnlyNow(const Guest &guest);
     // Guests' requests, votes and messages at the event in the flow-control window.
@@ -111,6 +115,8 @@ private:
         qint64 contestRound = 0;
         QByteArray contestJson; // without "entered" and "ticketNumber" and the closing brace
         QList<PendingRequest> requests; // most votes first (at most 200)
+        QByteArray confirmedJson; // the requests the DJ confirmed, latest first (at most 50): a JSON array
+        bool anyRequests = false; // the event has had a request, of any status
     };
     // The event's shared page data, read again only after a write; 404 for an unknown event.
     const EventPage &eventPage(const QString &eventId);

@@ -30,6 +30,8 @@
       voteOnly: 'Gerade werden nur Stimmen angenommen.',
       requests: 'Wünsche',
       noRequests: 'Noch keine Wünsche – wünsch dir den ersten Song!',
+      confirmed: 'Vom DJ bestätigt',
+      noOpenRequests: 'Gerade keine offenen Wünsche – wünsch dir den nächsten Song!',
       messageHeading: 'Nachricht an den DJ',
       sendMessage: 'Nachricht senden',
       close: 'Schließen',
@@ -107,6 +109,8 @@
       voteOnly: 'Only votes are taken right now.',
       requests: 'Requests',
       noRequests: 'No requests yet – request the first song!',
+      confirmed: 'Confirmed by the DJ',
+      noOpenRequests: 'No open requests right now – request the next song!',
       messageHeading: 'Message to the DJ',
       sendMessage: 'Send message',
       close: 'Close',
@@ -222,6 +226,12 @@
   $('contest-name').addEventListener('input', () => { $('name').value = $('contest-name').value; });
 
   function status(text) { $('status').textContent = text || ''; }
+  // An action the service refused: said in the status line; a ban is taken
+  // in with the page data read again, which names it.
+  function refused(err) {
+    status(describe(err));
+    if (isBanRefusal(err)) refresh();
+  }
 
   async function call(method, path, body) {
     let response;
@@ -379,6 +389,7 @@
       refresh();
     } catch (err) {
       refuseEntry(describe(err));
+      if (isBanRefusal(err)) refresh();
     }
   }
 
@@ -386,12 +397,30 @@
   // shows neither contest nor ad; the requests and the guest's wins stay.
   let closed = false;
   const closedControls = ['library-search', 'title', 'artist', 'name', 'message', 'send-message'];
+  // A device the DJ banned (or the flood check paused) is told so as the page
+  // loads, and is offered no form its actions would be refused at; a pause
+  // ends by itself, and the page reads the event again then.
+  let banned = false;
+  let banTimer = null;
+  function renderBan(ban) {
+    banned = !!ban;
+    $('banned').hidden = !banned;
+    $('banned').textContent = banned ? describe(new ServiceError(403, ban.code, ban.retryAfter || 0)) : '';
+    $('request-part').hidden = banned;
+    $('message-form').hidden = banned;
+    if (banned) status(''); // a refusal said there is told once, here
+    clearTimeout(banTimer);
+    if (banned && ban.retryAfter > 0) banTimer = setTimeout(refresh, ban.retryAfter * 1000 + 500);
+  }
+  // A refusal that says the device is banned: the page takes the ban in at once.
+  const isBanRefusal = (err) => err instanceof ServiceError && (err.code === 'banned' || err.code === 'flood_banned');
 
   function render(data) {
     const ev = data.event;
     closed = !ev.is_active;
     $('closed').hidden = !closed;
     for (const id of closedControls) $(id).disabled = closed;
+    renderBan(data.mine && data.mine.ban);
     if (closed) $('library-results').replaceChildren();
     $('event-name').textContent = ev.event_name || t.pageTitle;
     $('dj-name').textContent = ev.dj_name || '';
@@ -409,7 +438,11 @@
 
     const list = $('requests');
     list.replaceChildren();
-    $('requests-empty').hidden = data.requests.length > 0;
+    // Open requests to vote on, then the ones the DJ confirmed; with neither,
+    // "no requests yet" only while the event has had none at all.
+    const confirmed = Array.isArray(data.confirmed) ? data.confirmed : [];
+    $('requests-empty').hidden = data.requests.length > 0 || confirmed.length > 0;
+    $('requests-empty').textContent = data.anyRequests ? t.noOpenRequests : t.noRequests;
     for (const r of data.requests) {
       const li = document.createElement('li');
       li.dataset.id = r.id;
@@ -419,13 +452,25 @@
       const button = text('button', '▲ ' + r.vote_count, 'vote');
       button.type = 'button';
       button.setAttribute('aria-label', t.vote(r.vote_count));
-      button.disabled = r.voted || closed;
+      button.disabled = r.voted || closed || banned;
       button.addEventListener('click', () => vote(r.id));
       li.append(what, button);
       list.append(li);
     }
+    $('confirmed-heading').hidden = confirmed.length === 0;
+    const done = $('confirmed');
+    done.replaceChildren();
+    for (const r of confirmed) {
+      const li = document.createElement('li');
+      li.dataset.id = r.id;
+      const what = document.createElement('span');
+      what.append(text('strong', r.title), text('span', r.artist ? ' – ' + r.artist : ''));
+      if (r.guest_name) what.append(document.createElement('br'), text('span', r.guest_name, 'who'));
+      li.append(what, text('span', '✓', 'tick'));
+      done.append(li);
+    }
 
-    contest = !closed && data.contest && data.contest.id ? data.contest : null;
+    contest = !closed && !banned && data.contest && data.contest.id ? data.contest : null;
     renderContest(contest);
     renderWins(data.wins || []);
   }
@@ -548,7 +593,7 @@
       clearPick();
       status(reply.voted ? t.votedInstead : t.requestSent);
       refresh();
-    } catch (err) { status(describe(err)); }
+    } catch (err) { refused(err); }
   });
 
   async function vote(id) {
@@ -556,7 +601,7 @@
       await call('POST', '/requests/' + id + '/vote', { deviceId, sessionId });
       status(t.voteCounted);
       refresh();
-    } catch (err) { status(describe(err)); }
+    } catch (err) { refused(err); }
   }
 
   $('message-form').addEventListener('submit', async (e) => {
@@ -566,7 +611,7 @@
       $('message').value = '';
       status(t.messageSent);
       refreshConversation();
-    } catch (err) { status(describe(err)); }
+    } catch (err) { refused(err); }
   });
 
   $('contest-enter').addEventListener('click', () => {

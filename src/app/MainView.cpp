@@ -245,7 +245,9 @@ void MainView::onGuideCompleted()
 
 double MainView::panelY() const
 {
-    return std::max(m_highlightedItemFrame.y() + m_highlightedItemFrame.height() / 2 - 100, 8.0);
+    // Not beside the highlighted row: a card that followed the rows moved its
+    // "next" button away between two clicks. The row glows instead.
+    return 8.0;
 }
 
 bool MainView::showsGuidePanel() const

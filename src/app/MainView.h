@@ -50,7 +50,8 @@ class MainView : public QObject {
     /// Frame of the row the guide highlights, in the main view's coordinates.
     Q_PROPERTY(QRectF highlightedItemFrame READ highlightedItemFrame NOTIFY highlightedItemFrameChanged)
     Q_PROPERTY(double panelOffsetX READ panelOffsetX CONSTANT)
-    /// Vertical place of the guide panel: beside the highlighted row, at least 8.
+    /// Vertical place of the guide panel beside the sidebar: one place for every
+    /// step, so its buttons stay under the pointer of a DJ clicking through them.
     Q_PROPERTY(double panelY READ panelY NOTIFY highlightedItemFrameChanged)
     /// The guide runs and its panel is to be shown.
     Q_PROPERTY(bool showsGuidePanel READ showsGuidePanel NOTIFY showsGuidePanelChanged)

@@ -358,8 +358,10 @@ Item {
         readonly property real sidebarFoot: 48
         readonly property real underRow: row.y + row.height + 6
         readonly property real aboveRow: row.y - height - 6
-        // Where the card comes to rest (it glides there), whole inside the window.
-        readonly property real restingY: !overSidebar ? Math.max(8, Math.min(view.panelY, root.height - height - 8))
+        // Where the card comes to rest (it glides there), whole inside the
+        // window: in the strip at one place for every step (view.panelY), over
+        // the sidebar under or above the highlighted row, never on it.
+        readonly property real restingY: !overSidebar ? view.panelY
                                          : underRow + height <= root.height - sidebarFoot ? underRow
                                          : Math.max(8, aboveRow)
         visible: view.showsGuidePanel

@@ -41,6 +41,18 @@ double OnboardingGuidePanel::progress() const
 
 bool OnboardingGuidePanel::isLastStep() const { return stepCount() > 0 && stepIndex() == stepCount() - 1; }
 
+QVariantList OnboardingGuidePanel::allStepTexts() const
+{
+    QVariantList texts;
+    if (!m_guide)
+        return texts;
+    for (const OnboardingStep &s : m_guide->steps())
+        texts.append(QVariantMap {{QStringLiteral("titleKey"), s.titleKey},
+                                  {QStringLiteral("bodyKey"), s.bodyKey},
+                                  {QStringLiteral("hintKey"), s.hintKey}});
+    return texts;
+}
+
 QString OnboardingGuidePanel::nextKey() const
 {
     return isLastStep() ? QStringLiteral("onboarding_ui_finish") : QStringLiteral("onboarding_ui_next");

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantList>
 
 #include <optional>
 #include <QtQml/qqmlregistration.h>
@@ -17,6 +18,8 @@ namespace jukora::app {
 // sidebar, so the screen moves aside instead of lying under it. Where the
 // strip would leave the screen narrower than at the default window size, the
 // card lies over the sidebar instead, under (or above) the highlighted row.
+// Every step's card is as tall as the tallest step's (`allStepTexts` lets the
+// layout measure them), so its buttons stay where the DJ just clicked them.
 class OnboardingGuidePanel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(OnboardingGuidePanelModel)
@@ -35,6 +38,8 @@ class OnboardingGuidePanel : public QObject {
     Q_PROPERTY(bool isLastStep READ isLastStep NOTIFY stepChanged)
     /// "onboarding_ui_next", or "onboarding_ui_finish" on the last step.
     Q_PROPERTY(QString nextKey READ nextKey NOTIFY stepChanged)
+    /// Every step's texts, in order: maps of "titleKey", "bodyKey" and "hintKey".
+    Q_PROPERTY(QVariantList allStepTexts READ allStepTexts NOTIFY guideChanged)
 
 public:
     explicit OnboardingGuidePanel(QObject *parent = nullptr);
@@ -51,6 +56,7 @@ public:
     double progress() const;
     bool isLastStep() const;
     QString nextKey() const;
+    QVariantList allStepTexts() const;
 
     // Skip and next both move on; on the last step next completes the guide.
     Q_INVOKABLE void next();

@@ -21,6 +21,62 @@ Item {
         guide: root.guide
     }
 
+    // The step content is as tall as the tallest step's at the card's width,
+    // so the card keeps one height and its buttons stay under the pointer
+    // from step to step. Each step's texts are laid out here, unseen, in the
+    // fonts and widths of the card's own.
+    readonly property real textWidth: root.width - 28
+    readonly property real tallestStep: {
+        let tallest = 0
+        for (let i = 0; i < measured.count; ++i) {
+            const step = measured.itemAt(i)
+            if (step)
+                tallest = Math.max(tallest, step.needed)
+        }
+        return tallest
+    }
+    Item {
+        visible: false
+        SymbolImage { id: measuredSymbol; symbol: "info.circle"; size: Theme.caption2 }
+        Repeater {
+            id: measured
+            model: panel.allStepTexts
+            Item {
+                required property var modelData
+                readonly property bool hasHint: modelData.hintKey.length > 0
+                // Whole pixels, as the card's layout rounds each part up.
+                readonly property real needed: Math.ceil(measuredTitle.implicitHeight) + 8 + Math.ceil(measuredBody.implicitHeight)
+                    + (hasHint ? 8 + 2 + Math.ceil(Math.max(measuredSymbol.implicitHeight, measuredHint.implicitHeight)) : 0)
+                Label {
+                    id: measuredTitle
+                    textFormat: Text.PlainText
+                    width: root.textWidth
+                    text: Tr.t(modelData.titleKey, Tr.language)
+                    font.pixelSize: 15
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    id: measuredBody
+                    textFormat: Text.PlainText
+                    width: root.textWidth
+                    text: Tr.t(modelData.bodyKey, Tr.language)
+                    font.pixelSize: 12
+                    lineHeight: 1.15
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    id: measuredHint
+                    textFormat: Text.PlainText
+                    width: root.textWidth - measuredSymbol.implicitWidth - 5
+                    text: hasHint ? Tr.t(modelData.hintKey, Tr.language) : ""
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+    }
+
     Rectangle {
         anchors.fill: card
         visible: panel.hasStep
@@ -54,7 +110,10 @@ Item {
         Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(1, 1, 1, 0.08) }
 
         ColumnLayout {
+            objectName: "guideStepContent"
             Layout.fillWidth: true
+            // (The filler below adds one spacing to every step alike.)
+            Layout.preferredHeight: Math.max(implicitHeight, root.tallestStep + spacing)
             Layout.leftMargin: 14
             Layout.rightMargin: 14
             Layout.topMargin: 12
@@ -99,6 +158,8 @@ Item {
                     wrapMode: Text.Wrap
                 }
             }
+            // A shorter step's room below its texts.
+            Item { Layout.fillHeight: true }
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(1, 1, 1, 0.08) }
 

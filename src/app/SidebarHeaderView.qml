@@ -176,9 +176,13 @@ Rectangle {
                 }
             }
 
-            // The track now playing with the guests' votes.
+            // The track now playing with the guests' votes. Its room is kept
+            // while an event is loaded, shown or not: a track that starts or
+            // stops never moves the destinations below under the pointer.
             ColumnLayout {
-                visible: header.showsNowPlaying
+                objectName: "nowPlaying"
+                visible: header.hasEvent
+                opacity: header.showsNowPlaying ? 1 : 0
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 spacing: 4
@@ -197,7 +201,8 @@ Rectangle {
                     }
                 }
                 Label {
-                    visible: header.nowPlayingArtist.length > 0
+                    // The line stays without an artist, for the same reason.
+                    opacity: header.nowPlayingArtist.length > 0 ? 1 : 0
                     Layout.fillWidth: true
                     leftPadding: 17
                     textFormat: Text.PlainText

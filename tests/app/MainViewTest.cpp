@@ -143,17 +143,20 @@ TEST(MainView, UpdateBannerAndItsLink)
     }
 }
 
-TEST(MainView, PanelPlaceFollowsTheHighlightedRow)
+// The card beside the sidebar keeps its place whichever row glows; the
+// row's frame is kept for a card that lies over the sidebar.
+TEST(MainView, PanelKeepsItsPlaceWhicheverRowIsHighlighted)
 {
     Rig rig;
     EXPECT_EQ(rig.view.panelOffsetX(), 310);
     EXPECT_EQ(rig.view.panelY(), 8); // nothing reported yet
-    rig.view.reportHighlightFrame(QRectF(0, 35, 280, 30)); // middle at 50
+    rig.view.reportHighlightFrame(QRectF(0, 35, 280, 30));
     EXPECT_EQ(rig.view.panelY(), 8);
-    rig.view.reportHighlightFrame(QRectF(0, 385, 280, 30)); // middle at 400
-    EXPECT_EQ(rig.view.panelY(), 300);
+    rig.view.reportHighlightFrame(QRectF(0, 385, 280, 30));
+    EXPECT_EQ(rig.view.panelY(), 8);
+    EXPECT_EQ(rig.view.highlightedItemFrame(), QRectF(0, 385, 280, 30));
     rig.view.reportHighlightFrame(QRectF()); // a zero frame never replaces one
-    EXPECT_EQ(rig.view.panelY(), 300);
+    EXPECT_EQ(rig.view.highlightedItemFrame(), QRectF(0, 385, 280, 30));
 }
 
 TEST(MainView, EventSwitchedOffLeavesTheLiveScreensOnly)

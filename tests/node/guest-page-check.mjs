@@ -151,13 +151,15 @@ try {
   check(afterVote.filter((r) => /brightside/i.test(r.title)).length === 1, 'the same song stays one request');
   await voter.waitForFunction(() => document.getElementById('status').textContent.includes('vote was added'));
 
-  // A ban from the chat: the page shows the refusal.
+  // A ban from the chat: the page shows the refusal as the ban, and offers
+  // the message form no more.
   await screen.send({ command: 'ban', messageId: messages[0].id });
   const { bans: chatBans } = await call(service.base, 'GET', '/api/moderation/bans', undefined, token);
   check(chatBans.length === 1 && chatBans[0].reason === 'Gesperrt aus Nachrichten-Ansicht', 'the chat bans the guest');
   await page.fill('#message', 'Still here?');
   await page.click('#send-message');
-  await page.waitForFunction(() => document.getElementById('status').textContent === 'You can\'t take part in this event.');
+  await page.waitForFunction(() => document.getElementById('banned').textContent === 'You can\'t take part in this event.'
+    && document.getElementById('message-form').hidden);
 
   // Three messages per window: the second page's fourth message bans it.
   await call(service.base, 'PATCH', '/api/moderation/settings', { autoBanEnabled: true, requestsPerWindow: 20,
@@ -171,11 +173,10 @@ try {
   }
   await voter.fill('#message', 'Spam 4');
   await voter.click('#send-message');
-  await voter.waitForFunction(() => document.getElementById('status').textContent === 'Too much at once – you are paused for 60 minutes.');
-  // Asked again while the pause holds: the same text with the time left, not the general refusal.
-  await voter.fill('#message', 'Spam 5');
-  await voter.click('#send-message');
-  await voter.waitForFunction(() => /^Too much at once – you are paused for (59|60) minutes\.$/.test(document.getElementById('status').textContent));
+  await voter.waitForFunction(() => document.getElementById('banned').textContent === 'Too much at once – you are paused for 60 minutes.');
+  // Loaded again while the pause holds: the same text with the time left, not the general refusal.
+  await voter.reload();
+  await voter.waitForFunction(() => /^Too much at once – you are paused for (59|60) minutes\.$/.test(document.getElementById('banned').textContent));
   const { bans } = await call(service.base, 'GET', '/api/moderation/bans', undefined, token);
   // The ban names the second phone's device credential, not the id its page made up.
   check(bans.some((b) => b.device_id.startsWith('dev.') && b.device_id !== chatBans[0].device_id && b.created_by === 'auto'),

@@ -88,28 +88,38 @@ Item {
                 // The rest of the width: the switch keeps its column in every row.
                 Item { Layout.fillWidth: true }
             }
-            RowLayout {
-                spacing: 8
-                SymbolImage { symbol: "person" }
-                Label {
-                    text: row.entry.djName
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.pixelSize: Theme.caption
-                    color: Theme.secondaryText
+            // The DJ and the start: the start is never cut; where both do not
+            // fit one line it takes the next, and only a DJ name longer than
+            // the line is cut.
+            Flow {
+                id: djAndStart
+                Layout.fillWidth: true
+                spacing: 6
+                RowLayout {
+                    width: Math.min(implicitWidth, djAndStart.width)
+                    spacing: 8
+                    SymbolImage { symbol: "person" }
+                    FittingLabel {
+                        objectName: "djNameLabel"
+                        text: row.entry.djName
+                        font.pixelSize: Theme.caption
+                        color: Theme.secondaryText
+                    }
                 }
-                SymbolImage {
+                RowLayout {
                     visible: row.entry.hasStart
-                    symbol: "calendar"
-                    color: row.entry.startIsFuture ? Theme.blue : Theme.secondaryText
-                }
-                Label {
-                    objectName: "startLabel"
-                    visible: row.entry.hasStart
-                    textFormat: Text.PlainText
-                    text: row.entry.startText
-                    font.pixelSize: Theme.caption
-                    color: row.entry.startIsFuture ? Theme.blue : Theme.secondaryText
+                    spacing: 8
+                    SymbolImage {
+                        symbol: "calendar"
+                        color: row.entry.startIsFuture ? Theme.blue : Theme.secondaryText
+                    }
+                    Label {
+                        objectName: "startLabel"
+                        textFormat: Text.PlainText
+                        text: row.entry.startText
+                        font.pixelSize: Theme.caption
+                        color: row.entry.startIsFuture ? Theme.blue : Theme.secondaryText
+                    }
                 }
             }
         }

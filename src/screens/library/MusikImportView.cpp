@@ -13,6 +13,7 @@
 #include "live/ActionGuard.h"
 #include "live/ActionGuard.h"
 #include "live/EventSession.h"
+#include "live/NavigationState.h"
 #include "model/SettingsStore.h"
 #include "model/LocalizedString.h"
 #include "model/TextTrim.h"
@@ -129,7 +130,12 @@ void MusikImportView::setSettings(SettingsStore *settings)
 {
     if (m_settings == settings)
         return;
+    if (m_settings)
+        disconnect(m_settings, &SettingsStore::changed, this, &MusikImportView::changed);
     m_settings = settings;
+    // An event made or left meanwhile turns the import on or off.
+    if (settings)
+        connect(settings, &SettingsStore::changed, this, &MusikImportView::changed);
     // The source the DJ picked last, read from the first settings' preferences.
     if (settings && !m_chosenSourceRead) {
         m_chosenSourceRead = true;
@@ -847,9 +853,26 @@ void MusikImportView::startImportAsPlaylists()
     importAsPlaylists();
 }
 
+live::NavigationState *MusikImportView::navigation() const { return m_navigation; }
+
+void MusikImportView::setNavigation(live::NavigationState *navigation) { m_navigation = navigation; }
+
+bool MusikImportView::needsEvent() const
+{
+    return !m_settings || m_settings->current().activeEventId.isEmpty();
+}
+
+void MusikImportView::openEvents()
+{
+    if (m_navigation)
+        m_navigation->setSelectedNavigation(live::NavigationItem::events);
+}
+
 QCoro::Task<void> MusikImportView::importToLibrary()
 {
-    if (m_libraryPreview.isEmpty() || !m_session || isImporting())
+    // Without an event nothing is sent: the bar already says to create one,
+    // and the preview keeps its tracks.
+    if (m_libraryPreview.isEmpty() || !m_session || isImporting() || needsEvent())
         co_return;
     const qint64 room = remainingRoom(m_serverTrackCount);
     if (m_libraryPreview.size() > room) {
@@ -882,7 +905,7 @@ QCoro::Task<void> MusikImportView::importToLibrary()
 
 QCoro::Task<void> MusikImportView::importAsPlaylists()
 {
-    if (m_selectedForImport.isEmpty() || !m_session || isImporting())
+    if (m_selectedForImport.isEmpty() || !m_session || isImporting() || needsEvent())
         co_return;
     LibraryCalls *client = api();
     if (!client || !sources()) {
@@ -1065,7 +1088,7 @@ bool MusikImportView::libraryButtonEnabled() const
 {
     const qsizetype n = m_libraryPreview.size();
     // Also off while a preview loads: the import takes what the preview holds.
-    return n > 0 && n <= remainingRoom(m_serverTrackCount) && !isImporting() && !isLoadingTracks();
+    return n > 0 && n <= remainingRoom(m_serverTrackCount) && !isImporting() && !isLoadingTracks() && !needsEvent();
 }
 
 QString MusikImportView::libraryButtonTooltip() const
@@ -1083,7 +1106,10 @@ QString MusikImportView::playlistButtonText() const
                       {QString::number(k), k == 1 ? QString() : importText("import_playlists_suffix")});
 }
 
-bool MusikImportView::playlistButtonEnabled() const { return !m_selectedForImport.isEmpty() && !isImporting(); }
+bool MusikImportView::playlistButtonEnabled() const
+{
+    return !m_selectedForImport.isEmpty() && !isImporting() && !needsEvent();
+}
 
 int MusikImportView::streamingTrackCount() const
 {

@@ -30,9 +30,11 @@ class SettingsStore;
 }
 namespace jukora::live {
 class EventSession;
+class NavigationState;
 }
 Q_MOC_INCLUDE("model/SettingsStore.h")
 Q_MOC_INCLUDE("live/EventSession.h")
+Q_MOC_INCLUDE("live/NavigationState.h")
 Q_MOC_INCLUDE("LibraryCalls.h")
 
 namespace jukora::library {
@@ -59,6 +61,10 @@ class LocalSources;
 // (rekordbox two, the others one, the music library its export file), Serato
 // and VirtualDJ also in the empty panel, since a folder without lists may be
 // the wrong one; a VirtualDJ folder picked once that is gone is said to be gone.
+//
+// Tracks are always imported into an event: while no event is active the
+// lists and previews work as ever, the import buttons are off and the bar
+// says to create an event first, with the way to the events screen.
 class MusikImportView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(MusikImportViewModel)
@@ -66,6 +72,9 @@ class MusikImportView : public QObject {
     Q_PROPERTY(jukora::library::LibraryCalls *api MEMBER m_api WRITE setApi) // the web-service calls; JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the DJ's folders and the active event
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // its track cache follows an import
+    Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation) // where "go to the events" leads
+    // No event is active: nothing can be imported until one is created.
+    Q_PROPERTY(bool needsEvent READ needsEvent NOTIFY stateChanged)
     Q_PROPERTY(QString selectedSource READ selectedSourceRaw WRITE selectSourceRaw NOTIFY stateChanged)
     Q_PROPERTY(QString importMode READ importModeRaw WRITE selectModeRaw NOTIFY stateChanged)
     Q_PROPERTY(QStringList sourceNames READ sourceNames CONSTANT)
@@ -131,6 +140,8 @@ public:
     void setSession(live::EventSession *session);
     void setApi(LibraryCalls *api) { m_api = api; }
     void setSources(LocalSources *sources) { m_sources = sources; }
+    live::NavigationState *navigation() const;
+    void setNavigation(live::NavigationState *navigation);
 
     // ---- state -----------------------------------------------------------
     ImportSource selectedSource() const { return m_source; }
@@ -148,6 +159,7 @@ public:
     // An import under way, also one the session's imports run for an
     // earlier showing of the screen.
     bool isImporting() const;
+    bool needsEvent() const;
     const std::optional<QString> &sourceError() const { return m_sourceError; }
     QString sourceErrorText() const { return m_sourceError.value_or(QString()); }
     bool hasSourceError() const { return m_sourceError.has_value(); }
@@ -237,6 +249,8 @@ public:
     QCoro::Task<void> loadLibraryPreview();
     QCoro::Task<void> loadFocusedPlaylistPreview(RekordboxPlaylist playlist);
 
+    // The way to create the event an import needs: the events screen.
+    Q_INVOKABLE void openEvents();
     // The library button: the source's name as the library's, then the sheet.
     Q_INVOKABLE void openLibraryNameSheet();
     // The sheet's confirmation and the playlist button.
@@ -280,6 +294,7 @@ private:
 
     QPointer<SettingsStore> m_settings;
     QPointer<live::EventSession> m_session;
+    QPointer<live::NavigationState> m_navigation;
     ui::ReceivedObject<PlaylistImports> m_imports {this};
     LibraryCalls *m_api = nullptr;
     bool m_chosenSourceRead = false; // the stored choice is read once, from the first settings

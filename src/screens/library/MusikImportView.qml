@@ -32,6 +32,7 @@ Rectangle {
         sources: root.localSources
         settings: root.store.settingsStore
         session: root.store.session
+        navigation: root.store.navigation
         onShowLibraryNameSheetChanged: {
             if (showLibraryNameSheet) {
                 nameSheet.name = libraryName
@@ -49,7 +50,8 @@ Rectangle {
 
         // Header: source, mode, counter, reload. Too narrow for one row (the
         // screen beside the guide's card at the default window size), the
-        // counter takes a second row instead of pushing the rest out.
+        // mode and the counter take a second row instead of pushing the rest
+        // (and with it the whole screen) past the edge.
         GridLayout {
             id: header
             Layout.fillWidth: true
@@ -60,7 +62,7 @@ Rectangle {
             columnSpacing: 12
             rowSpacing: 4
             readonly property real oneRowWidth: sourceLabel.implicitWidth + Math.max(175, sourcePicker.implicitWidth)
-                + (modeDivider.visible ? modeDivider.width + columnSpacing : 0)
+                + (!view.showsMatchScreen ? modeDivider.width + columnSpacing : 0)
                 + (modes.visible ? Math.min(220, modes.implicitWidth) + columnSpacing : 0)
                 + (trackCounter.visible ? trackCounter.implicitWidth + columnSpacing : 0)
                 + reloadButton.implicitWidth + 4 * columnSpacing
@@ -81,10 +83,12 @@ Rectangle {
                 currentIndex: view.sourceNames.indexOf(view.selectedSource)
                 onActivated: index => view.selectedSource = view.sourceNames[index]
             }
-            Rectangle { id: modeDivider; Layout.row: 0; Layout.column: 2; visible: !view.showsMatchScreen; width: 1; height: 20; color: Theme.divider }
+            Rectangle { id: modeDivider; Layout.row: 0; Layout.column: 2; visible: !view.showsMatchScreen && header.oneRow; width: 1; height: 20; color: Theme.divider }
             RowLayout {
                 id: modes
-                Layout.row: 0; Layout.column: 3
+                Layout.row: header.oneRow ? 0 : 1
+                Layout.column: header.oneRow ? 3 : 0
+                Layout.columnSpan: header.oneRow ? 1 : 2
                 visible: !view.showsMatchScreen
                 Layout.maximumWidth: 220
                 spacing: 0
@@ -105,8 +109,8 @@ Rectangle {
                 id: trackCounter
                 objectName: "trackCounter"
                 Layout.row: header.oneRow ? 0 : 1
-                Layout.column: header.oneRow ? 5 : 0
-                Layout.columnSpan: header.oneRow ? 1 : 6
+                Layout.column: header.oneRow ? 5 : 3
+                Layout.columnSpan: header.oneRow ? 1 : 4
                 visible: !view.showsMatchScreen
                 spacing: 4
                 readonly property bool intoLibrary: view.importMode === "library"
@@ -173,6 +177,8 @@ Rectangle {
                 spacing: 0
 
                 SplitView {
+                    id: split
+                    objectName: "importSplit"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     orientation: Qt.Horizontal
@@ -181,7 +187,10 @@ Rectangle {
                         view: view
                         SplitView.minimumWidth: 240
                         SplitView.maximumWidth: 400
-                        SplitView.preferredWidth: 300
+                        // 300 where there is room; in a narrow screen (beside the
+                        // guide's card) it gives way first, so the preview keeps its
+                        // 300 and nothing of it lies past the screen's edge.
+                        SplitView.preferredWidth: Math.max(240, Math.min(300, split.width - 300 - 8))
                         onPickFolder: kind => {
                             folderDialog.kind = kind
                             folderDialog.currentFolder = view.pickerFolder(kind)
@@ -210,7 +219,29 @@ Rectangle {
                     Layout.bottomMargin: 10
 
                     ColumnLayout {
+                        Layout.fillWidth: true
                         spacing: 6
+                        // No event yet: nothing can be imported; what to do instead.
+                        RowLayout {
+                            objectName: "needsEventNote"
+                            visible: view.needsEvent
+                            Layout.fillWidth: true
+                            spacing: 8
+                            SymbolImage { symbol: "calendar.badge.plus"; color: Theme.orange }
+                            Label {
+                                Layout.fillWidth: true
+                                Layout.maximumWidth: 520
+                                text: Tr.t("import_needs_event", Tr.language)
+                                wrapMode: Text.Wrap
+                                font.pixelSize: Theme.callout
+                                color: Theme.primaryText
+                            }
+                            OutlineButton {
+                                objectName: "goToEventsButton"
+                                text: Tr.t("import_go_to_events", Tr.language)
+                                onClicked: view.openEvents()
+                            }
+                        }
                         RowLayout {
                             visible: view.hasImportResult
                             SymbolImage { symbol: "checkmark.circle.fill"; color: Theme.green }
@@ -236,7 +267,6 @@ Rectangle {
                             }
                         }
                     }
-                    Item { Layout.fillWidth: true }
                     Spinner { visible: view.isImporting; running: visible; Layout.preferredWidth: 20; Layout.preferredHeight: 20; Layout.rightMargin: 8 }
                     Button {
                         objectName: "libraryImportButton"

@@ -418,6 +418,75 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
     EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join('\n').toStdString();
 }
 
+// A row's start date and time is always shown whole: beside a short DJ name
+// on one line, under a long one on a line of its own; only a DJ name longer
+// than the line is cut.
+TEST(EventsQml, TheStartIsShownWholeWhateverTheDJName)
+{
+    // As the German interface shows it: "16.12.26 20:24".
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    LiveObjectsRig app;
+    app.make();
+    const struct {
+        const char *djName;
+        bool oneLine;
+        bool nameCut;
+    } rows[] = {
+        {"Kora", true, false},
+        {"DJ Kora Nights Crew", false, false},
+        {"DJ Kora Nights & The Late Friday Crew of the Long Winter Weekend", false, true},
+    };
+    QList<SavedEvent> events;
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        SavedEvent event = makeSavedEvent(QStringLiteral("evt%1").arg(i));
+        event.djName = QString::fromUtf8(rows[i].djName);
+        event.startsAt = QStringLiteral("2026-12-16T20:24:00Z");
+        events << event;
+    }
+    SavedEvent::saveAll(events);
+    FakeEventManagementCalls api;
+    api.events = notSignedIn;
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
+                                    {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}, QSize(1200, 800));
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    auto *list = screen.find(QStringLiteral("eventList"));
+    ASSERT_TRUE(list);
+    const auto row = [&](int index) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+        return item;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row(int(std::size(rows)) - 1) != nullptr; }, jukora::test::kGiveUpMs));
+    screen.window().grabWindow(); // polishes the layouts
+    const auto box = [](QQuickItem *i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+    for (int index = 0; index < int(std::size(rows)); ++index) {
+        SCOPED_TRACE(rows[index].djName);
+        QQuickItem *item = row(index);
+        auto *start = item->findChild<QQuickItem *>(QStringLiteral("startLabel"));
+        auto *dj = item->findChild<QQuickItem *>(QStringLiteral("djNameLabel"));
+        ASSERT_TRUE(start && dj);
+        ASSERT_TRUE(start->isVisible());
+        EXPECT_EQ(start->property("text").toString(), QStringLiteral("16.12.26 ") + QDateTime::fromString(QStringLiteral("2026-12-16T20:24:00Z"), Qt::ISODate).toLocalTime().toString(QStringLiteral("HH:mm")));
+        // The row's text column clips what runs past it: the whole start lies inside.
+        const QQuickItem *column = start->parentItem();
+        while (column && !column->clip())
+            column = column->parentItem();
+        ASSERT_TRUE(column);
+        EXPECT_LE(box(start).right(), box(const_cast<QQuickItem *>(column)).right() + 0.5)
+            << "the start \"" << start->property("text").toString().toStdString() << "\" is clipped";
+        EXPECT_GE(start->width() + 0.5, start->implicitWidth()) << "the start is cut to " << start->width() << " px";
+        EXPECT_EQ(qAbs(box(start).center().y() - box(dj).center().y()) < 1, rows[index].oneLine) << "DJ and start on one line";
+        EXPECT_EQ(dj->property("truncated").toBool(), rows[index].nameCut) << "the DJ name is cut to " << dj->width() << " px";
+        // The line under the name and badge stays inside the row.
+        EXPECT_LE(box(start).bottom(), box(item).bottom());
+    }
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+    QLocale::setDefault(before);
+}
+
 // In the list's own width the rows' switches stand in one column at the
 // rows' right edge whatever the names' lengths, a badge follows its name, and
 // a name is cut only when it truly lacks room: short names whole (the

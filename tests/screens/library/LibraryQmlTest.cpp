@@ -12,6 +12,9 @@
 
 #include "djsoftware/SeratoBridge.h"
 #include "platform/HomeDirectory.h"
+#include "live/NavigationState.h"
+#include "model/LocalizedString.h"
+#include "model/SettingsStore.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -341,6 +344,96 @@ TEST(LibraryQml, NoLibrariesSaysHowToMakeTheFirst)
     view->refresh();
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(empty->isVisible());
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+}
+
+// Before any event exists the import screen works as ever but imports
+// nothing: its list and preview stay, the bar says to create an event first
+// and leads to the events screen, and no import is offered as if it would
+// work. As wide as beside the guide's card in the default window (580 px),
+// the preview's hint is shown whole.
+TEST(LibraryQml, ImportWithoutAnEventKeepsTheListAndSaysWhatToDo)
+{
+    jukora::test::ScreenRig app;
+    AppSettings noEvent = jukora::test::ScreenRig::defaultSettings();
+    noEvent.activeEventId.clear();
+    app.make(noEvent);
+    LayoutFakes fakes;
+    QTemporaryDir dir;
+    fakes.sources.masterDatabase = dir.filePath(QStringLiteral("master.db"));
+    fakes.sources.appSupport = dir.path();
+    QFile db(*fakes.sources.masterDatabase);
+    ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+    db.close();
+    fakes.sources.rekordboxLists = {playlistNode("1", "One", 2), playlistNode("2", "Two", 1)};
+    fakes.sources.rekordboxTrackLists.insert(QStringLiteral("1"), {localTrack(QStringLiteral("T"), QStringLiteral("A")),
+                                                                  localTrack(QStringLiteral("U"), QStringLiteral("B"))});
+
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), fakes.props(app.qmlStore()), QSize(580, 700));
+    ASSERT_TRUE(screen.root());
+    QQuickItem *root = screen.root();
+    auto *view = root->property("model").value<MusikImportView *>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rekordboxPlaylists().size() == 2; }, jukora::test::kGiveUpMs));
+    EXPECT_TRUE(view->needsEvent());
+    auto *note = root->findChild<QQuickItem *>(QStringLiteral("needsEventNote"));
+    auto *button = root->findChild<QQuickItem *>(QStringLiteral("libraryImportButton"));
+    ASSERT_TRUE(note && button);
+
+    // Nothing chosen yet: the preview's hint, whole and inside the screen.
+    screen.window().grabWindow();
+    EXPECT_EQ(view->previewContent(), QStringLiteral("empty"));
+    const QString hint = localizedString(QStringLiteral("import_select_playlists_hint"));
+    QQuickItem *hintText = nullptr;
+    std::function<void(QQuickItem *)> findHint = [&](QQuickItem *item) {
+        if (item->isVisible() && item->property("text").toString() == hint)
+            hintText = item;
+        for (QQuickItem *child : item->childItems())
+            findHint(child);
+    };
+    findHint(root);
+    ASSERT_NE(hintText, nullptr);
+    const QRectF hintBox = hintText->mapRectToItem(root, QRectF(0, 0, hintText->width(), hintText->height()));
+    EXPECT_LE(hintBox.right(), root->width()) << "the hint is cut at " << root->width() << " px: it spans " << hintBox.left()
+                                              << " to " << hintBox.right();
+    EXPECT_GE(hintBox.left(), 0);
+    EXPECT_GE(hintText->width() + 0.5, std::min(hintText->implicitWidth(), 320.0)) << "the hint runs past its box";
+
+    // The tracks of a list, then an import tried anyway: nothing is sent and
+    // the preview keeps them.
+    view->toggleLibraryPlaylist(QStringLiteral("1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->libraryPreviewTracks().size() == 2; }, jukora::test::kGiveUpMs));
+    screen.window().grabWindow();
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(view->libraryButtonEnabled());
+    view->startImportToLibrary();
+    screen.settle(50);
+    EXPECT_FALSE(view->hasSourceError());
+    EXPECT_EQ(view->previewContent(), QStringLiteral("list"));
+    saveScreenshot(screen.window(), QStringLiteral("import-without-event"));
+    view->selectMode(ImportMode::playlist);
+    view->togglePlaylistForImport(false, QStringLiteral("1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->previewTracks().size() == 2; }, jukora::test::kGiveUpMs));
+    EXPECT_FALSE(view->playlistButtonEnabled());
+    view->startImportAsPlaylists();
+    screen.settle(50);
+    EXPECT_EQ(fakes.api.uploads.size(), 0) << fakes.api.calls.join(u',').toStdString();
+    EXPECT_FALSE(view->hasSourceError());
+    EXPECT_EQ(view->previewContent(), QStringLiteral("list"));
+
+    // The way there: the events screen.
+    auto *goThere = root->findChild<QQuickItem *>(QStringLiteral("goToEventsButton"));
+    ASSERT_TRUE(goThere);
+    ASSERT_TRUE(QMetaObject::invokeMethod(goThere, "clicked"));
+    EXPECT_EQ(app.navigation->selectedNavigation(), live::NavigationItem::events);
+
+    // An event made meanwhile: the note goes and the import is offered.
+    app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt1"); });
+    screen.window().grabWindow();
+    EXPECT_FALSE(view->needsEvent());
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_TRUE(view->playlistButtonEnabled());
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
 }
 
