@@ -1,5 +1,6 @@
 #include "cdjlink/CDJLibrarySettingsSection.h"
 #include "cdjlink/CDJLinkSource.h"
+#include "model/Tr.h"
 #include "Waits.h"
 
 #include "QmlTestHelper.h"
@@ -193,6 +194,7 @@ TEST(CDJSettingsSectionTest, PickersShowTheirChoiceInTheLanguageOfTheMoment)
     test::TestPreferences prefs;
     SettingsStore settings(prefs.store());
     settings.update([](AppSettings &s) { s.language = QStringLiteral("de"); });
+    Tr::instance().refresh(); // the shared texts read the fresh preferences, as at a start
     RecordingSource source;
     test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/CDJLink/CDJLibrarySettingsSection.qml")));
     ASSERT_TRUE(load.object()) << load.warnings().join(QLatin1Char('\n')).toStdString();
