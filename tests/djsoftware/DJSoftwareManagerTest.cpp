@@ -214,6 +214,14 @@ TEST_F(DJSoftwareManagerTest, RefreshShowsWhatEachProgramHolds)
     EXPECT_EQ(dj.virtualDJBridgeStatus(),
               (BridgeStatus {BridgeStatus::Kind::connected, BridgeStatus::Found::ofPlaylists(3, true)}));
 
+    // One crate is counted; with none the status tells no count.
+    QFile::remove(serato.filePath(QStringLiteral("Subcrates/b.crate")));
+    QCoro::waitFor(dj.refreshBridgeStatuses(settings()));
+    EXPECT_EQ(dj.seratoBridgeStatus(), (BridgeStatus {BridgeStatus::Kind::connected, BridgeStatus::Found::ofCrates(1)}));
+    QFile::remove(serato.filePath(QStringLiteral("Subcrates/a.crate")));
+    QCoro::waitFor(dj.refreshBridgeStatuses(settings()));
+    EXPECT_EQ(dj.seratoBridgeStatus(), (BridgeStatus {BridgeStatus::Kind::connected, {}}));
+
     m_rekordbox.available = true;
     m_rekordbox.playlists.insert(QStringLiteral("7"), {});
     QCoro::waitFor(dj.refreshBridgeStatuses(settings()));
