@@ -35,6 +35,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqml.h>
@@ -44,6 +45,7 @@
 #include <mutex>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <unistd.h>
@@ -122,6 +124,11 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
 
 JukoraApp::~JukoraApp()
 {
+    QElapsedTimer ending;
+    ending.start();
+    // What is queued on Qt's pool and not begun reads or computes for the
+    // screens that close now: a quit does not wait for it.
+    QThreadPool::globalInstance()->clear();
     djsoftware::RekordboxService::shared().setDatabaseKeyProvider({});
     rememberWindows();
     // Windows first: their bindings read the stores.
@@ -137,6 +144,7 @@ JukoraApp::~JukoraApp()
     m_parts.demo.setLists({});
     m_store.reset();
     m_notifications.reset();
+    qInfo().noquote() << QStringLiteral("[App] windows closed and stores ended in %1 ms").arg(ending.elapsed());
 }
 
 live::AppStore &JukoraApp::store()

@@ -19,6 +19,8 @@
 
 #include <QCommandLineParser>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThreadPool>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -85,6 +87,27 @@ struct CommandLine {
     }
 };
 
+// From the end of the event loop to the end of the application.
+QElapsedTimer &quitClock()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+
+void logQuitEnd()
+{
+    if (!quitClock().isValid())
+        return;
+    const qint64 threadsEnded = quitClock().elapsed();
+    // Work queued on Qt's pool and not begun reads or computes for screens
+    // that are gone; the application object would run it all before ending.
+    QThreadPool::globalInstance()->clear();
+    QThreadPool::globalInstance()->waitForDone();
+    qInfo().noquote() << QStringLiteral("[App] quit: our threads ended %1 ms, Qt's pool %2 ms after the event loop")
+                             .arg(threadsEnded)
+                             .arg(quitClock().elapsed());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -122,6 +145,10 @@ int main(int argc, char *argv[])
     const QString renderer = app::chooseSceneGraphBackend(argc, argv);
     // With widgets: the print dialog is one.
     QApplication app(argc, argv);
+    // Registered first, so it runs after every other end-of-application
+    // routine (the Python thread, the tag readers): the log tells how long a
+    // quit took after the windows were gone, and what it still waited for.
+    qAddPostRoutine(logQuitEnd);
     // The desktop entry's id: on Wayland the window is shown with its name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(JUKORA_APP_ID));
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
@@ -166,5 +193,7 @@ int main(int argc, char *argv[])
     matching::SpotifyService::shared();
     if (!jukora.start())
         return 1;
-    return app.exec();
+    const int code = app.exec();
+    quitClock().start();
+    return code; // the application ends as the objects above go, then the application object
 }

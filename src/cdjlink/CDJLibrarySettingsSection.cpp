@@ -31,8 +31,13 @@ CDJLibrarySettingsSection::CDJLibrarySettingsSection(QObject *parent)
     : QObject(parent), m_interfaceSource(&CDJInterface::all)
 {
     m_interfaces = m_interfaceSource();
-    // The source's status line is read in the interface language of the moment.
-    connect(&Tr::instance(), &Tr::languageChanged, this, &CDJLibrarySettingsSection::sourceStateChanged);
+    // The source's status line and the pickers' choices are read in the
+    // interface language of the moment.
+    connect(&Tr::instance(), &Tr::languageChanged, this, [this] {
+        emit sourceStateChanged();
+        emit interfacesChanged();
+        emit settingsChanged();
+    });
 }
 
 void CDJLibrarySettingsSection::setSettings(SettingsStore *settings)

@@ -27,6 +27,7 @@ class CDJLibrarySettingsSection : public QObject {
     Q_PROPERTY(bool libraryEnabled READ libraryEnabled WRITE setLibraryEnabled NOTIFY settingsChanged)
     Q_PROPERTY(QString deviceName READ deviceName WRITE setDeviceName NOTIFY settingsChanged)
     Q_PROPERTY(QString interfaceName READ interfaceName WRITE setInterfaceName NOTIFY settingsChanged)
+    // The interfaces offered, after "automatic", in the interface language of the moment.
     Q_PROPERTY(QVariantList interfaceOptions READ interfaceOptions NOTIFY interfacesChanged)
     Q_PROPERTY(bool showPlayedList READ showPlayedList WRITE setShowPlayedList NOTIFY settingsChanged)
     Q_PROPERTY(bool showEventPlaylist READ showEventPlaylist WRITE setShowEventPlaylist NOTIFY settingsChanged)
@@ -34,7 +35,7 @@ class CDJLibrarySettingsSection : public QObject {
     Q_PROPERTY(int playedAfterSeconds READ playedAfterSeconds WRITE setPlayedAfterSeconds NOTIFY settingsChanged)
     Q_PROPERTY(QString playedAfterText READ playedAfterText NOTIFY settingsChanged)
     Q_PROPERTY(QString column READ column WRITE setColumn NOTIFY settingsChanged)
-    Q_PROPERTY(QVariantList columnOptions READ columnOptions CONSTANT)
+    Q_PROPERTY(QVariantList columnOptions READ columnOptions NOTIFY settingsChanged)
     Q_PROPERTY(QVariantList sortEntries READ sortEntries NOTIFY settingsChanged)
     Q_PROPERTY(QVariantList rootCategories READ rootCategories NOTIFY settingsChanged)
     Q_PROPERTY(QString waveColor READ waveColor WRITE setWaveColor NOTIFY settingsChanged)

@@ -108,6 +108,7 @@ ColumnLayout {
     }
 
     OptionPicker {
+        objectName: "interfacePicker"
         label: Tr.t("cdj_interface", Tr.language)
         options: view.interfaceOptions
         current: view.interfaceName

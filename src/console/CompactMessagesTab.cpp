@@ -6,6 +6,7 @@
 #include "model/AppSettings.h"
 #include "model/LocalizedString.h"
 #include "model/ReplyTemplates.h"
+#include "model/Tr.h"
 
 #include <QDebug>
 #include <QSet>
@@ -19,6 +20,11 @@ CompactMessagesTab::CompactMessagesTab(QObject *parent)
     , m_rows(new MessageRowsModel(this))
 {
     connect(m_rows, &MessageRowsModel::countChanged, this, &CompactMessagesTab::isEmptyChanged);
+    // Times are shown in the interface language's form, also after a switch.
+    connect(&Tr::instance(), &Tr::languageChanged, this, [this] {
+        m_times.clear();
+        refresh();
+    });
 }
 
 void CompactMessagesTab::setMessages(live::MessageDesk *messages)
@@ -45,7 +51,8 @@ void CompactMessagesTab::refresh()
 {
     if (m_times.size() > 4 * m_rows->count() + 1024)
         m_times.clear(); // texts of messages long gone
-    m_rows->setRows(m_messages ? MessageRowsModel::buildRows(m_messages->messageStore()->messages(), &m_times)
+    m_rows->setRows(m_messages ? MessageRowsModel::buildRows(m_messages->messageStore()->messages(), &m_times,
+                                                             QLocale(Tr::instance().language()))
                                : QList<MessageRowsModel::Row>());
     // A message that left the list takes its reply state along.
     QSet<qint64> listed;

@@ -36,11 +36,11 @@ QList<GuestMessage> messagesNewestFirst(const QList<GuestMessage> &messages)
 }
 
 QList<MessageRowsModel::Row> MessageRowsModel::buildRows(const QList<GuestMessage> &messages,
-                                                        QHash<QString, QString> *times)
+                                                        QHash<QString, QString> *times, const QLocale &locale)
 {
     QList<Row> rows;
     rows.reserve(messages.size());
-    CompactTimeFormatter formatter;
+    CompactTimeFormatter formatter(locale);
     for (const GuestMessage &message : messagesNewestFirst(messages)) {
         if (!times) {
             rows.append(Row {message, formatter.text(message.createdAt)});

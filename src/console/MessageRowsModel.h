@@ -4,6 +4,7 @@
 #include "ui/RowListModel.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QtQml/qqmlregistration.h>
 
 namespace jukora::console {
@@ -25,8 +26,10 @@ public:
     enum Role { MessageIdRole = Qt::UserRole + 1, ContentRole, GuestNameRole, IsReadRole, TimeRole, RowIndexRole, IsDjReplyRole };
     using Row = MessageRow;
     // `times` keeps the shown time per createdAt text between calls (the
-    // texts never change), so a new message costs one conversion, not 5,000.
-    static QList<Row> buildRows(const QList<GuestMessage> &messages, QHash<QString, QString> *times = nullptr);
+    // texts never change while the locale stays), so a new message costs one
+    // conversion, not 5,000. Times are in the locale's short form.
+    static QList<Row> buildRows(const QList<GuestMessage> &messages, QHash<QString, QString> *times = nullptr,
+                                const QLocale &locale = QLocale());
 
     using RowListModel::RowListModel;
     QHash<int, QByteArray> roleNames() const override;

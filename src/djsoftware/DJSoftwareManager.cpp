@@ -340,7 +340,8 @@ QCoro::Task<> DJSoftwareManager::refreshBridgeStatuses(AppSettings settings)
             ? platform::seratoLibraryFolder(m_parts.processHome)
             : settings.lastSeratoPath;
         const qsizetype crates = countEntries(SeratoBridge::crateFolder(folder), {QStringLiteral(".crate")});
-        setSeratoStatus({BridgeStatus::Kind::connected, crates > 0 ? QStringLiteral("%1 Crates").arg(crates) : QString()});
+        setSeratoStatus({BridgeStatus::Kind::connected,
+                         crates > 0 ? BridgeStatus::Found::ofCrates(crates) : BridgeStatus::Found()});
     }
 
     if (settings.lastVirtualDJBookmark.isEmpty()) {
@@ -352,7 +353,7 @@ QCoro::Task<> DJSoftwareManager::refreshBridgeStatuses(AppSettings settings)
         if (lists == 0) {
             setVirtualDJStatus({BridgeStatus::Kind::configured, {}});
         } else {
-            setVirtualDJStatus({BridgeStatus::Kind::connected, QStringLiteral("%1 Playlisten").arg(lists)});
+            setVirtualDJStatus({BridgeStatus::Kind::connected, BridgeStatus::Found::ofPlaylists(lists)});
             const std::optional<SavedEvent> event = savedActiveEvent(settings);
             if (event && event->effectivePreferences().activeDjSoftware == std::optional<QString>(QStringLiteral("virtualdj")))
                 checkVirtualDJNowPlaying(lists); // runs on
@@ -390,7 +391,7 @@ QCoro::Task<> DJSoftwareManager::checkRekordboxStatus(QString location, QString 
         setRekordboxStatus({BridgeStatus::Kind::dbAccessFailed, {}});
         co_return;
     }
-    setRekordboxStatus({BridgeStatus::Kind::connected, QStringLiteral("%1 Playlisten").arg(playlists->size())});
+    setRekordboxStatus({BridgeStatus::Kind::connected, BridgeStatus::Found::ofPlaylists(playlists->size())});
 }
 
 QCoro::Task<> DJSoftwareManager::checkVirtualDJNowPlaying(qsizetype lists)
@@ -398,7 +399,7 @@ QCoro::Task<> DJSoftwareManager::checkVirtualDJNowPlaying(qsizetype lists)
     QPointer<DJSoftwareManager> self(this);
     const DJResult<QString> answer = co_await m_parts.virtualDJ.queryVDJ(QStringLiteral("deck master get_title"));
     if (self && answer)
-        setVirtualDJStatus({BridgeStatus::Kind::connected, QStringLiteral("%1 Playlisten · Now Playing").arg(lists)});
+        setVirtualDJStatus({BridgeStatus::Kind::connected, BridgeStatus::Found::ofPlaylists(lists, true)});
 }
 
 QCoro::Task<> DJSoftwareManager::checkPlaylistExists(DJSoftwareBridge *bridge, QString playlistId)

@@ -32,11 +32,14 @@ namespace {
 // Nothing run here waits for other pool work, so its callers always finish.
 Q_GLOBAL_STATIC(QThreadPool, tagReadWorkers)
 
-// The pool. Its idle workers end with the application object, as those of
-// Qt's global pool do; left to the process's static teardown, they would end
-// in a half-destroyed Qt.
+// The pool. Its workers end with the application object, as those of Qt's
+// global pool do; left to the process's static teardown, they would end in a
+// half-destroyed Qt. A quit does not wait for the files not read yet: the
+// read in progress skips them (its caller's result goes nowhere by then), so
+// the application ends once the files being read are done.
 QMutex g_tagReadStopMutex;
 bool g_tagReadStopsWithApplication = false;
+std::atomic<bool> g_tagReadsEnding {false};
 
 QThreadPool *tagReadPool()
 {
@@ -44,9 +47,12 @@ QThreadPool *tagReadPool()
     if (!g_tagReadStopsWithApplication && QCoreApplication::instance()) {
         g_tagReadStopsWithApplication = true;
         qAddPostRoutine([] {
+            g_tagReadsEnding = true;
+            tagReadWorkers()->clear();
             tagReadWorkers()->waitForDone();
             const QMutexLocker lock(&g_tagReadStopMutex);
             g_tagReadStopsWithApplication = false;
+            g_tagReadsEnding = false;
         });
     }
     return tagReadWorkers();
@@ -137,7 +143,9 @@ QList<std::optional<AudioFileTags>> readFileTagsOf(const QStringList &paths, con
     const qsizetype step = std::max<qsizetype>(1, total / 100);
     std::atomic<qsizetype> done {0};
     const QList<std::optional<AudioFileTags>> read = QtConcurrent::blockingMapped<QList<std::optional<AudioFileTags>>>(
-        tagReadPool(), distinct, [&](const QString &path) {
+        tagReadPool(), distinct, [&](const QString &path) -> std::optional<AudioFileTags> {
+            if (g_tagReadsEnding)
+                return std::nullopt; // the application ends: no one waits for the rest
             std::optional<AudioFileTags> tags = readFileTags(path);
             const qsizetype now = ++done;
             if (progress && (now % step == 0 || now == total))

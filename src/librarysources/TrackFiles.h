@@ -45,7 +45,9 @@ using TagReadProgress = std::function<void(qsizetype done, qsizetype total)>;
 // twice read once. The files are read on workers of their own (never the
 // global pool, so a caller on the global pool cannot starve it); the caller
 // blocks until all are read, so call it from a worker. `progress` is told
-// about every hundredth of the files and at the end.
+// about every hundredth of the files and at the end. Once the application
+// object ends, the files not read yet give none: a quit waits only for those
+// being read.
 QList<std::optional<AudioFileTags>> readFileTagsOf(const QStringList &paths, const TagReadProgress &progress = {});
 
 // Whether the tags name the track: a file without a title tag is named by

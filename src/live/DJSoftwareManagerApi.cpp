@@ -46,9 +46,24 @@ QString BridgeStatus::displayText() const
         break;
     }
     const QString text = localizedString(key);
-    if (kind == Kind::connected && !detail.isEmpty())
-        return text + QStringLiteral(" (") + detail + QLatin1Char(')');
+    const QString found = kind == Kind::connected ? detailText() : QString();
+    if (!found.isEmpty())
+        return text + QStringLiteral(" (") + found + QLatin1Char(')');
     return text;
+}
+
+QString BridgeStatus::detailText(platform::PreferencesStore &store) const
+{
+    QStringList parts;
+    if (detail.playlists)
+        parts << localizedCount(QStringLiteral("dj_bridge_playlists"), *detail.playlists, store);
+    if (detail.crates)
+        parts << localizedCount(QStringLiteral("dj_bridge_crates"), *detail.crates, store);
+    if (detail.nowPlaying)
+        parts << localizedString(QStringLiteral("dj_bridge_now_playing"), store);
+    if (!detail.text.isEmpty())
+        parts << detail.text;
+    return parts.join(QStringLiteral(" \u00B7 "));
 }
 
 std::optional<QString> DJSoftwareManagerApi::findMasterDatabase() const

@@ -4,6 +4,7 @@
 #include "model/DJEvent.h"
 #include "model/MusicRequest.h"
 #include "model/Track.h"
+#include "platform/PreferencesStore.h"
 
 #include <QDateTime>
 #include <QList>
@@ -50,12 +51,39 @@ struct BridgeStatus {
         unreachable,
         dbAccessFailed,
     };
+    // What a connected bridge found: kept as counts, worded when shown.
+    struct Found {
+        Found() = default;
+        // A text shown as it stands (a version).
+        Found(QString text) : text(std::move(text)) {} // NOLINT(google-explicit-constructor)
+        static Found ofPlaylists(qint64 count, bool nowPlaying = false)
+        {
+            Found found;
+            found.playlists = count;
+            found.nowPlaying = nowPlaying;
+            return found;
+        }
+        static Found ofCrates(qint64 count)
+        {
+            Found found;
+            found.crates = count;
+            return found;
+        }
+        QString text;
+        std::optional<qint64> playlists;
+        std::optional<qint64> crates;
+        bool nowPlaying = false; // the program answers what it plays
+        bool operator==(const Found &) const = default;
+    };
     Kind kind = Kind::notConfigured;
-    QString detail; // only for connected
+    Found detail; // only for connected
     bool isConnected() const { return kind == Kind::connected; }
     // The text shown for the status in the language in use; a connected
     // status with a detail adds it in brackets.
     QString displayText() const;
+    // What a connected bridge found, in the language of the store's settings
+    // ("3 playlists · Now Playing"); empty when it found nothing to tell.
+    QString detailText(platform::PreferencesStore &store = platform::PreferencesStore::standard()) const;
     bool operator==(const BridgeStatus &) const = default;
 };
 

@@ -41,6 +41,11 @@ struct GuestBan {
     qint64 createdAt = 0;
     QString guestName; // the name the guest last used, when the service or the app knows it
 
+    // The reasons the app's own bans are stored with, the same whatever the
+    // interface language: a ban list words them when it shows them.
+    static QString manualReason() { return QStringLiteral("Manuell gesperrt"); }
+    static QString messagesViewReason() { return QStringLiteral("Gesperrt aus Nachrichten-Ansicht"); }
+
     bool operator==(const GuestBan &) const = default;
 
     // Nothing unless "id" is an integer and "device_id" a text; every other

@@ -128,21 +128,29 @@ QString widgetBox(const OverlayThemeConfig &t)
                           "background: color-mix(in srgb, var(--bg) calc(var(--bg-opacity) * 100%), transparent); "
                           "border: var(--border-w) solid var(--border); border-radius: var(--radius); "
                           "box-shadow: 0 0 var(--shadow-blur) var(--shadow); backdrop-filter: blur(%2); "
-                          "padding: 14px 18px; min-width: 320px; max-width: 520px; display: none; }\n")
+                          "padding: 14px 18px; min-width: 320px; max-width: 520px; display: none; }\n"
+                          ".jk-stack { position: absolute; display: flex; gap: 12px; }\n"
+                          ".jk-stack > .widget { position: relative; left: auto; }\n")
         .arg(fallbackFill(t.widgetBackground, t.backgroundOpacity), px(t.backgroundBlur));
 }
 
+// A widget in the custom position is placed on its own; the others sit in
+// the stack of their corner or edge (kStackPlaces).
 QString positionRules(const OverlayConfig &c)
 {
     QString css;
     const auto rule = [&css](const char *id, WidgetPosition p, double x, double y, const char *extra) {
-        css += QStringLiteral("#") + QLatin1String(id) + QStringLiteral(" { ") + positionDeclarations(p, x, y);
+        QStringList declarations;
+        if (p == WidgetPosition::custom)
+            declarations << positionDeclarations(p, x, y);
         if (*extra)
-            css += QLatin1Char(' ') + QLatin1String(extra);
-        css += QStringLiteral(" }\n");
+            declarations << QLatin1String(extra);
+        if (!declarations.isEmpty())
+            css += QStringLiteral("#") + QLatin1String(id) + QStringLiteral(" { ") + declarations.join(QLatin1Char(' '))
+                + QStringLiteral(" }\n");
     };
     rule("w-nowplaying", c.nowPlayingPosition, c.nowPlayingCustomX, c.nowPlayingCustomY, "");
-    rule("w-request", c.requestPosition, c.requestCustomX, c.requestCustomY, "margin-bottom: 80px;");
+    rule("w-request", c.requestPosition, c.requestCustomX, c.requestCustomY, "");
     rule("w-broadcast", c.broadcastPosition, c.broadcastCustomX, c.broadcastCustomY, "text-align: center;");
     rule("w-guestcount", c.guestCountPosition, c.guestCountCustomX, c.guestCountCustomY, "padding: 8px 14px;");
     rule("w-sponsor", c.sponsorPosition, c.sponsorCustomX, c.sponsorCustomY, "padding: 6px 14px; max-width: 420px;");
@@ -165,33 +173,72 @@ QString widgetOpen(const char *id, WidgetPosition position, double scale, const 
         + QStringLiteral(";\">");
 }
 
+// The stacks the widgets of one place share: the first widget of a stack is
+// nearest the edge, the next beside it, so cards shown at the same time never
+// cover one another (now playing and an accepted request both sit bottom left
+// by default).
+struct StackPlace {
+    WidgetPosition position;
+    const char *id;
+    const char *flow; // flex-direction and alignment
+};
+constexpr StackPlace kStackPlaces[] = {
+    {WidgetPosition::bottomLeft, "stack-bottom-left", "flex-direction: column-reverse; align-items: flex-start;"},
+    {WidgetPosition::bottomCenter, "stack-bottom-center", "flex-direction: column-reverse; align-items: center;"},
+    {WidgetPosition::bottomRight, "stack-bottom-right", "flex-direction: column-reverse; align-items: flex-end;"},
+    {WidgetPosition::topLeft, "stack-top-left", "flex-direction: column; align-items: flex-start;"},
+    {WidgetPosition::topCenter, "stack-top-center", "flex-direction: column; align-items: center;"},
+    {WidgetPosition::topRight, "stack-top-right", "flex-direction: column; align-items: flex-end;"},
+};
+
 QString widgets(const OverlayConfig &c, const OverlayThemeConfig &t)
 {
+    const std::pair<WidgetPosition, QString> boxes[] = {
+        {c.nowPlayingPosition,
+         widgetOpen("w-nowplaying", c.nowPlayingPosition, c.nowPlayingScale)
+             + QStringLiteral("<div class=\"widget-label\">") + t.nowPlayingEmoji.toHtmlEscaped()
+             + QLatin1Char(' ') + pageText("overlay_widget_now_playing")
+             + QStringLiteral("</div><div class=\"widget-title\" id=\"np-title\">&ndash;</div>"
+                              "<div class=\"widget-artist\" id=\"np-artist\"></div>"
+                              "<div class=\"np-votes\" id=\"np-votes\" style=\"display:none\">"
+                              "<div class=\"np-vote-bar\"><div class=\"np-vote-fill\" id=\"np-vote-fill\"></div></div>"
+                              "<div class=\"np-vote-counts\"><span class=\"np-up\">\U0001F44D <span id=\"np-up\">0</span></span>"
+                              "<span class=\"np-down\">\U0001F44E <span id=\"np-down\">0</span></span></div></div></div>\n")},
+        {c.requestPosition,
+         widgetOpen("w-request", c.requestPosition, c.requestScale) + QStringLiteral("<div class=\"widget-label\">")
+             + t.requestEmoji.toHtmlEscaped() + QLatin1Char(' ') + pageText("overlay_widget_request_confirmed")
+             + QStringLiteral("</div><div class=\"widget-title\" id=\"req-title\">&ndash;</div>"
+                              "<div class=\"widget-artist\" id=\"req-artist\"></div>"
+                              "<div class=\"widget-meta\" id=\"req-guest\"></div></div>\n")},
+        {c.broadcastPosition,
+         widgetOpen("w-broadcast", c.broadcastPosition, c.broadcastScale)
+             + QStringLiteral("<div class=\"widget-label\">") + t.broadcastEmoji.toHtmlEscaped() + QLatin1Char(' ')
+             + pageText("overlay_widget_broadcast")
+             + QStringLiteral("</div><div class=\"widget-content\" id=\"bc-content\">&ndash;</div></div>\n")},
+        {c.guestCountPosition,
+         widgetOpen("w-guestcount", c.guestCountPosition, c.guestCountScale,
+                    c.showGuestCount || c.guestCountPosition == WidgetPosition::custom ? QStringLiteral("display:block;")
+                                                                                       : QStringLiteral("display:none;"))
+             + QStringLiteral("<div class=\"widget-label\">\U0001F465 <span id=\"gc-count\">0</span> ")
+             + pageText("overlay_page_guests") + QStringLiteral("</div></div>\n")},
+    };
     QString html;
-    html += widgetOpen("w-nowplaying", c.nowPlayingPosition, c.nowPlayingScale)
-        + QStringLiteral("<div class=\"widget-label\">") + t.nowPlayingEmoji.toHtmlEscaped()
-        + QLatin1Char(' ') + pageText("overlay_widget_now_playing")
-        + QStringLiteral("</div><div class=\"widget-title\" id=\"np-title\">&ndash;</div>"
-                         "<div class=\"widget-artist\" id=\"np-artist\"></div>"
-                         "<div class=\"np-votes\" id=\"np-votes\" style=\"display:none\">"
-                         "<div class=\"np-vote-bar\"><div class=\"np-vote-fill\" id=\"np-vote-fill\"></div></div>"
-                         "<div class=\"np-vote-counts\"><span class=\"np-up\">\U0001F44D <span id=\"np-up\">0</span></span>"
-                         "<span class=\"np-down\">\U0001F44E <span id=\"np-down\">0</span></span></div></div></div>\n");
-    html += widgetOpen("w-request", c.requestPosition, c.requestScale) + QStringLiteral("<div class=\"widget-label\">")
-        + t.requestEmoji.toHtmlEscaped()
-        + QLatin1Char(' ') + pageText("overlay_widget_request_confirmed")
-        + QStringLiteral("</div><div class=\"widget-title\" id=\"req-title\">&ndash;</div>"
-                         "<div class=\"widget-artist\" id=\"req-artist\"></div>"
-                         "<div class=\"widget-meta\" id=\"req-guest\"></div></div>\n");
-    html += widgetOpen("w-broadcast", c.broadcastPosition, c.broadcastScale)
-        + QStringLiteral("<div class=\"widget-label\">") + t.broadcastEmoji.toHtmlEscaped()
-        + QLatin1Char(' ') + pageText("overlay_widget_broadcast")
-        + QStringLiteral("</div><div class=\"widget-content\" id=\"bc-content\">&ndash;</div></div>\n");
-    const bool guestsShown = c.showGuestCount || c.guestCountPosition == WidgetPosition::custom;
-    html += widgetOpen("w-guestcount", c.guestCountPosition, c.guestCountScale,
-                       guestsShown ? QStringLiteral("display:block;") : QStringLiteral("display:none;"))
-        + QStringLiteral("<div class=\"widget-label\">\U0001F465 <span id=\"gc-count\">0</span> ")
-        + pageText("overlay_page_guests") + QStringLiteral("</div></div>\n");
+    for (const StackPlace &place : kStackPlaces) {
+        QString stacked;
+        for (const auto &[position, box] : boxes) {
+            if (position == place.position)
+                stacked += box;
+        }
+        if (!stacked.isEmpty()) {
+            html += QStringLiteral("<div class=\"jk-stack\" id=\"") + QLatin1String(place.id) + QStringLiteral("\" style=\"")
+                + positionDeclarations(place.position, 0, 0) + QLatin1Char(' ') + QLatin1String(place.flow)
+                + QStringLiteral("\">\n") + stacked + QStringLiteral("</div>\n");
+        }
+    }
+    for (const auto &[position, box] : boxes) {
+        if (position == WidgetPosition::custom)
+            html += box;
+    }
     html += QStringLiteral("<div id=\"w-sponsor\"")
         + (c.sponsorPosition == WidgetPosition::custom ? QStringLiteral(" data-draggable=\"true\"") : QString())
         + QStringLiteral(" style=\"display:") + (c.showSponsor ? QStringLiteral("block") : QStringLiteral("none"))

@@ -7,6 +7,7 @@
 
 #include "live/OverlayFeed.h"
 #include "model/LocalizedString.h"
+#include "model/Tr.h"
 
 #include <QFile>
 
@@ -152,6 +153,11 @@ OverlayPreviewPane::OverlayPreviewPane(QObject *parent)
 {
     m_autoTimer.setSingleShot(true);
     connect(&m_autoTimer, &QTimer::timeout, this, &OverlayPreviewPane::autoPreviewStep);
+    // The page's labels follow the interface language.
+    connect(&Tr::instance(), &Tr::languageChanged, this, [this] {
+        if (const std::optional<OverlayConfig> shown = m_lastRendered)
+            render(*shown);
+    });
 }
 
 OverlayPreviewPane::~OverlayPreviewPane() = default;

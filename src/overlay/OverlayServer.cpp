@@ -2,6 +2,7 @@
 
 #include "OverlayEventJson.h"
 #include "OverlayPage.h"
+#include "model/Tr.h"
 #include "model/WebFonts.h"
 
 #include <QCryptographicHash>
@@ -82,7 +83,22 @@ struct OverlayServer::Connection {
     std::deque<Outgoing> out;
 };
 
-OverlayServer::OverlayServer(QObject *parent) : QObject(parent) {}
+OverlayServer::OverlayServer(QObject *parent) : QObject(parent)
+{
+    // The page's labels are in the interface language: after a switch the
+    // next request gets the page anew, and the open pages are told to load it
+    // again (a configuration frame makes a page reload).
+    connect(&Tr::instance(), &Tr::languageChanged, this, &OverlayServer::languageChanged);
+}
+
+void OverlayServer::languageChanged()
+{
+    m_pageReply.reset();
+    live::OverlayEvent reload;
+    reload.type = live::OverlayEventType::config;
+    reload.config = m_config;
+    broadcast(reload, false);
+}
 
 OverlayServer::~OverlayServer()
 {

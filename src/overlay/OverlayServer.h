@@ -124,6 +124,7 @@ private:
     struct Connection;
     enum class FrameKind { other, config, initialState };
 
+    void languageChanged();
     void acceptConnections();
     static QString peerKey(const QHostAddress &address);
     bool makeRoomFor(const QString &peer);
@@ -160,7 +161,7 @@ private:
     QTcpServer *m_listener = nullptr;
     QHash<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
     Limits m_limits;
-    // The whole GET reply, built once per configuration.
+    // The whole GET reply, built once per configuration and interface language.
     std::shared_ptr<const QByteArray> m_pageReply;
     // Bytes of the shared frames some connection still holds.
     std::shared_ptr<qint64> m_sharedBytes = std::make_shared<qint64>(0);

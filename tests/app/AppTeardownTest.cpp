@@ -17,12 +17,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -137,6 +140,45 @@ TEST(AppTeardown, NoThreadOfOursOutlivesTheApplicationObject)
         }());
         EXPECT_TRUE(onPythonThread);
     }
+    EXPECT_EQ(oursLeft().join(u',').toStdString(), "");
+}
+
+// A quit does not wait for the tags of a library's files not read yet: the
+// read in progress skips them once the application object goes.
+TEST(AppTeardown, AQuitDoesNotWaitForTheTagsOfFilesNotReadYet)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    QStringList paths;
+    for (int i = 0; i < 400; ++i) {
+        QFile track(files.filePath(QStringLiteral("%1.mp3").arg(i)));
+        ASSERT_TRUE(track.open(QIODevice::WriteOnly));
+        track.write("not audio"); // read: tags without names; skipped: none
+        paths << track.fileName();
+    }
+    std::atomic<qsizetype> reported {0};
+    QFuture<QList<std::optional<librarysources::AudioFileTags>>> reading;
+    {
+        int argc = 1;
+        char name[] = "test_app_teardown";
+        char *argv[] = {name, nullptr};
+        QApplication application(argc, argv);
+        // Read from a worker, as the library loader does; each report of
+        // progress takes a while, so the read lasts beyond the quit.
+        reading = QtConcurrent::run([paths, &reported] {
+            return librarysources::readFileTagsOf(paths, [&reported](qsizetype done, qsizetype) {
+                reported = std::max(reported.load(), done);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            });
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reported.load() > 0; }, jukora::test::kGiveUpMs));
+    }
+    ASSERT_TRUE(reading.isFinished());
+    const QList<std::optional<librarysources::AudioFileTags>> tags = reading.result();
+    ASSERT_EQ(tags.size(), paths.size());
+    const qsizetype read = std::count_if(tags.cbegin(), tags.cend(), [](const auto &t) { return t.has_value(); });
+    EXPECT_GT(read, 0);
+    EXPECT_LT(read, paths.size());
     EXPECT_EQ(oursLeft().join(u',').toStdString(), "");
 }
 

@@ -1,5 +1,6 @@
 #include "cdjlink/CDJLibrarySettingsSection.h"
 #include "cdjlink/CDJLinkSource.h"
+#include "model/Tr.h"
 #include "Waits.h"
 
 #include "QmlTestHelper.h"
@@ -184,6 +185,50 @@ TEST(CDJSettingsSectionTest, InterfacesAreListedAgainOnEachShowing)
     list.append({QStringLiteral("wlan0"), QStringLiteral("192.168.0.9"), QStringLiteral("255.255.255.0"), {}});
     rig.section.refreshInterfaces();
     EXPECT_EQ(rig.section.interfaceOptions().size(), 3);
+}
+
+// The pickers' choices are texts of the interface language: after a switch at
+// run time the chosen one reads in the new language.
+TEST(CDJSettingsSectionTest, PickersShowTheirChoiceInTheLanguageOfTheMoment)
+{
+    test::TestPreferences prefs;
+    SettingsStore settings(prefs.store());
+    settings.update([](AppSettings &s) { s.language = QStringLiteral("de"); });
+    Tr::instance().refresh(); // the shared texts read the fresh preferences, as at a start
+    RecordingSource source;
+    test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/CDJLink/CDJLibrarySettingsSection.qml")));
+    ASSERT_TRUE(load.object()) << load.warnings().join(QLatin1Char('\n')).toStdString();
+    auto *view = load.object()->property("model").value<CDJLibrarySettingsSection *>();
+    ASSERT_TRUE(view);
+    view->setInterfaceSource([] {
+        return QList<CDJInterface> {{QStringLiteral("eth0"), QStringLiteral("10.0.0.5"), QStringLiteral("255.0.0.0"), {}}};
+    });
+    load.object()->setProperty("settings", QVariant::fromValue(&settings));
+    load.object()->setProperty("source", QVariant::fromValue(static_cast<CDJSourceState *>(&source)));
+    load.settle();
+    const auto shown = [&load](const char *picker) {
+        auto *row = load.object()->findChild<QQuickItem *>(QString::fromLatin1(picker));
+        const QList<QQuickItem *> boxes = row ? row->findChildren<QQuickItem *>() : QList<QQuickItem *>();
+        for (QQuickItem *box : boxes) {
+            if (box->inherits("QQuickComboBox"))
+                return box->property("displayText").toString();
+        }
+        return QStringLiteral("<no picker %1>").arg(QString::fromLatin1(picker));
+    };
+    const struct {
+        const char *picker;
+        const char *german, *english;
+    } cases[] = {
+        {"interfacePicker", "Automatisch (Ethernet bevorzugt)", "Automatic (Ethernet preferred)"},
+        {"overviewPicker", "Halb", "Half"},
+    };
+    for (const char *language : {"de", "en", "de"}) {
+        settings.update([language](AppSettings &s) { s.language = QString::fromLatin1(language); });
+        load.settle();
+        for (const auto &c : cases)
+            EXPECT_EQ(shown(c.picker), QString::fromUtf8(*language == 'd' ? c.german : c.english)) << c.picker << " " << language;
+    }
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(CDJSettingsSectionTest, LayoutLoadsWithoutWarnings)

@@ -16,6 +16,7 @@
 #include "console/MarqueeText.h"
 #include "model/LocalizedString.h"
 #include "model/ReplyTemplates.h"
+#include "model/Tr.h"
 #include "live/MessageDesk.h"
 #include "live/MessageStore.h"
 #include "live/RequestStore.h"
@@ -187,7 +188,31 @@ TEST(CompactMessagesTab, NewestFirstWithTimes)
     EXPECT_EQ(messageIds(*tab.rows()), QList<qint64>({5, 6, 2, 4, 1, 8, 7, 3}));
     EXPECT_EQ(tab.rows()->rows().first().time, QStringLiteral("2025-05-01T22:00:00.123Z"));
     EXPECT_EQ(tab.rows()->rows().at(2).time,
-              compactMessageTime(QStringLiteral("2025-05-01T21:00:00Z")));
+              compactMessageTime(QStringLiteral("2025-05-01T21:00:00Z"), QLocale(Tr::instance().language())));
+}
+
+// Times read in the interface language's form, also those of the messages
+// listed before a switch at run time ("19:57" in German, "7:57 PM" in English).
+TEST(CompactMessagesTab, TimesFollowALanguageSwitch)
+{
+    ConsoleRig rig;
+    rig.make();
+    rig.settings->update([](AppSettings &s) { s.language = QStringLiteral("en"); });
+    CompactMessagesTab tab;
+    rig.handTo(tab);
+    const QString stamp = QStringLiteral("2025-05-01T19:57:00Z");
+    const QTime local = QDateTime::fromString(stamp, Qt::ISODate).toLocalTime().time();
+    rig.messageStore->setMessages({message(1, "2025-05-01T19:57:00Z")});
+    for (const char *language : {"en", "de", "en"}) {
+        rig.settings->update([language](AppSettings &s) { s.language = QString::fromLatin1(language); });
+        const QLocale locale(QString::fromLatin1(language));
+        ASSERT_EQ(tab.rows()->rows().size(), 1);
+        EXPECT_EQ(tab.rows()->rows().first().time, locale.toString(local, QLocale::ShortFormat)) << language;
+        EXPECT_EQ(tab.rows()->data(tab.rows()->index(0), MessageRowsModel::TimeRole).toString(),
+                  locale.toString(local, QLocale::ShortFormat)) << language;
+    }
+    EXPECT_NE(QLocale(QStringLiteral("de")).toString(local, QLocale::ShortFormat),
+              QLocale(QStringLiteral("en")).toString(local, QLocale::ShortFormat));
 }
 
 TEST(CompactMessagesTab, QuickReplyTemplates)

@@ -206,17 +206,26 @@ TEST_F(DJSoftwareManagerTest, RefreshShowsWhatEachProgramHolds)
     DJSoftwareManager &dj = manager();
     dj.configure(settings());
     QCoro::waitFor(dj.refreshBridgeStatuses(settings()));
-    EXPECT_EQ(dj.seratoBridgeStatus(), (BridgeStatus {BridgeStatus::Kind::connected, QStringLiteral("2 Crates")}));
-    EXPECT_EQ(dj.virtualDJBridgeStatus(), (BridgeStatus {BridgeStatus::Kind::connected, QStringLiteral("3 Playlisten")}));
+    EXPECT_EQ(dj.seratoBridgeStatus(), (BridgeStatus {BridgeStatus::Kind::connected, BridgeStatus::Found::ofCrates(2)}));
+    EXPECT_EQ(dj.virtualDJBridgeStatus(), (BridgeStatus {BridgeStatus::Kind::connected, BridgeStatus::Found::ofPlaylists(3)}));
     EXPECT_EQ(dj.rekordboxBridgeStatus().kind, BridgeStatus::Kind::unreachable);
     EXPECT_EQ(dj.playlistStatus(), QStringLiteral("Keine Playlist zugewiesen"));
-    ASSERT_TRUE(QTest::qWaitFor([&dj] { return dj.virtualDJBridgeStatus().detail.endsWith(QStringLiteral("Now Playing")); }, jukora::test::kGiveUpMs));
-    EXPECT_EQ(dj.virtualDJBridgeStatus().detail, QStringLiteral("3 Playlisten · Now Playing"));
+    ASSERT_TRUE(QTest::qWaitFor([&dj] { return dj.virtualDJBridgeStatus().detail.nowPlaying; }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(dj.virtualDJBridgeStatus(),
+              (BridgeStatus {BridgeStatus::Kind::connected, BridgeStatus::Found::ofPlaylists(3, true)}));
+
+    // One crate is counted; with none the status tells no count.
+    QFile::remove(serato.filePath(QStringLiteral("Subcrates/b.crate")));
+    QCoro::waitFor(dj.refreshBridgeStatuses(settings()));
+    EXPECT_EQ(dj.seratoBridgeStatus(), (BridgeStatus {BridgeStatus::Kind::connected, BridgeStatus::Found::ofCrates(1)}));
+    QFile::remove(serato.filePath(QStringLiteral("Subcrates/a.crate")));
+    QCoro::waitFor(dj.refreshBridgeStatuses(settings()));
+    EXPECT_EQ(dj.seratoBridgeStatus(), (BridgeStatus {BridgeStatus::Kind::connected, {}}));
 
     m_rekordbox.available = true;
     m_rekordbox.playlists.insert(QStringLiteral("7"), {});
     QCoro::waitFor(dj.refreshBridgeStatuses(settings()));
-    EXPECT_EQ(dj.rekordboxBridgeStatus(), (BridgeStatus {BridgeStatus::Kind::connected, QStringLiteral("1 Playlisten")}));
+    EXPECT_EQ(dj.rekordboxBridgeStatus(), (BridgeStatus {BridgeStatus::Kind::connected, BridgeStatus::Found::ofPlaylists(1)}));
     m_rekordbox.listFailure = DJBridgeError::other(QStringLiteral("database is locked"));
     log::Capture log;
     QCoro::waitFor(dj.refreshBridgeStatuses(settings()));

@@ -81,6 +81,36 @@ TEST(BridgeStatus, TextAndEquality)
     EXPECT_NE(BridgeStatus {}, plain);
 }
 
+// What a bridge found is kept as counts and worded when read, so a status
+// found before a switch of the interface language reads in the new one.
+TEST(BridgeStatus, FoundCountsReadInTheLanguageOfTheMoment)
+{
+    test::TestPreferences prefs;
+    using K = BridgeStatus::Kind;
+    const struct {
+        const char *name;
+        BridgeStatus status;
+        const char *german, *english;
+    } cases[] = {
+        {"VirtualDJ, one list, now playing", {K::connected, BridgeStatus::Found::ofPlaylists(1, true)},
+         "Verbunden (1 Playlist \u00B7 L\u00E4uft gerade)", "Connected (1 playlist \u00B7 Now Playing)"},
+        {"rekordbox", {K::connected, BridgeStatus::Found::ofPlaylists(12)}, "Verbunden (12 Playlists)",
+         "Connected (12 playlists)"},
+        {"Serato", {K::connected, BridgeStatus::Found::ofCrates(2)}, "Verbunden (2 Crates)", "Connected (2 crates)"},
+        {"a version as it stands", {K::connected, QStringLiteral("8.5")}, "Verbunden (8.5)", "Connected (8.5)"},
+        {"nothing found", {K::connected, {}}, "Verbunden", "Connected"},
+    };
+    for (const char *language : {"de", "en", "de"}) {
+        AppSettings settings;
+        settings.language = QString::fromLatin1(language);
+        settings.save();
+        for (const auto &c : cases) {
+            EXPECT_EQ(c.status.displayText(), QString::fromUtf8(*language == 'd' ? c.german : c.english))
+                << c.name << " in " << language;
+        }
+    }
+}
+
 TEST(RekordboxRecords, TrackDecoding)
 {
     const auto empty = json::decode<RekordboxTrack>("{}");

@@ -113,7 +113,7 @@ TEST(StringTableWording, TextsEqualInBothLanguagesUseOnlySharedWords)
         "bpm", "fps", "px", "min", "db", "ok", "dj", "rgb", "band", "pin", "lld", "auto", "admin", "server", "status", "format",
         "emoji", "hashtag", "logo", "banner", "overlay", "widgets", "backup", "backups", "download", "online", "offline",
         "port", "filter", "text", "client", "id", "secret", "dev", "hot", "gold",
-        "playlist", "playlists", "track", "tracks", "genre", "album", "label", "alphabet", "intro",
+        "playlist", "playlists", "track", "tracks", "genre", "album", "label", "alphabet", "intro", "crate", "crates",
         // Words German takes from English or shares with it.
         "account", "animation", "branding", "club", "dashboard", "design", "details", "elegant", "event", "events",
         "festival", "global", "gradient", "headline", "subtext", "marketing", "media", "social", "suite", "moderation", "modern",

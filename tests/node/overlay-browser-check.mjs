@@ -86,6 +86,25 @@ try {
   };
   await waitRequest();
   check(await page.evaluate(() => document.getElementById('req-guest').textContent) === '\u2014 von Anna', 'the guest line');
+  // Both cards share the bottom left: the request sits beside now playing,
+  // never over its label.
+  const overlap = () => page.evaluate(() => {
+    const a = document.getElementById('w-nowplaying').getBoundingClientRect();
+    const b = document.getElementById('w-request').getBoundingClientRect();
+    return a.width > 0 && b.width > 0 && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  });
+  // Both shown at once (now playing may have ended its time meanwhile).
+  await page.evaluate(() => {
+    window.__jkHandleEvent({ type: 'nowPlaying', title: 'One <i>More</i> Time', artist: 'Daft Punk' });
+    window.__jkHandleEvent({ type: 'requestAccepted', title: 'Around the World', artist: 'Daft Punk', guestName: 'Anna' });
+  });
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  check(await page.evaluate(() => ['w-nowplaying', 'w-request'].every((id) => document.getElementById(id).classList.contains('visible'))),
+    'now playing and the request are shown together');
+  for (let i = 0; i < 5; ++i) {
+    check(!(await overlap()), 'the request card does not cover now playing');
+    await new Promise((resolve) => setTimeout(resolve, 150));
+  }
 
   // An ad shows and hides itself after its duration.
   overlay.send({ broadcast: { type: 'adShow', adHtml: '<div class="ad-card" style="padding:12px;background:#7C3AED;color:#fff;font:20px sans-serif">Sponsor ad</div>' } });

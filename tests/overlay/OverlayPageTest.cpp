@@ -123,7 +123,57 @@ TEST(OverlayPage, WidgetsInTheCustomPositionAreVisibleAndDraggable)
     EXPECT_TRUE(page.contains(QStringLiteral("id=\"w-guestcount\" class=\"widget visible\" data-draggable=\"true\" "
                                              "style=\"display:block;zoom:1.0;\"")));
     EXPECT_TRUE(page.contains(QStringLiteral("<div id=\"w-ad\" style=\"display:none;position:absolute;z-index:100;width:380px;\">")));
-    EXPECT_TRUE(page.contains(QStringLiteral("#w-request { bottom: 40px; left: 24px; margin-bottom: 80px; }")));
+    // The others sit in the stack of their place; none has a place of its own.
+    EXPECT_FALSE(page.contains(QStringLiteral("#w-request {")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div class=\"jk-stack\" id=\"stack-bottom-left\" style=\"bottom: 40px; left: 24px; "
+                                             "flex-direction: column-reverse; align-items: flex-start;\">\n"
+                                             "<div id=\"w-request\"")));
+}
+
+// Widgets of one place share a stack, in a fixed order from its edge
+// outwards, so cards shown together never cover one another (now playing
+// and an accepted request share the bottom left by default).
+TEST(OverlayPage, WidgetsOfOnePlaceShareAStack)
+{
+    const auto stackOf = [](const QString &page, const char *widget) {
+        const qsizetype at = page.indexOf(QStringLiteral("<div id=\"") + QLatin1String(widget) + QLatin1Char('"'));
+        if (at < 0)
+            return QStringLiteral("<missing>");
+        const qsizetype open = page.lastIndexOf(QStringLiteral("<div class=\"jk-stack\" id=\""), at);
+        const qsizetype close = page.lastIndexOf(QStringLiteral("</div>\n</div>\n"), at);
+        if (open < 0 || close > open)
+            return QStringLiteral("<none>");
+        const qsizetype idStart = open + QStringLiteral("<div class=\"jk-stack\" id=\"").size();
+        return page.mid(idStart, page.indexOf(QLatin1Char('"'), idStart) - idStart);
+    };
+    const struct {
+        const char *name;
+        WidgetPosition nowPlaying, request, broadcast, guestCount;
+        const char *stacks[4];
+    } cases[] = {
+        {"defaults", WidgetPosition::bottomLeft, WidgetPosition::bottomLeft, WidgetPosition::topCenter,
+         WidgetPosition::topRight, {"stack-bottom-left", "stack-bottom-left", "stack-top-center", "stack-top-right"}},
+        {"all top right", WidgetPosition::topRight, WidgetPosition::topRight, WidgetPosition::topRight,
+         WidgetPosition::topRight, {"stack-top-right", "stack-top-right", "stack-top-right", "stack-top-right"}},
+        {"one placed freely", WidgetPosition::bottomCenter, WidgetPosition::custom, WidgetPosition::bottomCenter,
+         WidgetPosition::topLeft, {"stack-bottom-center", "<none>", "stack-bottom-center", "stack-top-left"}},
+    };
+    const char *widgets[] = {"w-nowplaying", "w-request", "w-broadcast", "w-guestcount"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OverlayConfig config;
+        config.nowPlayingPosition = c.nowPlaying;
+        config.requestPosition = c.request;
+        config.broadcastPosition = c.broadcast;
+        config.guestCountPosition = c.guestCount;
+        const QString page = generateOverlayHTML(config);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(stackOf(page, widgets[i]), QString::fromLatin1(c.stacks[i])) << widgets[i];
+        // Now playing is nearest its edge: first in its stack.
+        if (c.nowPlaying == c.request && c.request != WidgetPosition::custom) {
+            EXPECT_LT(page.indexOf(QStringLiteral("<div id=\"w-nowplaying\"")), page.indexOf(QStringLiteral("<div id=\"w-request\"")));
+        }
+    }
 }
 
 TEST(OverlayPage, SponsorLineByModeNameAndLogo)

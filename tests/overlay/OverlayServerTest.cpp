@@ -5,6 +5,8 @@
 #include "model/WebFonts.h"
 #include "platform/Log.h"
 #include "SilentPeer.h"
+#include "TestPreferences.h"
+#include "model/AppSettings.h"
 #include "Waits.h"
 
 #include <QElapsedTimer>
@@ -208,6 +210,35 @@ TEST_F(OverlayServerTest, AnyGetReceivesThePageWithItsByteLength)
             + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n";
         EXPECT_EQ(client.data(), expectedHead + page) << path;
         EXPECT_GT(page.size(), generateOverlayHTML(config).size());
+    }
+}
+
+// The page's labels are in the interface language of the moment: after a
+// switch at run time a reload gets the new language, and open pages are told
+// to reload.
+TEST_F(OverlayServerTest, ThePageFollowsALanguageSwitch)
+{
+    jukora::test::TestPreferences prefs;
+    const auto get = [&] {
+        RawClient client(m_port);
+        client.write("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_port) + "\r\n\r\n");
+        EXPECT_TRUE(client.waitClosed());
+        return QString::fromUtf8(client.data());
+    };
+    const auto speak = [](const char *language) {
+        AppSettings settings;
+        settings.language = QString::fromLatin1(language);
+        settings.save();
+    };
+    speak("de");
+    EXPECT_TRUE(get().contains(QStringLiteral(" Wunsch angenommen</div>")));
+    auto open = page();
+    for (const auto &[language, label] : {std::pair {"en", " Request confirmed</div>"}, std::pair {"de", " Wunsch angenommen</div>"}}) {
+        speak(language);
+        EXPECT_TRUE(readTextFrame(*open).contains("\"type\":\"config\"")) << language;
+        const QString page = get();
+        EXPECT_TRUE(page.contains(QString::fromUtf8(label))) << language;
+        EXPECT_EQ(page.mid(page.indexOf(QStringLiteral("\r\n\r\n")) + 4), generateOverlayHTML(m_server.overlayConfig()));
     }
 }
 

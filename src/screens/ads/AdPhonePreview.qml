@@ -45,15 +45,23 @@ Item {
                 scale: phone.s
                 onLoaded: item.html = Qt.binding(() => phone.html)
             }
-            Text {
+            // Without the web view the screen is the theme's page, so the
+            // note reads in the theme's secondary text colour at 4.5:1.
+            Rectangle {
+                objectName: "previewUnavailable"
                 visible: !phone.webViewAvailable
-                anchors.centerIn: parent
-                width: parent.width - 16
-                wrapMode: Text.WordWrap
-                horizontalAlignment: Text.AlignHCenter
-                text: Tr.t("overlay_preview_unavailable", Tr.language)
-                color: Theme.secondaryText
-                font.pixelSize: Theme.caption
+                anchors.fill: parent
+                color: Theme.background
+                Text {
+                    objectName: "previewUnavailableNote"
+                    anchors.centerIn: parent
+                    width: parent.width - 16
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                    text: Tr.t("overlay_preview_unavailable", Tr.language)
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.caption
+                }
             }
         }
         Item { width: 1; height: 10 }

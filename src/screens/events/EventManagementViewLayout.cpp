@@ -127,7 +127,7 @@ QString EventManagementView::bridgeStatusText(const live::BridgeStatus &status)
     using Kind = live::BridgeStatus::Kind;
     switch (status.kind) {
     case Kind::connected:
-        return localizedString(QStringLiteral("event_bridge_connected")).arg(status.detail);
+        return localizedString(QStringLiteral("event_bridge_connected")).arg(status.detailText());
     case Kind::notConfigured:
         return localizedString(QStringLiteral("event_bridge_not_configured"));
     case Kind::autoDetected:

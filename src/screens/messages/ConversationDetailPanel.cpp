@@ -161,8 +161,8 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
     const std::optional<QString> eventId = active.isEmpty() ? std::nullopt : std::optional<QString>(active);
     const std::optional<qint64> duration = permanent ? std::nullopt : std::optional<qint64>(kTemporaryBanMinutes);
     const QString type = permanent ? QStringLiteral("permanent") : QStringLiteral("temp");
-    // Stored with the ban: written in the language the DJ reads when banning.
-    const QString reason = systemLocalizedString(QStringLiteral("Gesperrt aus Nachrichten-Ansicht"));
+    // Stored as the kind of ban; the ban list words it in the language of the moment.
+    const QString reason = GuestBan::messagesViewReason();
     const QString name = m_conversation.guestName.trimmed();
     const live::ReplyGeneration::Value shown = m_shown.current();
     webservice::APIClient *api = m_view.client();

@@ -26,9 +26,13 @@ std::optional<GuestMessage> Conversation::latestMessage() const
 {
     if (messages.isEmpty())
         return std::nullopt;
+    // Messages of one second keep the order they were written in: the
+    // service's id grows with each, and a later one in the list (a later
+    // arrival) wins among equal ids.
     const GuestMessage *latest = &messages.first();
     for (const GuestMessage &m : messages) {
-        if (timeTextLess(latest->createdAt, m.createdAt))
+        const bool sameTime = m.createdAt == latest->createdAt;
+        if (timeTextLess(latest->createdAt, m.createdAt) || (sameTime && m.id >= latest->id))
             latest = &m;
     }
     return *latest;

@@ -29,7 +29,8 @@ struct Conversation {
     QString guestName; // the latest name a guest message gave; empty when none did
     QList<GuestMessage> messages;
 
-    // The message with the greatest time text; the earliest in the list among equals.
+    // The message with the greatest time text; among equal texts the one
+    // with the greatest id, the last in the list among equal ids.
     std::optional<GuestMessage> latestMessage() const;
     // Unread guest messages; unread DJ replies are not counted.
     qint64 unreadCount() const;

@@ -14,7 +14,10 @@ using messages::shortDeviceId;
 namespace {
 
 // The web service words the reasons of its automatic bans itself, the same
-// in every language; a row shows the known ones in the interface language.
+// in every language, and the app stores its own bans' reasons as fixed texts
+// (GuestBan::manualReason); a row shows the known ones in the interface
+// language, also those stored in English by earlier versions. A reason the
+// DJ typed shows as it stands.
 QString shownReason(const GuestBan &ban)
 {
     if (ban.createdBy == QLatin1String("auto")) {
@@ -22,7 +25,12 @@ QString shownReason(const GuestBan &ban)
             return screenText(QStringLiteral("moderation_auto_reason_messages"));
         if (ban.reason == QLatin1String("Automatic: too many requests"))
             return screenText(QStringLiteral("moderation_auto_reason_requests"));
+        return ban.reason;
     }
+    if (ban.reason == GuestBan::manualReason() || ban.reason == QLatin1String("Banned manually"))
+        return screenText(GuestBan::manualReason());
+    if (ban.reason == GuestBan::messagesViewReason() || ban.reason == QLatin1String("Banned from the messages view"))
+        return screenText(GuestBan::messagesViewReason());
     return ban.reason;
 }
 

@@ -4,6 +4,7 @@
 #include "AddBanSheet.h"
 
 #include "model/LocalizedString.h"
+#include "model/Tr.h"
 #include "messages/BannedGuestRequests.h"
 #include "messages/Conversations.h"
 #include "messages/MessagesView.h"
@@ -41,6 +42,8 @@ ModerationView::ModerationView(QObject *parent)
     , m_banRows(new BanListModel(this))
     , m_deviceRows(new DeviceListModel(this))
 {
+    // The rows' texts (a ban's reason and expiry) read in the interface language of the moment.
+    connect(&Tr::instance(), &Tr::languageChanged, this, [this] { setDevices(m_devices); });
 }
 
 ModerationView::~ModerationView() = default;
@@ -114,7 +117,7 @@ void ModerationView::setBans(QList<GuestBan> list)
     QList<BanRow::Look> rows;
     for (GuestBan ban : std::as_const(m_bans)) {
         ban.guestName = knownGuestName(ban);
-        rows.append(BanRow::look(ban));
+        rows.append(BanRow::look(ban, QLocale(Tr::instance().language())));
     }
     m_banRows->setRows(std::move(rows));
 }
@@ -385,8 +388,8 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
         setErrorMessage(ui::notAvailableText());
         co_return;
     }
-    // Stored with the ban: written in the language the DJ reads when banning.
-    const QString reason = systemLocalizedString(QStringLiteral("Manuell gesperrt"));
+    // Stored as the kind of ban; the list words it in the language of the moment.
+    const QString reason = GuestBan::manualReason();
     const QString type = QStringLiteral("permanent");
     const webservice::ApiResult<qint64> result = co_await api->createBan(device.deviceId, eventId, reason, type, std::nullopt);
     if (!self)

@@ -379,12 +379,14 @@ QVariantList SettingsView::bridgeLines() const
     const auto text = [preferences](const QString &key) {
         return preferences ? localizedString(key, *preferences) : key;
     };
-    const auto statusText = [&text](const live::BridgeStatus &status) {
+    const auto statusText = [&text, preferences](const live::BridgeStatus &status) {
         using Kind = live::BridgeStatus::Kind;
         switch (status.kind) {
-        case Kind::connected:
+        case Kind::connected: {
+            const QString found = preferences ? status.detailText(*preferences) : status.detailText();
             return text(QStringLiteral("rekordbox_status_connected"))
-                + (status.detail.isEmpty() ? QString() : QStringLiteral(" (") + status.detail + QStringLiteral(")"));
+                + (found.isEmpty() ? QString() : QStringLiteral(" (") + found + QStringLiteral(")"));
+        }
         case Kind::notConfigured:
             return text(QStringLiteral("rekordbox_status_not_configured"));
         case Kind::autoDetected:

@@ -10,11 +10,16 @@
 
 #include <QCoroTask>
 #include <QColor>
+#include <QHash>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(Jukora_Screens_AdsPlugin)
@@ -290,5 +295,57 @@ TEST_F(AdManagerTest, EditorKeepsItsButtonsInViewBelowTheScrollingForm)
             EXPECT_GE(shown.top(), scroll->mapRectToItem(root, QRectF(0, 0, scroll->width(), scroll->height())).bottom())
                 << name << " lies inside the scrolling part";
         }
+    }
+}
+
+namespace {
+
+double relativeLuminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// Without the web view the phone says why; the note reads at 4.5:1 against
+// what is painted behind it, in both themes (the phone's frame is dark in both).
+TEST(AdPhonePreview, TheNoteWithoutTheWebViewReadsInBothThemes)
+{
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Ads/AdPhonePreview.qml")),
+                                   {{"webViewAvailable", false}}, QSize(240, 520));
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    QQmlExpression themeOf(qmlContext(screen.root()), screen.root(), QStringLiteral("Theme"));
+    QObject *theme = themeOf.evaluate().value<QObject *>();
+    ASSERT_TRUE(theme);
+    auto *note = screen.find(QStringLiteral("previewUnavailableNote"));
+    ASSERT_TRUE(note);
+    for (const bool dark : {false, true}) {
+        theme->setProperty("dark", dark);
+        screen.settle();
+        const QImage shot = screen.window().grabWindow();
+        const QRectF box = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));
+        ASSERT_FALSE(box.isEmpty());
+        // What is painted behind the text: the colour most of its box shows.
+        QHash<QRgb, int> seen;
+        for (int y = int(box.top()); y < int(box.bottom()); ++y) {
+            for (int x = int(box.left()); x < int(box.right()); ++x)
+                ++seen[shot.pixel(QPoint(x, y) * shot.devicePixelRatio())];
+        }
+        QRgb behind = 0;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+            if (it.value() > seen.value(behind))
+                behind = it.key();
+        }
+        const QColor text = note->property("color").value<QColor>();
+        EXPECT_GE(contrast(text, QColor(behind)), 4.5)
+            << (dark ? "dark" : "light") << ": " << text.name().toStdString() << " on " << QColor(behind).name().toStdString();
     }
 }

@@ -92,11 +92,36 @@ TEST(Conversations, TimesAreOrderedAsTextAndSortsAreStable)
     EXPECT_EQ(ids(c.messages), QList<qint64>({2, 1}));
     EXPECT_EQ(c.latestMessage()->id, 1);
 
-    // Equal times keep store order; the latest is the first of the two.
+    // Equal times keep store order.
     c = groupConversations({msg(5, "s", t1), msg(3, "s", t1)}).first();
     EXPECT_EQ(ids(c.messages), QList<qint64>({5, 3}));
-    EXPECT_EQ(c.latestMessage()->id, 5);
     EXPECT_FALSE(Conversation {}.latestMessage().has_value());
+}
+
+// The list row's preview is the message written last: within one second the
+// one with the greater id (the service counts up), then the later arrival.
+TEST(Conversations, LatestMessageFollowsTheOrderTheyWereWrittenIn)
+{
+    const struct {
+        const char *name;
+        QList<GuestMessage> messages;
+        qint64 latest;
+    } cases[] = {
+        {"a flood in one second, as the service lists it", {msg(13, "s", t1), msg(14, "s", t1)}, 14},
+        {"the same second, newest listed first", {msg(14, "s", t1), msg(13, "s", t1)}, 14},
+        {"a later second wins over a greater id", {msg(20, "s", t1), msg(13, "s", t2)}, 13},
+        {"equal ids: the later arrival", {msg(7, "s", t1), msg(7, "s", t1, true)}, 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<Conversation> list = groupConversations(c.messages);
+        ASSERT_EQ(list.size(), 1);
+        ASSERT_TRUE(list.first().latestMessage());
+        EXPECT_EQ(list.first().latestMessage()->id, c.latest);
+    }
+    // The arrival decides between equal ids: the DJ reply came second.
+    const Conversation twins = groupConversations({msg(7, "s", t1), msg(7, "s", t1, true)}).first();
+    EXPECT_TRUE(twins.latestMessage()->isDjReply);
 }
 
 TEST(Conversations, OrderedByLatestGuestMessage)

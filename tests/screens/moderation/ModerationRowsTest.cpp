@@ -6,6 +6,8 @@
 
 #include "messages/MessagesView.h"
 
+#include "TestPreferences.h"
+
 #include <QAbstractItemModelTester>
 
 #include <gtest/gtest.h>
@@ -100,6 +102,32 @@ TEST(BanRow, LookByTypeExpiryAndOrigin)
         EXPECT_EQ(BanRow::look(made).reason, r.shown) << r.createdBy << " " << r.reason;
     }
     EXPECT_NE(screenText(QStringLiteral("moderation_auto_reason_messages")), QStringLiteral("Automatic: too many messages"));
+
+    // The app's own bans carry their kind; those an earlier version stored
+    // in English read in the interface language too. A reason the DJ typed
+    // stays as written, whatever the language.
+    const struct {
+        const char *reason;
+        const char *german, *english;
+    } kinds[] = {
+        {"Manuell gesperrt", "Manuell gesperrt", "Banned manually"},
+        {"Banned manually", "Manuell gesperrt", "Banned manually"},
+        {"Gesperrt aus Nachrichten-Ansicht", "Gesperrt aus Nachrichten-Ansicht", "Banned from the messages view"},
+        {"Banned from the messages view", "Gesperrt aus Nachrichten-Ansicht", "Banned from the messages view"},
+        {"Spam im Chat", "Spam im Chat", "Spam im Chat"},
+    };
+    const jukora::test::TestPreferences prefs;
+    for (const char *language : {"en", "de"}) {
+        AppSettings settings;
+        settings.language = QString::fromLatin1(language);
+        settings.save();
+        for (const auto &k : kinds) {
+            GuestBan made = ban("permanent", std::nullopt);
+            made.reason = QString::fromUtf8(k.reason);
+            EXPECT_EQ(BanRow::look(made).reason, QString::fromUtf8(*language == 'd' ? k.german : k.english))
+                << language << " " << k.reason;
+        }
+    }
 
     // The guest's name leads the row; without one the row says so.
     EXPECT_EQ(BanRow::look(blank).guestName, screenText(QStringLiteral("moderation_unknown_guest")));

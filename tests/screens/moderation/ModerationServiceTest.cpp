@@ -109,6 +109,28 @@ TEST_F(ModerationServiceTest, DeviceBanCarriesTheEventTheListWasLoadedFor)
     EXPECT_EQ(m_view->bans().size(), 1);
 }
 
+// The ban's reason is stored as its kind, the same in either language, and
+// the list words it in the language of the moment, also after a switch.
+TEST_F(ModerationServiceTest, AManualBansReasonIsStoredAsItsKindAndReadInTheLanguageOfTheMoment)
+{
+    m_app.settings->update([](AppSettings &s) { s.language = QStringLiteral("en"); });
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hi"));
+    m_view->setSelectedTab(int(ModerationView::Tab::devices));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->devices().size() == 1; }, jukora::test::kGiveUpMs));
+    QCoro::waitFor(m_view->banDevice(m_view->devices().first()));
+    const QJsonObject sent = bodyOf(journal("POST", QStringLiteral("/api/moderation/bans")).last());
+    EXPECT_EQ(sent.value("reason").toString(), QStringLiteral("Manuell gesperrt"));
+    ASSERT_EQ(m_view->banRows()->count(), 1);
+    const auto shownReason = [this] {
+        return m_view->banRows()->data(m_view->banRows()->index(0), BanListModel::ReasonRole).toString();
+    };
+    EXPECT_EQ(shownReason(), QStringLiteral("Banned manually"));
+    m_app.settings->update([](AppSettings &s) { s.language = QStringLiteral("de"); });
+    EXPECT_EQ(shownReason(), QStringLiteral("Manuell gesperrt"));
+    m_app.settings->update([](AppSettings &s) { s.language = QStringLiteral("en"); });
+    EXPECT_EQ(shownReason(), QStringLiteral("Banned manually"));
+}
+
 // A ban from the device list asks first, names the guest in the ban list
 // (the name the guest used, the device only below it), confirms, and
 // declines the banned guest's open requests in one step.
