@@ -15,6 +15,7 @@ QList<GuestMessage> messagesNewestFirst(const QList<GuestMessage> &messages);
 struct MessageRow {
     GuestMessage message;
     QString time; // as shown
+    bool guestBanned = false; // the guest's device is banned at the list's event: no reply offered
     bool operator==(const MessageRow &) const = default;
 };
 
@@ -22,7 +23,7 @@ class MessageRowsModel : public ui::RowListModel<MessageRow, qint64> {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role { MessageIdRole = Qt::UserRole + 1, ContentRole, GuestNameRole, IsReadRole, TimeRole, RowIndexRole, IsDjReplyRole };
+    enum Role { MessageIdRole = Qt::UserRole + 1, ContentRole, GuestNameRole, IsReadRole, TimeRole, RowIndexRole, IsDjReplyRole, GuestBannedRole };
     using Row = MessageRow;
     // `times` keeps the shown time per createdAt text between calls (the
     // texts never change), so a new message costs one conversion, not 5,000.
