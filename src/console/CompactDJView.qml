@@ -30,6 +30,8 @@ Rectangle {
         id: colors
         dark: view.compactIsDark
     }
+    // The tabs' look: inside a tab `colors` names the tab's own property.
+    readonly property CompactColors look: colors
 
     readonly property var badgeColors: ({ red: colors.red, orange: colors.orange, green: colors.green })
 
@@ -138,7 +140,7 @@ Rectangle {
             artist: view.nowPlayingArtist
             upVotes: view.upVotes
             downVotes: view.downVotes
-            colors: colors
+            colors: root.look
         }
 
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: colors.divider }
@@ -226,8 +228,8 @@ Rectangle {
         }
     }
 
-    Component { id: requestsTab; CompactRequestsTab { store: root.store; sizeOffset: view.sizeOffset; colors: colors; eventOffline: view.isEventOffline } }
-    Component { id: messagesTab; CompactMessagesTab { store: root.store; client: root.client; sizeOffset: view.sizeOffset; colors: colors } }
-    Component { id: topVotesTab; CompactTopVotesTab { store: root.store; sizeOffset: view.sizeOffset; colors: colors; eventOffline: view.isEventOffline } }
-    Component { id: wishlistTab; CompactWishlistTab { store: root.store; sizeOffset: view.sizeOffset; colors: colors } }
+    Component { id: requestsTab; CompactRequestsTab { store: root.store; sizeOffset: view.sizeOffset; colors: root.look; eventOffline: view.isEventOffline } }
+    Component { id: messagesTab; CompactMessagesTab { store: root.store; client: root.client; sizeOffset: view.sizeOffset; colors: root.look } }
+    Component { id: topVotesTab; CompactTopVotesTab { store: root.store; sizeOffset: view.sizeOffset; colors: root.look; eventOffline: view.isEventOffline } }
+    Component { id: wishlistTab; CompactWishlistTab { store: root.store; sizeOffset: view.sizeOffset; colors: root.look } }
 }

@@ -307,8 +307,9 @@ TEST(ConsoleQml, ADoubleClickOnDeclineDeclinesOneRequest)
 }
 
 // The compact window says what the sidebar says: while the event is offline
-// it shows "Offline", no track playing and no confirm, online all of them.
-// Its send button looks as unusable as it is while the field is empty.
+// it shows "Offline", no track playing and no confirm, online all of them; its
+// tabs follow its look. Its send button looks as unusable as it is while the
+// field is empty.
 TEST(ConsoleQml, CompactWindowShowsAnOfflineEventAndAnEmptyReply)
 {
     ConsoleRig rig;
@@ -348,14 +349,19 @@ TEST(ConsoleQml, CompactWindowShowsAnOfflineEventAndAnEmptyReply)
         EXPECT_EQ(visibleCount("declineButton"), online ? 2 : 0);
         EXPECT_EQ(visibleCount("eventOffline"), online ? 0 : 1);
         EXPECT_EQ(visibleCount("nowPlaying"), online ? 1 : 0);
-        if (!dir.isEmpty()) {
-            for (int look = 0; look < 2; ++look) {
-                screen.settle(40);
+        // The tab's rows take the window's look, dark or light.
+        for (int look = 0; look < 2; ++look) {
+            screen.settle(40);
+            QObject *tabShown = findItem(root, QStringLiteral("tabContent"))->property("item").value<QObject *>();
+            ASSERT_TRUE(tabShown);
+            auto *tabColors = tabShown->property("colors").value<QObject *>();
+            ASSERT_TRUE(tabColors);
+            EXPECT_EQ(tabColors->property("dark").toBool(), model->compactIsDark());
+            if (!dir.isEmpty())
                 screen.window().grabWindow().save(dir + QStringLiteral("/compact-%1-%2.png")
                                                             .arg(online ? "online" : "offline")
                                                             .arg(model->compactIsDark() ? "dark" : "light"));
-                model->toggleDarkMode();
-            }
+            model->toggleDarkMode();
         }
     }
 
