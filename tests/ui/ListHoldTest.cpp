@@ -108,6 +108,7 @@ TEST(ListHold, HoldsTheListItIsGiven)
     {
         ListHold hold;
         hold.setRows(&first);
+        EXPECT_FALSE(first.isHeld()); // until the pointer comes
         hold.setHeld(true);
         EXPECT_TRUE(first.isHeld());
         first.setRows(heldItems("b"));
