@@ -10,6 +10,7 @@ Window {
     id: window
     required property QtObject store
     required property AuthStore auth
+    required property QtObject client
 
     title: Tr.t("compact_window_title", Tr.language)
     width: 320
@@ -21,6 +22,7 @@ Window {
         id: compact
         anchors.fill: parent
         store: window.store
+        client: window.client
     }
 
     // The window is known once it exists: it takes the pinned state now and

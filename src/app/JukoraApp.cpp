@@ -258,13 +258,16 @@ void JukoraApp::openWindow(const QString &id)
     if (!m_compactWindow) {
         m_compactWindow = createWindow(QString::fromLatin1(kCompactFile),
                                        {{QStringLiteral("store"), QVariant::fromValue(&store())},
-                                        {QStringLiteral("auth"), QVariant::fromValue(m_auth.get())}});
+                                        {QStringLiteral("auth"), QVariant::fromValue(m_auth.get())},
+                                        {QStringLiteral("client"), QVariant::fromValue(static_cast<QObject *>(&m_parts.client))}});
         if (!m_compactWindow)
             return;
-        // New on this computer: at the top right of the main window's screen.
-        const QRect mainArea = availableAreaFor(m_mainWindow ? m_mainWindow->frameGeometry() : QRect(), screenAreas());
-        const QRect topRight(mainArea.right() - kCompactWidth - 24, mainArea.top() + 48, kCompactWidth, kCompactHeight);
-        placeWindow(*m_compactWindow, QString::fromLatin1(kCompactWindowId), topRight);
+        // New on this computer: beside the main window, not over it, where the screen allows.
+        const QRect mainFrame = m_mainWindow ? m_mainWindow->frameGeometry() : QRect();
+        const QMargins frame = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow->frameMargins() : QMargins();
+        placeWindow(*m_compactWindow, QString::fromLatin1(kCompactWindowId),
+                    compactWindowPlace(mainFrame, availableAreaFor(mainFrame, screenAreas()),
+                                       QSize(kCompactWidth, kCompactHeight), frame));
         // A closed compact window is destroyed, not kept hidden: its scene
         // graph, glyph caches, render thread and rows go with it, and the next
         // open makes it anew (its tab, pin and font step start afresh). Its

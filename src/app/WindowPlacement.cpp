@@ -26,6 +26,23 @@ QRect placedInside(const QRect &requested, const QRect &available, const QSize &
     return QRect(x, y, width, height);
 }
 
+QRect compactWindowPlace(const QRect &mainFrame, const QRect &available, const QSize &size, const QMargins &frame)
+{
+    constexpr int kEdgeGap = 24;
+    constexpr int kTopGap = 48;
+    const int y = available.top() + kTopGap;
+    const QRect topRight(available.right() - kEdgeGap - size.width(), y, size.width(), size.height());
+    if (!mainFrame.isValid() || !topRight.marginsAdded(frame).intersects(mainFrame))
+        return topRight;
+    const int outer = size.width() + frame.left() + frame.right();
+    const int roomRight = available.right() - mainFrame.right();
+    const int roomLeft = mainFrame.left() - available.left();
+    if (roomRight >= outer)
+        return QRect(available.right() + 1 - outer + frame.left(), y, size.width(), size.height());
+    const int left = roomLeft >= outer ? mainFrame.left() - outer : available.left();
+    return QRect(left + frame.left(), y, size.width(), size.height());
+}
+
 QRect availableAreaFor(const QRect &rect, const QList<QRect> &areas)
 {
     if (areas.isEmpty())

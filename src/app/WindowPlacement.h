@@ -22,6 +22,17 @@ namespace jukora::app {
 QRect placedInside(const QRect &requested, const QRect &available, const QSize &minimum = {},
                    const QMargins &frame = {});
 
+// The compact window's first place (its rectangle without decorations, of
+// `size`), on `available`, the screen area of the main window `mainFrame` (with
+// its decorations; `frame` are the decorations' margins). At the screen's top
+// right while that leaves the main window free; else right beside the main
+// window, or left beside it, where the screen has room for it; on a screen
+// too narrow for either, at its left edge: over the main window's sidebar,
+// never over the actions at the right of the open screen (a conversation's
+// ban and close, a reply's "send again").
+QRect compactWindowPlace(const QRect &mainFrame, const QRect &available, const QSize &size,
+                         const QMargins &frame = {});
+
 // Of the screens' available areas, the one that `rect` overlaps most; the
 // first (the primary screen's) when it overlaps none. Empty without screens.
 QRect availableAreaFor(const QRect &rect, const QList<QRect> &areas);

@@ -87,6 +87,11 @@ bool CompactDJView::hasEvent() const
     return m_session && m_session->event();
 }
 
+bool CompactDJView::isEventOnline() const
+{
+    return hasEvent() && m_session->event()->isActive;
+}
+
 QString CompactDJView::eventName() const
 {
     return hasEvent() ? m_session->event()->eventName : QString();
@@ -173,12 +178,12 @@ bool CompactDJView::isConnected() const
 
 QString CompactDJView::nowPlayingTitle() const
 {
-    return hasEvent() && m_session->event()->nowPlaying ? m_session->event()->nowPlaying->trackTitle : QString();
+    return isEventOnline() && m_session->event()->nowPlaying ? m_session->event()->nowPlaying->trackTitle : QString();
 }
 
 QString CompactDJView::nowPlayingArtist() const
 {
-    return hasEvent() && m_session->event()->nowPlaying ? m_session->event()->nowPlaying->trackArtist : QString();
+    return isEventOnline() && m_session->event()->nowPlaying ? m_session->event()->nowPlaying->trackArtist : QString();
 }
 
 live::NowPlayingVotes CompactDJView::votes() const

@@ -18,7 +18,8 @@ namespace jukora::console {
 
 // The compact window beside the DJ software: connection dot, event name,
 // font-size step, light or dark look, pin, the track now playing and four
-// tabs with count badges.
+// tabs with count badges. While the loaded event is offline, as the sidebar
+// says, the window says so too: no green dot and no track playing.
 class CompactDJView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(CompactDJViewModel)
@@ -32,6 +33,12 @@ class CompactDJView : public QObject {
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY badgesChanged)
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY headerChanged)
     Q_PROPERTY(bool hasEvent READ hasEvent NOTIFY headerChanged)
+    /// The loaded event takes guests now; an offline one shows no track playing and no confirm.
+    Q_PROPERTY(bool isEventOnline READ isEventOnline NOTIFY headerChanged)
+    /// An event is loaded and offline: the sidebar says "Offline", and so does the window.
+    Q_PROPERTY(bool isEventOffline READ isEventOffline NOTIFY headerChanged)
+    /// The dot is green: the live channel is connected and no offline event is loaded.
+    Q_PROPERTY(bool showsLive READ showsLive NOTIFY headerChanged)
     Q_PROPERTY(QString eventName READ eventName NOTIFY headerChanged)
     Q_PROPERTY(QString nowPlayingTitle READ nowPlayingTitle NOTIFY headerChanged)
     Q_PROPERTY(QString nowPlayingArtist READ nowPlayingArtist NOTIFY headerChanged)
@@ -81,6 +88,14 @@ public:
     const Badges &badges() const { return m_badges; }
     bool isConnected() const;
     bool hasEvent() const;
+    bool isEventOnline() const;
+    bool isEventOffline() const { return hasEvent() && !isEventOnline(); }
+    bool showsLive() const { return dotShowsLive(isConnected(), hasEvent(), isEventOnline()); }
+    // Green for a connected live channel, unless the event loaded is offline.
+    static bool dotShowsLive(bool connected, bool hasEvent, bool eventOnline)
+    {
+        return connected && (!hasEvent || eventOnline);
+    }
     QString eventName() const;
     QString nowPlayingTitle() const;
     QString nowPlayingArtist() const;

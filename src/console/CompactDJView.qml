@@ -11,6 +11,8 @@ Rectangle {
     id: root
     objectName: "compactDJView"
     required property QtObject store
+    // The web service the messages tab reads the guests' bans from.
+    required property QtObject client
     readonly property CompactDJViewModel model: view
 
     implicitWidth: 320
@@ -28,6 +30,8 @@ Rectangle {
         id: colors
         dark: view.compactIsDark
     }
+    // The tabs' look: inside a tab `colors` names the tab's own property.
+    readonly property CompactColors look: colors
 
     readonly property var badgeColors: ({ red: colors.red, orange: colors.orange, green: colors.green })
 
@@ -48,7 +52,8 @@ Rectangle {
                 implicitWidth: 6
                 implicitHeight: 6
                 radius: 3
-                color: view.isConnected ? colors.green : colors.red
+                // Grey while the event is offline: connected, but not live.
+                color: view.showsLive ? colors.green : view.isConnected ? colors.secondaryText : colors.red
             }
             Text {
                 objectName: "compactTitle"
@@ -59,6 +64,14 @@ Rectangle {
                 font.pixelSize: 11
                 font.weight: view.hasEvent ? Font.DemiBold : Font.Normal
                 color: view.hasEvent ? colors.primaryText : colors.secondaryText
+            }
+            Text {
+                objectName: "eventOffline"
+                visible: view.isEventOffline
+                textFormat: Text.PlainText
+                text: Tr.t("sidebar_event_offline", Tr.language)
+                font.pixelSize: 10
+                color: colors.secondaryText
             }
             RowLayout {
                 spacing: 6
@@ -121,12 +134,13 @@ Rectangle {
         }
 
         NowPlayingTopBar {
+            objectName: "nowPlaying"
             Layout.fillWidth: true
             title: view.nowPlayingTitle
             artist: view.nowPlayingArtist
             upVotes: view.upVotes
             downVotes: view.downVotes
-            colors: colors
+            colors: root.look
         }
 
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: colors.divider }
@@ -214,8 +228,8 @@ Rectangle {
         }
     }
 
-    Component { id: requestsTab; CompactRequestsTab { store: root.store; sizeOffset: view.sizeOffset; colors: colors } }
-    Component { id: messagesTab; CompactMessagesTab { store: root.store; sizeOffset: view.sizeOffset; colors: colors } }
-    Component { id: topVotesTab; CompactTopVotesTab { store: root.store; sizeOffset: view.sizeOffset; colors: colors } }
-    Component { id: wishlistTab; CompactWishlistTab { store: root.store; sizeOffset: view.sizeOffset; colors: colors } }
+    Component { id: requestsTab; CompactRequestsTab { store: root.store; sizeOffset: view.sizeOffset; colors: root.look; eventOffline: view.isEventOffline } }
+    Component { id: messagesTab; CompactMessagesTab { store: root.store; client: root.client; sizeOffset: view.sizeOffset; colors: root.look } }
+    Component { id: topVotesTab; CompactTopVotesTab { store: root.store; sizeOffset: view.sizeOffset; colors: root.look; eventOffline: view.isEventOffline } }
+    Component { id: wishlistTab; CompactWishlistTab { store: root.store; sizeOffset: view.sizeOffset; colors: root.look } }
 }

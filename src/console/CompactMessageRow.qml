@@ -12,6 +12,10 @@ Rectangle {
     property CompactMessagesTabModel tab
     property real sizeOffset: 0
     property CompactColors colors
+    // The list's hold: a press acts on the message it began on, once.
+    property ListHold hold
+    // The message left the list while the pointer was over it.
+    required property bool rowLeft
     required property int rowIndex
     required property var messageId
     required property string content
@@ -20,9 +24,13 @@ Rectangle {
     required property string time
     // The DJ's own messages are answered by nobody: no reply button.
     required property bool isDjReply
+    // A banned guest is answered by nobody either.
+    required property bool guestBanned
 
     implicitHeight: column.implicitHeight + 10
     color: colors.rowBackground(rowIndex)
+    enabled: !rowLeft
+    opacity: rowLeft ? 0.4 : 1
 
     CompactMessageRowModel {
         id: row
@@ -76,14 +84,15 @@ Rectangle {
             }
             Button {
                 objectName: "replyButton"
-                visible: !root.isDjReply
+                visible: !root.isDjReply && !root.guestBanned
                 Layout.alignment: Qt.AlignTop
                 implicitWidth: 26 + root.sizeOffset
                 implicitHeight: 18 + root.sizeOffset
                 padding: 2
                 palette.button: root.colors.quaternaryFill
                 contentItem: SymbolImage { size: 9 + root.sizeOffset - 3; color: root.colors.primaryText; symbol: "arrowshape.turn.up.left" }
-                onClicked: row.toggleReply()
+                onPressed: root.hold.pressed(root.messageId, root.rowIndex)
+                onClicked: if (root.hold.acts(root.messageId)) row.toggleReply()
             }
         }
         // The DJ's replies to this message that did not go out, kept by the
@@ -126,7 +135,8 @@ Rectangle {
                         palette.buttonText: root.colors.primaryText
                         font.pixelSize: 9 + root.sizeOffset
                         text: Tr.t("messages_reply_discard", Tr.language)
-                        onClicked: row.discardReply(modelData.id)
+                        onPressed: root.hold.pressed(root.messageId, root.rowIndex)
+                        onClicked: if (root.hold.acts(root.messageId)) row.discardReply(modelData.id)
                     }
                     Button {
                         objectName: "failedReplySendAgain"
@@ -138,7 +148,8 @@ Rectangle {
                         palette.buttonText: root.colors.primaryText
                         font.pixelSize: 9 + root.sizeOffset
                         text: Tr.t("messages_reply_send_again", Tr.language)
-                        onClicked: row.sendAgain(modelData.id)
+                        onPressed: root.hold.pressed(root.messageId, root.rowIndex)
+                        onClicked: if (root.hold.acts(root.messageId)) row.sendAgain(modelData.id)
                     }
                 }
             }
@@ -147,7 +158,7 @@ Rectangle {
             objectName: "replyArea"
             Layout.fillWidth: true
             Layout.leftMargin: 12
-            visible: row.showReply && !root.isDjReply
+            visible: row.showReply && !root.isDjReply && !root.guestBanned
             spacing: 4
             FlowLayout {
                 Layout.fillWidth: true
@@ -164,7 +175,8 @@ Rectangle {
                         palette.buttonText: root.colors.primaryText
                         font.pixelSize: 8 + root.sizeOffset
                         text: modelData
-                        onClicked: row.sendQuickReply(modelData)
+                        onPressed: root.hold.pressed(root.messageId, root.rowIndex)
+                        onClicked: if (root.hold.acts(root.messageId)) row.sendQuickReply(modelData)
                     }
                 }
             }
@@ -183,6 +195,8 @@ Rectangle {
                 Button {
                     objectName: "sendButton"
                     enabled: row.canSend
+                    // Its colours are its own: it fades when it cannot send.
+                    opacity: enabled ? 1 : 0.4
                     highlighted: true
                     palette.dark: root.colors.blue
                     padding: 4
@@ -192,7 +206,8 @@ Rectangle {
                         Spinner { anchors.fill: parent; visible: row.isSending; running: visible; color: "white" }
                         SymbolImage { anchors.centerIn: parent; visible: !row.isSending; size: 6; color: "white"; symbol: "paperplane.fill" }
                     }
-                    onClicked: row.sendReply()
+                    onPressed: root.hold.pressed(root.messageId, root.rowIndex)
+                    onClicked: if (root.hold.acts(root.messageId)) row.sendReply()
                 }
             }
             Text {

@@ -1,6 +1,9 @@
 #include "CompactMessagesTab.h"
 
+#include "ConsoleRules.h"
+
 #include "live/MessageStore.h"
+#include "webservice/APIClient.h"
 
 #include "live/DemoRecords.h"
 #include "model/AppSettings.h"
@@ -8,6 +11,7 @@
 #include "model/ReplyTemplates.h"
 #include "model/Tr.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QSet>
 
@@ -32,8 +36,10 @@ void CompactMessagesTab::setMessages(live::MessageDesk *messages)
     if (!m_messages.reset(messages))
         return;
     if (messages) {
-        m_messages.keep(connect(messages->messageStore(), &live::MessageStore::messagesChanged, this,
-                                &CompactMessagesTab::refresh));
+        m_messages.keep(connect(messages->messageStore(), &live::MessageStore::messagesChanged, this, [this] {
+            refresh();
+            loadBans();
+        }));
         m_messages.keep(connect(messages, &live::MessageDesk::repliesChanged, this,
                                 &CompactMessagesTab::deskRepliesChanged));
     }
@@ -47,13 +53,68 @@ void CompactMessagesTab::setSettings(SettingsStore *settings)
         emit settingsChanged();
 }
 
+webservice::APIClient *CompactMessagesTab::client() const
+{
+    return m_client;
+}
+
+void CompactMessagesTab::setClient(webservice::APIClient *client)
+{
+    if (m_client == client)
+        return;
+    m_client = client;
+    emit clientChanged();
+    loadBans();
+}
+
+QCoro::Task<> CompactMessagesTab::loadBans()
+{
+    if (!m_client)
+        co_return;
+    if (m_bansLoading) {
+        m_bansStale = true;
+        co_return;
+    }
+    QPointer<CompactMessagesTab> self(this);
+    m_bansLoading = true;
+    do {
+        m_bansStale = false;
+        QPointer<webservice::APIClient> client = m_client;
+        const QString eventId = m_messages ? m_messages->listEventId() : QString();
+        const webservice::ApiResult<QList<GuestBan>> bans = co_await client->fetchBans();
+        if (!self)
+            co_return;
+        if (!bans) {
+            // The last bans read stay; the next change of the messages reads again.
+            qWarning().noquote() << "[CompactMessagesTab] bans not read:" << bans.failure().logText();
+            continue;
+        }
+        QSet<QString> banned = devicesBannedAt(*bans, eventId, QDateTime::currentSecsSinceEpoch());
+        if (banned != m_bannedDevices) {
+            m_bannedDevices = std::move(banned);
+            refresh();
+        }
+    } while (m_bansStale && m_client);
+    m_bansLoading = false;
+}
+
+bool CompactMessagesTab::mayReply(qint64 messageId) const
+{
+    const std::optional<GuestMessage> answered = message(messageId);
+    return answered && (answered->deviceId.isEmpty() || !m_bannedDevices.contains(answered->deviceId));
+}
+
 void CompactMessagesTab::refresh()
 {
     if (m_times.size() > 4 * m_rows->count() + 1024)
         m_times.clear(); // texts of messages long gone
-    m_rows->setRows(m_messages ? MessageRowsModel::buildRows(m_messages->messageStore()->messages(), &m_times,
-                                                             QLocale(Tr::instance().language()))
-                               : QList<MessageRowsModel::Row>());
+    QList<MessageRowsModel::Row> rows =
+        m_messages ? MessageRowsModel::buildRows(m_messages->messageStore()->messages(), &m_times,
+                                                 QLocale(Tr::instance().language()))
+                   : QList<MessageRowsModel::Row>();
+    for (MessageRowsModel::Row &row : rows)
+        row.guestBanned = !row.message.deviceId.isEmpty() && m_bannedDevices.contains(row.message.deviceId);
+    m_rows->setRows(std::move(rows));
     // A message that left the list takes its reply state along.
     QSet<qint64> listed;
     for (const MessageRowsModel::Row &row : m_rows->rows())
@@ -118,6 +179,8 @@ QStringList CompactMessagesTab::quickReplies() const
 
 void CompactMessagesTab::toggleReply(qint64 messageId)
 {
+    if (!mayReply(messageId) && !m_replies.value(messageId).showReply)
+        return;
     ReplyState &state = m_replies[messageId];
     state.showReply = !state.showReply;
     emit replyStateChanged(messageId);
@@ -144,7 +207,8 @@ void CompactMessagesTab::sendReply(qint64 messageId)
 {
     const ReplyState state = m_replies.value(messageId);
     const std::optional<GuestMessage> target = message(messageId);
-    if (isSending(messageId) || state.replyText.isEmpty() || !target || target->sessionId.isEmpty() || !m_messages)
+    if (isSending(messageId) || state.replyText.isEmpty() || !target || target->sessionId.isEmpty() || !m_messages
+        || !mayReply(messageId))
         return;
     runSend(messageId);
 }

@@ -10,10 +10,17 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
+
+Q_MOC_INCLUDE("webservice/APIClient.h")
+
+namespace jukora::webservice {
+class APIClient;
+}
 
 namespace jukora::console {
 
@@ -22,12 +29,15 @@ namespace jukora::console {
 // message when the list is sorted again. A sent reply belongs to the message
 // desk from the press on, as in the conversation view: a row shows the desk's
 // replies to its message that are on their way or failed, and a failed one is
-// sent again or discarded there, never typed a second time.
+// sent again or discarded there, never typed a second time. A guest banned at
+// the list's event is offered no reply: the bans are read from the service
+// when the tab opens and again after the messages changed.
 class CompactMessagesTab : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(CompactMessagesTabModel)
     Q_PROPERTY(jukora::live::MessageDesk *messages READ messages WRITE setMessages NOTIFY messagesChanged) // the messages and the replies
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged)     // the quick replies' language and templates
+    Q_PROPERTY(jukora::webservice::APIClient *client READ client WRITE setClient NOTIFY clientChanged)      // the guests' bans
     Q_PROPERTY(jukora::console::MessageRowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY isEmptyChanged)
 
@@ -44,6 +54,10 @@ public:
     void setMessages(live::MessageDesk *messages);
     SettingsStore *settings() const { return m_settings.get(); }
     void setSettings(SettingsStore *settings);
+    webservice::APIClient *client() const;
+    void setClient(webservice::APIClient *client);
+    // The devices banned at the list's event, as last read.
+    const QSet<QString> &bannedDevices() const { return m_bannedDevices; }
     MessageRowsModel *rows() const { return m_rows; }
     bool isEmpty() const { return m_rows->count() == 0; }
     ReplyState replyState(qint64 messageId) const { return m_replies.value(messageId); }
@@ -70,10 +84,13 @@ public:
     void discardReply(const QUuid &replyId);
 
     QCoro::Task<> runSend(qint64 messageId);
+    // Reads the bans anew; while a read is out, one more follows it.
+    QCoro::Task<> loadBans();
 
 Q_SIGNALS:
     void messagesChanged();
     void settingsChanged();
+    void clientChanged();
     void isEmptyChanged();
     void replyStateChanged(qint64 messageId);
     // The desk's replies changed: every row may show others.
@@ -82,6 +99,7 @@ Q_SIGNALS:
 private:
     void refresh();
     std::optional<GuestMessage> message(qint64 messageId) const;
+    bool mayReply(qint64 messageId) const;
     QList<live::DJReply> deskReplies(qint64 messageId) const;
 
     ui::ReceivedObject<live::MessageDesk> m_messages {this, [this] {
@@ -89,7 +107,11 @@ private:
         refresh();
     }};
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] { emit settingsChanged(); }};
+    QPointer<webservice::APIClient> m_client;
     MessageRowsModel *m_rows;
+    QSet<QString> m_bannedDevices;
+    bool m_bansLoading = false;
+    bool m_bansStale = false; // the messages changed while the bans were read
     QHash<qint64, ReplyState> m_replies;
     QHash<QString, QString> m_times;
 };

@@ -1,11 +1,14 @@
 import QtQuick
 import QtQuick.Controls
+import Jukora.Ui
 import Jukora.Console
 
 // Every message, newest first, each answerable in place.
 Item {
     id: root
     required property QtObject store
+    // The web service, for the guests' bans.
+    required property QtObject client
     property real sizeOffset: 0
     property CompactColors colors: CompactColors {}
 
@@ -13,6 +16,7 @@ Item {
         id: tabModel
         messages: root.store ? root.store.messages : null
         settings: root.store ? root.store.settingsStore : null
+        client: root.client
     }
 
     CompactEmptyState {
@@ -23,7 +27,10 @@ Item {
         colors: root.colors
     }
 
-    ListView {
+    // Rows hold still while the pointer is over the list.
+    HeldListView {
+        id: list
+        objectName: "rowList"
         anchors.fill: parent
         visible: !tabModel.isEmpty
         clip: true
@@ -36,6 +43,7 @@ Item {
             tab: tabModel
             sizeOffset: root.sizeOffset
             colors: root.colors
+            hold: list.hold
         }
     }
 }

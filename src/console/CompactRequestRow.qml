@@ -12,6 +12,13 @@ Rectangle {
     property QtObject store
     property real sizeOffset: 0
     property CompactColors colors
+    // The list's hold: a press acts on the request it began on, once.
+    property ListHold hold
+    // The loaded event is not offline: the row offers confirm.
+    property bool canConfirm: true
+    // The request left the list while the pointer was over it.
+    required property bool rowLeft
+    required property var requestId
     required property int rowIndex
     required property var request
     required property string title
@@ -26,6 +33,8 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 10
     color: colors.rowBackground(rowIndex)
+    enabled: !rowLeft
+    opacity: rowLeft ? 0.4 : 1
 
     CompactRequestRowModel {
         id: row
@@ -87,22 +96,26 @@ Rectangle {
             }
             Button {
                 objectName: "confirmButton"
+                visible: root.canConfirm
                 implicitWidth: 26 + root.sizeOffset
                 implicitHeight: 18 + root.sizeOffset
                 padding: 2
                 highlighted: true
                 palette.dark: root.colors.green
                 contentItem: SymbolImage { size: 9 + root.sizeOffset - 3; color: "white"; symbol: "checkmark" }
-                onClicked: row.confirm()
+                onPressed: root.hold.pressed(root.requestId, root.rowIndex)
+                onClicked: if (root.hold.acts(root.requestId)) row.confirm()
             }
             Button {
                 objectName: "declineButton"
+                visible: root.canConfirm
                 implicitWidth: 26 + root.sizeOffset
                 implicitHeight: 18 + root.sizeOffset
                 padding: 2
                 palette.button: root.colors.quaternaryFill
                 contentItem: SymbolImage { size: 9 + root.sizeOffset - 3; color: root.colors.primaryText; symbol: "xmark" }
-                onClicked: row.decline()
+                onPressed: root.hold.pressed(root.requestId, root.rowIndex)
+                onClicked: if (root.hold.acts(root.requestId)) row.decline()
             }
         }
         Text {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Jukora.Ui
 import Jukora.Console
 
 // The pending requests, most votes first.
@@ -8,6 +9,8 @@ Item {
     required property QtObject store
     property real sizeOffset: 0
     property CompactColors colors: CompactColors {}
+    // No confirming while the loaded event is offline.
+    property bool eventOffline: false
 
     CompactRequestsTabModel {
         id: tabModel
@@ -25,7 +28,10 @@ Item {
         colors: root.colors
     }
 
-    ListView {
+    // Rows hold still while the pointer is over the list.
+    HeldListView {
+        id: list
+        objectName: "rowList"
         anchors.fill: parent
         visible: !tabModel.isEmpty
         clip: true
@@ -38,6 +44,8 @@ Item {
             store: root.store
             sizeOffset: root.sizeOffset
             colors: root.colors
+            hold: list.hold
+            canConfirm: !root.eventOffline
         }
     }
 }

@@ -13,6 +13,12 @@ Rectangle {
     property QtObject tab
     property real sizeOffset: 0
     property CompactColors colors
+    // The list's hold: a press acts on the request it began on, once.
+    property ListHold hold
+    // The loaded event is not offline: the row offers confirm.
+    property bool canConfirm: true
+    // The request left the list while the pointer was over it.
+    required property bool rowLeft
     required property int rowIndex
     required property int rank
     required property var requestId
@@ -33,6 +39,8 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + (rowError.visible ? rowError.height + 4 : 0)
     color: colors.rowBackground(rowIndex)
+    enabled: !rowLeft
+    opacity: rowLeft ? 0.4 : 1
 
     CompactTopVoteRowModel {
         id: row
@@ -104,12 +112,13 @@ Rectangle {
                     }
                     CompactIconButton {
                         objectName: "confirmButton"
-                        visible: root.status === "pending"
+                        visible: root.status === "pending" && root.canConfirm
                         symbol: "checkmark.circle.fill"
                         size: 12 + root.sizeOffset
                         tint: root.colors.green
                         tooltipKey: "compact_confirm_request"
-                        onClicked: row.confirm()
+                        onPressed: root.hold.pressed(root.requestId, root.rowIndex)
+                        onClicked: if (root.hold.acts(root.requestId)) row.confirm()
                     }
                     CompactIconButton {
                         objectName: "playedButton"
@@ -117,7 +126,8 @@ Rectangle {
                         size: 14 + root.sizeOffset
                         tint: root.colors.blue
                         tooltipKey: "compact_mark_played"
-                        onClicked: row.markPlayed()
+                        onPressed: root.hold.pressed(root.requestId, root.rowIndex)
+                        onClicked: if (root.hold.acts(root.requestId)) row.markPlayed()
                     }
                 }
             }

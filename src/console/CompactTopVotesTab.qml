@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Jukora.Model
+import Jukora.Ui
 import Jukora.Console
 
 // The 20 most-voted open requests, ranked.
@@ -9,6 +10,8 @@ Item {
     required property QtObject store
     property real sizeOffset: 0
     property CompactColors colors: CompactColors {}
+    // No confirming while the loaded event is offline.
+    property bool eventOffline: false
 
     CompactTopVotesTabModel {
         id: tabModel
@@ -27,7 +30,10 @@ Item {
         colors: root.colors
     }
 
-    ListView {
+    // Rows hold still while the pointer is over the list.
+    HeldListView {
+        id: list
+        objectName: "rowList"
         anchors.fill: parent
         visible: !tabModel.isEmpty
         clip: true
@@ -41,6 +47,8 @@ Item {
             tab: tabModel
             sizeOffset: root.sizeOffset
             colors: root.colors
+            hold: list.hold
+            canConfirm: !root.eventOffline
         }
     }
 }

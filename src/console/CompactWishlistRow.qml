@@ -13,6 +13,10 @@ Rectangle {
     property QtObject tab
     property real sizeOffset: 0
     property CompactColors colors
+    // The list's hold: a press acts on the request it began on, once.
+    property ListHold hold
+    // The request left the list while the pointer was over it.
+    required property bool rowLeft
     required property int rowIndex
     required property var requestId
     required property var request
@@ -25,6 +29,8 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + (rowError.visible ? rowError.height + 4 : 0)
     color: colors.rowBackground(rowIndex)
+    enabled: !rowLeft
+    opacity: rowLeft ? 0.4 : 1
 
     CompactWishlistRowModel {
         id: row
@@ -79,7 +85,8 @@ Rectangle {
                         size: 14 + root.sizeOffset
                         tint: root.colors.blue
                         tooltipKey: "compact_mark_played"
-                        onClicked: row.markPlayed()
+                        onPressed: root.hold.pressed(root.requestId, root.rowIndex)
+                        onClicked: if (root.hold.acts(root.requestId)) row.markPlayed()
                     }
                 }
             }

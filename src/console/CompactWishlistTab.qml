@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
+import Jukora.Ui
 import Jukora.Console
 
 // The confirmed requests not yet exported, and how many already were.
@@ -29,7 +30,10 @@ Item {
         colors: root.colors
     }
 
-    ListView {
+    // Rows hold still while the pointer is over the list.
+    HeldListView {
+        id: list
+        objectName: "rowList"
         anchors.fill: parent
         visible: !tabModel.isEmpty
         clip: true
@@ -43,6 +47,7 @@ Item {
             tab: tabModel
             sizeOffset: root.sizeOffset
             colors: root.colors
+            hold: list.hold
         }
         footer: Text {
             objectName: "exportedFooter"

@@ -40,4 +40,17 @@ bool eventDeckReady(const AppSettings &settings, const live::DJSoftwareManagerAp
     return canLoadToDeck(activeEventPreferences(settings), dj.virtualDJBridgeStatus(), true);
 }
 
+QSet<QString> devicesBannedAt(const QList<GuestBan> &bans, const QString &eventId, qint64 nowSeconds)
+{
+    QSet<QString> devices;
+    for (const GuestBan &ban : bans) {
+        if (ban.eventId && *ban.eventId != eventId)
+            continue;
+        if (ban.banType != QLatin1String("permanent") && ban.expiresAt && *ban.expiresAt <= nowSeconds)
+            continue;
+        devices.insert(ban.deviceId);
+    }
+    return devices;
+}
+
 } // namespace jukora::console

@@ -7,9 +7,11 @@
 #include "model/AppSettings.h"
 #include "model/EventLinks.h"
 #include "model/EventPreferences.h"
+#include "model/ModerationSettings.h"
 #include "model/MusicRequest.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -39,6 +41,11 @@ bool canLoadToDeck(const EventPreferences &preferences, const live::BridgeStatus
 // The same for the active event as the settings and the manager have it now,
 // before any track is asked about.
 bool eventDeckReady(const AppSettings &settings, const live::DJSoftwareManagerApi &dj);
+
+// The devices banned at the event at `nowSeconds` (since 1970): bans of that
+// event or of all events, permanent or not yet run out (a ban without an end
+// lasts).
+QSet<QString> devicesBannedAt(const QList<GuestBan> &bans, const QString &eventId, qint64 nowSeconds);
 
 // A name that can stand in a file name (model/EventLinks.h).
 using jukora::fileNameSafe;

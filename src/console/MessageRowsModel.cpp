@@ -71,6 +71,8 @@ QVariant MessageRowsModel::rowData(const MessageRow &row, int rowIndex, int role
         return rowIndex;
     case IsDjReplyRole:
         return row.message.isDjReply;
+    case GuestBannedRole:
+        return row.guestBanned;
     default:
         return {};
     }
@@ -78,9 +80,9 @@ QVariant MessageRowsModel::rowData(const MessageRow &row, int rowIndex, int role
 
 QHash<int, QByteArray> MessageRowsModel::roleNames() const
 {
-    return {{MessageIdRole, "messageId"}, {ContentRole, "content"}, {GuestNameRole, "guestName"},
+    return withRowLeftRole({{MessageIdRole, "messageId"}, {ContentRole, "content"}, {GuestNameRole, "guestName"},
             {IsReadRole, "isRead"},       {TimeRole, "time"},       {RowIndexRole, "rowIndex"},
-            {IsDjReplyRole, "isDjReply"}};
+            {IsDjReplyRole, "isDjReply"}, {GuestBannedRole, "guestBanned"}});
 }
 
 } // namespace jukora::console

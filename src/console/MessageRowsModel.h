@@ -16,6 +16,7 @@ QList<GuestMessage> messagesNewestFirst(const QList<GuestMessage> &messages);
 struct MessageRow {
     GuestMessage message;
     QString time; // as shown
+    bool guestBanned = false; // the guest's device is banned at the list's event: no reply offered
     bool operator==(const MessageRow &) const = default;
 };
 
@@ -23,7 +24,7 @@ class MessageRowsModel : public ui::RowListModel<MessageRow, qint64> {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role { MessageIdRole = Qt::UserRole + 1, ContentRole, GuestNameRole, IsReadRole, TimeRole, RowIndexRole, IsDjReplyRole };
+    enum Role { MessageIdRole = Qt::UserRole + 1, ContentRole, GuestNameRole, IsReadRole, TimeRole, RowIndexRole, IsDjReplyRole, GuestBannedRole };
     using Row = MessageRow;
     // `times` keeps the shown time per createdAt text between calls (the
     // texts never change while the locale stays), so a new message costs one

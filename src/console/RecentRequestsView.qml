@@ -50,11 +50,25 @@ Rectangle {
             Label { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; text: Tr.t("dashboard_waiting_for_requests", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
             Item { Layout.fillHeight: true }
         }
-        Repeater {
-            model: card.rows
-            delegate: RequestRowView {
-                Layout.fillWidth: true
-                store: root.store
+        // While the pointer is over the rows they hold still: a confirmed
+        // request stays in its place (dimmed) until the pointer leaves.
+        ColumnLayout {
+            objectName: "recentRows"
+            Layout.fillWidth: true
+            spacing: 12
+            HoverHandler { id: rowsHover }
+            ListHold {
+                id: rowHold
+                rows: card.rows
+                held: rowsHover.hovered
+            }
+            Repeater {
+                model: card.rows
+                delegate: RequestRowView {
+                    Layout.fillWidth: true
+                    store: root.store
+                    hold: rowHold
+                }
             }
         }
     }

@@ -11,8 +11,13 @@ Rectangle {
     id: root
 
     property QtObject store
+    // The list's hold: a press acts on the request it began on, once.
+    property ListHold hold
     required property int index
     required property var request
+    required property var requestId
+    // The request left the tab while the pointer was over the list.
+    required property bool rowLeft
     required property string title
     required property string artist
     required property string guestName
@@ -30,6 +35,8 @@ Rectangle {
     implicitHeight: rowLayout.implicitHeight + 8
     color: index % 2 === 1 ? (Theme.dark ? "#262628" : "#F5F5F7") : "transparent"
     radius: 4
+    enabled: !rowLeft
+    opacity: rowLeft ? 0.4 : 1
 
     RequestDetailRowModel {
         id: row
@@ -183,7 +190,8 @@ Rectangle {
                 topPadding: 4
                 bottomPadding: 4
                 font.pixelSize: Theme.caption
-                onClicked: row.confirm()
+                onPressed: root.hold.pressed(root.requestId, root.index)
+                onClicked: if (root.hold.acts(root.requestId)) row.confirm()
             }
             Button {
                 objectName: "declineButton"
@@ -192,7 +200,8 @@ Rectangle {
                 topPadding: 4
                 bottomPadding: 4
                 font.pixelSize: Theme.caption
-                onClicked: row.decline()
+                onPressed: root.hold.pressed(root.requestId, root.index)
+                onClicked: if (root.hold.acts(root.requestId)) row.decline()
             }
         }
         RowLayout {
@@ -209,7 +218,8 @@ Rectangle {
                     font.bold: true
                     palette.buttonText: Theme.purple
                     padding: 4
-                    onClicked: row.loadToDeck(index + 1)
+                    onPressed: root.hold.pressed(root.requestId, root.index)
+                    onClicked: if (root.hold.acts(root.requestId)) row.loadToDeck(index + 1)
                 }
             }
             Button {
@@ -222,7 +232,8 @@ Rectangle {
                 topPadding: 4
                 bottomPadding: 4
                 font.pixelSize: Theme.caption
-                onClicked: row.markPlayed()
+                onPressed: root.hold.pressed(root.requestId, root.index)
+                onClicked: if (root.hold.acts(root.requestId)) row.markPlayed()
             }
         }
         SymbolImage {

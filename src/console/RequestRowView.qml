@@ -9,7 +9,13 @@ import Jukora.Console
 Item {
     id: root
     property QtObject store
+    // The list's hold: a press acts on the request it began on, once.
+    property ListHold hold
     required property var request
+    required property var requestId
+    required property int rowIndex
+    // The request left the list while the pointer was over it.
+    required property bool rowLeft
     required property string title
     required property string artist
     required property string keyNotation
@@ -19,6 +25,8 @@ Item {
     required property bool isHot
 
     implicitHeight: row.implicitHeight + 8
+    enabled: !rowLeft
+    opacity: rowLeft ? 0.4 : 1
 
     RequestRowViewModel {
         id: actions
@@ -91,7 +99,8 @@ Item {
             contentItem: SymbolImage { color: Theme.green; symbol: "checkmark" }
             ToolTip.visible: hovered
             ToolTip.text: Tr.t("requests_btn_confirm", Tr.language)
-            onClicked: actions.confirm()
+            onPressed: root.hold.pressed(root.requestId, root.rowIndex)
+            onClicked: if (root.hold.acts(root.requestId)) actions.confirm()
         }
         Button {
             objectName: "declineButton"
@@ -100,7 +109,8 @@ Item {
             contentItem: SymbolImage { color: Theme.red; symbol: "xmark" }
             ToolTip.visible: hovered
             ToolTip.text: Tr.t("requests_btn_decline", Tr.language)
-            onClicked: actions.decline()
+            onPressed: root.hold.pressed(root.requestId, root.rowIndex)
+            onClicked: if (root.hold.acts(root.requestId)) actions.decline()
         }
     }
 }

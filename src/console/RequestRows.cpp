@@ -113,13 +113,13 @@ QVariant RequestRowsModel::rowData(const RequestRowFields &row, int rowIndex, in
 
 QHash<int, QByteArray> RequestRowsModel::roleNames() const
 {
-    return {{RequestIdRole, "requestId"},     {RequestRole, "request"},         {TitleRole, "title"},
+    return withRowLeftRole({{RequestIdRole, "requestId"},     {RequestRole, "request"},         {TitleRole, "title"},
             {ArtistRole, "artist"},           {GuestNameRole, "guestName"},     {KeyNotationRole, "keyNotation"},
             {CreatedAtRole, "createdAt"},     {VoteCountRole, "voteCount"},     {StatusRole, "status"},
             {HasBpmRole, "hasBpm"},           {BpmRole, "bpm"},                 {IsHotRole, "isHot"},
             {IsDuplicateRole, "isDuplicate"}, {InLibraryRole, "inLibrary"},     {LocalPathRole, "localPath"},
             {CanLoadToDeckRole, "canLoadToDeck"}, {AvailabilityRole, "availability"}, {RankRole, "rank"},
-            {RowIndexRole, "rowIndex"},       {TimeTextRole, "timeText"}};
+            {RowIndexRole, "rowIndex"},       {TimeTextRole, "timeText"}});
 }
 
 } // namespace jukora::console

@@ -166,7 +166,8 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            ListView {
+            // Rows hold still while the pointer is over the list.
+            HeldListView {
                 id: list
                 objectName: "requestList"
                 anchors.fill: parent
@@ -178,6 +179,7 @@ Rectangle {
                 delegate: RequestDetailRow {
                     width: ListView.view.width
                     store: root.store
+                    hold: list.hold
                 }
             }
 
@@ -185,7 +187,8 @@ Rectangle {
                 objectName: "emptyState"
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 48, 360)
-                visible: view.isEmpty
+                // Not over rows that left the tab while the pointer held them.
+                visible: view.isEmpty && list.count === 0
                 spacing: 6
                 RowLayout {
                     Layout.alignment: Qt.AlignHCenter

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
 #include <utility>
 
 namespace jukora::ui {
@@ -18,15 +20,33 @@ class CountedListModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged) // rows shown
 
 public:
+    // Whether a row left the list while it was held ("rowLeft"): its layout
+    // dims it and takes no press. A model whose list may be held names the
+    // role (`withRowLeftRole`).
+    static constexpr int kRowLeftRole = Qt::UserRole + 0x100;
+    static QHash<int, QByteArray> withRowLeftRole(QHash<int, QByteArray> names)
+    {
+        names.insert(kRowLeftRole, QByteArrayLiteral("rowLeft"));
+        return names;
+    }
+
     using QAbstractListModel::QAbstractListModel;
 
     virtual int count() const = 0;
     int rowCount(const QModelIndex &parent = {}) const final { return parent.isValid() ? 0 : count(); }
 
+    // While held (the pointer is over the list) no shown row moves: see
+    // RowListModel. Released, the list takes the rows it was last given. A
+    // list that changes only by the DJ's own hand keeps the flag alone.
+    bool isHeld() const { return m_held; }
+    virtual void setHeld(bool held) { m_held = held; }
+
 Q_SIGNALS:
     void countChanged();
 
 protected:
+    bool m_held = false;
+
     // Replaces the data in one reset (`apply` changes it); `countChanged`
     // follows when the count moved.
     template <typename Apply>
@@ -52,6 +72,11 @@ protected:
 // rows move, so every row reads its place again. A model whose delegates keep
 // state of their own (an open context menu) moves its rows instead of a reset:
 // gone rows are removed, new ones inserted and kept ones moved one by one.
+//
+// While the list is held (`setHeld`, the pointer is over it) no shown row
+// moves: a row still listed changes in place, a row gone from the list stays
+// where it is with `rowLeft` set, and new rows come in after the last one.
+// Released, the list takes the rows it was last given, in their order.
 template <typename Row, typename Key = QString>
 class RowListModel : public CountedListModel {
 public:
@@ -64,11 +89,76 @@ public:
     {
         if (!index.isValid() || index.parent().isValid() || index.row() < 0 || index.row() >= m_rows.size())
             return {};
+        if (role == kRowLeftRole)
+            return m_left.contains(rowKey(m_rows.at(index.row())));
         return rowData(m_rows.at(index.row()), index.row(), role);
     }
 
+    // Whether the shown row with this key left the list while it was held.
+    bool hasLeft(const Key &key) const { return m_left.contains(key); }
+
     void setRows(QList<Row> rows)
     {
+        if (!m_held) {
+            m_given.reset();
+            showRows(std::move(rows), {});
+            return;
+        }
+        // Shown rows keep their places; new ones follow in their own order.
+        QHash<Key, qsizetype> givenAt;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            givenAt.insert(rowKey(rows.at(i)), i);
+        QList<Row> held;
+        held.reserve(qMax(m_rows.size(), rows.size()));
+        QSet<Key> shown;
+        QSet<Key> left;
+        for (const Row &row : std::as_const(m_rows)) {
+            const Key key = rowKey(row);
+            shown.insert(key);
+            const auto at = givenAt.constFind(key);
+            if (at != givenAt.cend()) {
+                held.append(rows.at(*at));
+            } else {
+                held.append(row);
+                left.insert(key);
+            }
+        }
+        for (const Row &row : std::as_const(rows)) {
+            if (!shown.contains(rowKey(row)))
+                held.append(row);
+        }
+        m_given = std::move(rows);
+        showRows(std::move(held), std::move(left));
+    }
+
+    void setHeld(bool held) override
+    {
+        if (m_held == held)
+            return;
+        m_held = held;
+        if (!held && m_given)
+            showRows(*std::exchange(m_given, std::nullopt), {});
+    }
+
+protected:
+    virtual QVariant rowData(const Row &row, int rowIndex, int role) const = 0;
+    // What names a row across lists (an id); rows of one list have distinct keys.
+    virtual Key rowKey(const Row &row) const = 0;
+    // Whether a role shows the row's place in the list.
+    virtual bool rowsShowTheirPlace() const { return false; }
+    // Whether rows move into a new order rather than the list being reset.
+    virtual bool rowsMoveIntoPlace() const { return false; }
+
+    QList<Row> m_rows;
+
+private:
+    QSet<Key> m_left;               // shown rows that left the list while it was held
+    std::optional<QList<Row>> m_given; // the rows last given while held
+
+    // Shows `rows`, of which those in `left` left the list while it was held.
+    void showRows(QList<Row> rows, QSet<Key> left)
+    {
+        const QSet<Key> leftBefore = std::exchange(m_left, std::move(left));
         const qsizetype shown = m_rows.size();
         const qsizetype next = rows.size();
         qsizetype head = 0;
@@ -80,9 +170,11 @@ public:
             ++tail;
         const qsizetype removed = shown - head - tail;
         const qsizetype added = next - head - tail;
-        if ((removed > 0 && added > 0) || ((removed > 0 || added > 0) && rowsShowTheirPlace())) {
+        // Rows after a change at the end keep their places.
+        const bool placesMove = (removed > 0 || added > 0) && tail > 0;
+        if ((removed > 0 && added > 0) || (placesMove && rowsShowTheirPlace())) {
             if (rowsMoveIntoPlace() && !rowsShowTheirPlace())
-                moveRows(std::move(rows));
+                moveRows(std::move(rows), leftBefore);
             else
                 resetRows([&] { m_rows = std::move(rows); });
             return;
@@ -98,7 +190,7 @@ public:
             endInsertRows();
         }
         for (qsizetype i = 0; i < next; ++i) {
-            if (m_rows.at(i) == rows.at(i))
+            if (m_rows.at(i) == rows.at(i) && !leftChanged(leftBefore, rowKey(rows.at(i))))
                 continue;
             m_rows[i] = std::move(rows[i]);
             const QModelIndex at = index(int(i));
@@ -108,19 +200,12 @@ public:
             emit countChanged();
     }
 
-protected:
-    virtual QVariant rowData(const Row &row, int rowIndex, int role) const = 0;
-    // What names a row across lists (an id); rows of one list have distinct keys.
-    virtual Key rowKey(const Row &row) const = 0;
-    // Whether a role shows the row's place in the list.
-    virtual bool rowsShowTheirPlace() const { return false; }
-    // Whether rows move into a new order rather than the list being reset.
-    virtual bool rowsMoveIntoPlace() const { return false; }
+    bool leftChanged(const QSet<Key> &leftBefore, const Key &key) const
+    {
+        return leftBefore.contains(key) != m_left.contains(key);
+    }
 
-    QList<Row> m_rows;
-
-private:
-    void moveRows(QList<Row> rows)
+    void moveRows(QList<Row> rows, const QSet<Key> &leftBefore)
     {
         const qsizetype before = m_rows.size();
         QSet<Key> wanted;
@@ -149,7 +234,7 @@ private:
                 m_rows.move(at, i);
                 endMoveRows();
             }
-            if (m_rows.at(i) != rows.at(i)) {
+            if (m_rows.at(i) != rows.at(i) || leftChanged(leftBefore, key)) {
                 m_rows[i] = std::move(rows[i]);
                 const QModelIndex changed = index(int(i));
                 emit dataChanged(changed, changed);

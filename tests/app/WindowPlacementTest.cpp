@@ -129,3 +129,39 @@ TEST(QuitGuard, AsksOnlyWhileGuestsOrTheStreamDependOnTheApplication)
     EXPECT_FALSE(guard.isAsking());
     EXPECT_EQ(quits, 2);
 }
+
+// The compact window stays on top: its first place leaves the centred main
+// window free where the screen has room beside it; on a 1,600-pixel screen it
+// lies over the sidebar's side, never over the right of the open screen,
+// where a conversation's ban and close and a reply's "send again" are.
+TEST(WindowPlacement, TheCompactWindowOpensBesideTheMainWindow)
+{
+    const QSize compact(320, 600);
+    const QMargins frame(1, 28, 1, 1);
+    const auto centred = [&](const QRect &area) {
+        QRect main(0, 0, 1200, 800);
+        main.moveCenter(area.center());
+        return main.marginsAdded(frame);
+    };
+    const struct {
+        const char *name;
+        QRect area;
+        QRect main;
+        QRect expected;
+    } cases[] = {
+        {"wide screen: top right", QRect(0, 0, 2560, 1400), centred(QRect(0, 0, 2560, 1400)), QRect(2215, 48, 320, 600)},
+        {"room on the right only", QRect(0, 0, 1920, 1040), QRect(0, 100, 1590, 829), QRect(1599, 48, 320, 600)},
+        {"room on the left only", QRect(0, 0, 1920, 1040), QRect(700, 100, 1202, 829), QRect(379, 48, 320, 600)},
+        {"1,600 pixels: over the sidebar's side", QRect(0, 0, 1600, 900), centred(QRect(0, 0, 1600, 900)), QRect(1, 48, 320, 600)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = compactWindowPlace(c.main, c.area, compact, frame);
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_TRUE(c.area.contains(placed.marginsAdded(frame)));
+    }
+    // On the 1,600-pixel screen the right part of the main window stays free.
+    const QRect main = centred(QRect(0, 0, 1600, 900));
+    const QRect placed = compactWindowPlace(main, QRect(0, 0, 1600, 900), compact, frame);
+    EXPECT_LT(placed.marginsAdded(frame).right(), main.left() + 301); // the sidebar's width
+}

@@ -107,6 +107,43 @@ TEST(CompactDJView, HeaderStepsPinAndLook)
     EXPECT_EQ(view.selectedTab(), QStringLiteral("wishlist"));
 }
 
+// While the loaded event is offline (the sidebar says "Offline") the compact
+// window does not look live: no green dot, no track playing; online, both.
+TEST(CompactDJView, AnOfflineEventLooksOffline)
+{
+    const struct {
+        const char *name;
+        bool connected, hasEvent, online, green;
+    } dots[] = {
+        {"connected, event online", true, true, true, true},
+        {"connected, event offline", true, true, false, false},
+        {"connected, no event", true, false, false, true},
+        {"not connected, event online", false, true, true, false},
+    };
+    for (const auto &d : dots)
+        EXPECT_EQ(CompactDJView::dotShowsLive(d.connected, d.hasEvent, d.online), d.green) << d.name;
+
+    ConsoleRig rig;
+    rig.make();
+    CompactDJView view;
+    rig.handTo(view);
+    DJEvent event;
+    event.id = QStringLiteral("evt1");
+    event.eventName = QStringLiteral("Sommerfest");
+    event.isActive = false;
+    event.nowPlaying = NowPlayingInfo {QStringLiteral("Summer"), QStringLiteral("DJ"), QString()};
+    rig.session->setEvent(event);
+    EXPECT_TRUE(view.hasEvent());
+    EXPECT_FALSE(view.isEventOnline());
+    EXPECT_TRUE(view.nowPlayingTitle().isEmpty());
+    EXPECT_TRUE(view.nowPlayingArtist().isEmpty());
+    event.isActive = true;
+    rig.session->setEvent(event);
+    EXPECT_TRUE(view.isEventOnline());
+    EXPECT_EQ(view.nowPlayingTitle(), QStringLiteral("Summer"));
+    EXPECT_EQ(view.nowPlayingArtist(), QStringLiteral("DJ"));
+}
+
 TEST(CompactDJView, BadgesFollowTheLists)
 {
     ConsoleRig rig;

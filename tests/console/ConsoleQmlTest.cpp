@@ -4,9 +4,11 @@
 #include "ConsoleFakes.h"
 
 #include "common/QmlTestHelper.h"
+#include "common/Waits.h"
 
 #include "console/CompactDJView.h"
 #include "console/RequestsView.h"
+#include "ui/ListHold.h"
 #include "live/NotificationStore.h"
 #include "live/MessageStore.h"
 #include "live/RequestStore.h"
@@ -18,6 +20,7 @@
 #include <QQuickItem>
 #include <QTimeZone>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QQmlPropertyMap>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -169,7 +172,10 @@ TEST(ConsoleQml, GuestMarkupIsShownAsText)
     };
     for (const auto &screen : screens) {
         SCOPED_TRACE(screen.file);
-        QmlLoad load(qml(screen.file), {{"store", object(storeStandIn)}, {"width", 900}, {"height", 600}});
+        QVariantMap properties {{"store", object(storeStandIn)}, {"width", 900}, {"height", 600}};
+        if (QLatin1String(screen.file) == QLatin1String("CompactDJView.qml"))
+            properties.insert(QStringLiteral("client"), object(nullptr)); // no bans to read
+        QmlLoad load(qml(screen.file), properties);
         ASSERT_TRUE(load.object());
         load.settle(40);
         expectShownLiterally(qobject_cast<QQuickItem *>(load.object()), screen.shown);
@@ -192,7 +198,7 @@ TEST(ConsoleQml, CompactVoteCountsStayClearOfTheScrollBar)
         requests << r;
     }
     rig.requestStore->setRequests(requests);
-    QmlScreen screen(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}}, QSize(320, 600));
+    QmlScreen screen(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}, {"client", object(nullptr)}}, QSize(320, 600));
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);
     auto *model = screen.model<console::CompactDJView>();
@@ -220,6 +226,162 @@ TEST(ConsoleQml, CompactVoteCountsStayClearOfTheScrollBar)
         if (const QString dir = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR"); !dir.isEmpty())
             screen.window().grabWindow().save(dir + QStringLiteral("/compact-") + QString::fromLatin1(tab) + QStringLiteral(".png"));
     }
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
+namespace {
+
+// The visible items with the name, top to bottom.
+QList<QQuickItem *> itemsTopDown(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    collectItems(root, name, found);
+    std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->mapToScene(QPointF(0, 0)).y() < b->mapToScene(QPointF(0, 0)).y();
+    });
+    return found;
+}
+
+QPoint centreOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+} // namespace
+
+// A double-click on "Ablehnen" declines the request it was aimed at, once:
+// while the pointer is over the list, the declined request stays in its place
+// (dimmed, inert) when the service's list drops it, so the request below does
+// not slide under the second press; the list takes its order once the pointer
+// leaves.
+TEST(ConsoleQml, ADoubleClickOnDeclineDeclinesOneRequest)
+{
+    ConsoleRig rig;
+    rig.make();
+    const auto storeStandIn = rig.qmlStore();
+    QList<MusicRequest> requests {makeRequest(1, RequestStatus::pending, 9), makeRequest(2, RequestStatus::pending, 5),
+                                  makeRequest(3, RequestStatus::pending, 2)};
+    rig.requestStore->setRequests(requests);
+    QmlScreen screen(qml("RequestsView.qml"), {{"store", object(storeStandIn)}}, QSize(900, 600));
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    auto *model = screen.model<console::RequestsView>();
+    ASSERT_TRUE(model);
+    // The two presses of a double-click come within the interval, however
+    // busy the machine is.
+    QList<ui::ListHold *> holds = screen.root()->findChildren<ui::ListHold *>();
+    ASSERT_EQ(holds.size(), 1);
+    holds.first()->setDoubleClickInterval(60 * 60 * 1000);
+    const auto shownIds = [&] {
+        QList<qint64> ids;
+        for (const console::RequestRowFields &row : model->rows()->rows())
+            ids << row.request.id;
+        return ids;
+    };
+    ASSERT_EQ(shownIds(), (QList<qint64> {1, 2, 3}));
+    const QList<QQuickItem *> declines = itemsTopDown(screen.root(), QStringLiteral("declineButton"));
+    ASSERT_EQ(declines.size(), 3);
+    const QPoint onFirst = centreOf(declines.first());
+
+    QTest::mouseMove(&screen.window(), onFirst);
+    screen.settle();
+    QTest::mouseDClick(&screen.window(), Qt::LeftButton, {}, onFirst);
+    screen.settle();
+    EXPECT_EQ(rig.api.calls, QStringList {QStringLiteral("updateRequestStatus 1 declined")});
+
+    // The service's list no longer has the request when the DJ presses again
+    // (later than a double-click): the row stays and takes no press.
+    holds.first()->setDoubleClickInterval(0);
+    requests[0].status = RequestStatus::declined;
+    rig.requestStore->setRequests(requests);
+    screen.settle();
+    EXPECT_EQ(shownIds(), (QList<qint64> {1, 2, 3}));
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, onFirst);
+    screen.settle();
+    EXPECT_EQ(rig.api.calls, QStringList {QStringLiteral("updateRequestStatus 1 declined")});
+
+    // The pointer leaves: the list shows what is pending now.
+    QTest::mouseMove(&screen.window(), QPoint(450, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds() == QList<qint64> {2, 3}; }, jukora::test::kGiveUpMs));
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
+// The compact window says what the sidebar says: while the event is offline
+// it shows "Offline", no track playing and no confirm, online all of them; its
+// tabs follow its look. Its send button looks as unusable as it is while the
+// field is empty.
+TEST(ConsoleQml, CompactWindowShowsAnOfflineEventAndAnEmptyReply)
+{
+    ConsoleRig rig;
+    rig.make();
+    const auto storeStandIn = rig.qmlStore();
+    DJEvent event;
+    event.id = QStringLiteral("evt1");
+    event.eventName = QStringLiteral("Sommerfest");
+    event.isActive = false;
+    event.nowPlaying = NowPlayingInfo {QStringLiteral("Summer"), QStringLiteral("DJ"), QString()};
+    rig.session->setEvent(event);
+    rig.requestStore->setRequests({makeRequest(1, RequestStatus::pending, 12), makeRequest(2, RequestStatus::pending, 3)});
+    GuestMessage message = makeMessage(1, QStringLiteral("Spiel mal was von Daft Punk"));
+    message.sessionId = QStringLiteral("s1");
+    rig.messageStore->setMessages({message});
+    QmlScreen screen(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}, {"client", object(nullptr)}}, QSize(320, 600));
+    QQuickItem *root = screen.root();
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(screen.waitExposed());
+    auto *model = screen.model<console::CompactDJView>();
+    ASSERT_TRUE(model);
+    const auto visibleCount = [&](const char *name) {
+        QList<QQuickItem *> found;
+        collectItems(root, QString::fromLatin1(name), found);
+        return found.size();
+    };
+    const QString dir = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
+    for (const bool online : {false, true}) {
+        SCOPED_TRACE(online ? "online" : "offline");
+        event.isActive = online;
+        rig.session->setEvent(event);
+        for (const char *tab : {"topVotes", "requests"}) {
+            model->setSelectedTab(QString::fromLatin1(tab));
+            screen.settle(40);
+            EXPECT_EQ(visibleCount("confirmButton"), online ? 2 : 0) << tab;
+        }
+        EXPECT_EQ(visibleCount("declineButton"), online ? 2 : 0);
+        EXPECT_EQ(visibleCount("eventOffline"), online ? 0 : 1);
+        EXPECT_EQ(visibleCount("nowPlaying"), online ? 1 : 0);
+        // The tab's rows take the window's look, dark or light.
+        for (int look = 0; look < 2; ++look) {
+            screen.settle(40);
+            QObject *tabShown = findItem(root, QStringLiteral("tabContent"))->property("item").value<QObject *>();
+            ASSERT_TRUE(tabShown);
+            auto *tabColors = tabShown->property("colors").value<QObject *>();
+            ASSERT_TRUE(tabColors);
+            EXPECT_EQ(tabColors->property("dark").toBool(), model->compactIsDark());
+            if (!dir.isEmpty())
+                screen.window().grabWindow().save(dir + QStringLiteral("/compact-%1-%2.png")
+                                                            .arg(online ? "online" : "offline")
+                                                            .arg(model->compactIsDark() ? "dark" : "light"));
+            model->toggleDarkMode();
+        }
+    }
+
+    model->setSelectedTab(QStringLiteral("messages"));
+    screen.settle(40);
+    QQuickItem *reply = findItem(root, QStringLiteral("replyButton"));
+    ASSERT_TRUE(reply);
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, centreOf(reply));
+    screen.settle(40);
+    QQuickItem *send = findItem(root, QStringLiteral("sendButton"));
+    QQuickItem *field = findItem(root, QStringLiteral("replyField"));
+    ASSERT_TRUE(send && field && send->isVisible());
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_LT(send->opacity(), 0.5);
+    field->forceActiveFocus();
+    for (const char key : {'G', 'l', 'e', 'i', 'c', 'h'})
+        QTest::keyClick(&screen.window(), key);
+    screen.settle(40);
+    EXPECT_TRUE(send->isEnabled());
+    EXPECT_EQ(send->opacity(), 1.0);
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 
@@ -356,7 +518,7 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
         expectClear(qobject_cast<QQuickItem *>(load.object()), "dashboard");
     }
     {
-        QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}, {"width", 320}, {"height", 600}});
+        QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}, {"client", object(nullptr)}, {"width", 320}, {"height", 600}});
         ASSERT_TRUE(load.object());
         auto *model = load.object()->property("model").value<console::CompactDJView *>();
         for (const char *tab : {"wishlist", "topVotes"}) {
@@ -473,7 +635,7 @@ TEST(ConsoleQml, CompactViewWithEveryTab)
     own.isDjReply = true;
     rig.messageStore->setMessages({message, makeMessage(2, QStringLiteral("Danke!")), own});
     rig.requests->setExportedRequestIds({2});
-    QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}, {"width", 320}, {"height", 600}});
+    QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}, {"client", object(nullptr)}, {"width", 320}, {"height", 600}});
     ASSERT_TRUE(load.object());
     auto *model = load.object()->property("model").value<console::CompactDJView *>();
     ASSERT_TRUE(model);

@@ -225,6 +225,32 @@ TEST(MessageTimes, CachedMessageTimesMatchQDateTimeAcrossSummerTime)
     }
 }
 
+// Who may not be answered at an event: its own bans and those of every
+// event, permanent or still running; a ban of another event or one run out
+// does not count.
+TEST(ConsoleRules, DevicesBannedAtAnEvent)
+{
+    const auto ban = [](const char *device, std::optional<QString> event, const char *type, std::optional<qint64> end) {
+        GuestBan b;
+        b.deviceId = QString::fromLatin1(device);
+        b.eventId = std::move(event);
+        b.banType = QString::fromLatin1(type);
+        b.expiresAt = end;
+        return b;
+    };
+    const qint64 now = 1'800'000'000;
+    const QList<GuestBan> bans {
+        ban("this-event", QStringLiteral("evt1"), "temp", now + 60),
+        ban("every-event", std::nullopt, "permanent", std::nullopt),
+        ban("other-event", QStringLiteral("evt2"), "permanent", std::nullopt),
+        ban("run-out", QStringLiteral("evt1"), "temp", now),
+        ban("no-end", QStringLiteral("evt1"), "temp", std::nullopt),
+    };
+    EXPECT_EQ(console::devicesBannedAt(bans, QStringLiteral("evt1"), now),
+              (QSet<QString> {"this-event", "every-event", "no-end"}));
+    EXPECT_EQ(console::devicesBannedAt(bans, QStringLiteral("evt2"), now), (QSet<QString> {"every-event", "other-event"}));
+}
+
 TEST(ConsoleRules, ActiveEventPreferencesAndDeckCondition)
 {
     ConsoleRig rig;

@@ -194,6 +194,52 @@ TEST_F(ConsoleServiceTest, ReplyFromTheCompactWindowReachesTheGuest)
     EXPECT_EQ(replies, QStringList({"Kommt gleich!"}));
 }
 
+// A guest banned at the event is offered no reply in the compact window; a
+// guest banned after the tab opened loses the offer with the next message.
+TEST_F(ConsoleServiceTest, TheCompactWindowOffersNoReplyToABannedGuest)
+{
+    const auto post = [&](const char *text, const char *name, const char *device) {
+        return guestPost(QStringLiteral("messages"),
+                         {{"content", text}, {"guestName", name}, {"deviceId", device},
+                          {"sessionId", QStringLiteral("session-") + QString::fromLatin1(device)}})
+            .status;
+    };
+    ASSERT_EQ(post("Noch einer!", "Flo", "device-flo1"), 201);
+    ASSERT_EQ(post("Spielst du Daft Punk?", "Mia", "device-mia1"), 201);
+    ASSERT_TRUE(QCoro::waitFor(m_client.createBan(QStringLiteral("device-flo1"), QString::fromLatin1(kEventId),
+                                                  QStringLiteral("spam"), QStringLiteral("permanent"), std::nullopt)));
+    reload();
+    CompactMessagesTab tab;
+    m_rig.handTo(tab);
+    tab.setClient(&m_client);
+    const auto banned = [&] {
+        QStringList names;
+        for (const MessageRowsModel::Row &row : tab.rows()->rows()) {
+            if (row.guestBanned)
+                names << row.message.guestName;
+        }
+        return names;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banned() == QStringList {"Flo"}; }, jukora::test::kGiveUpMs));
+    for (const MessageRowsModel::Row &row : tab.rows()->rows()) {
+        if (row.message.guestName != QLatin1String("Flo"))
+            continue;
+        tab.toggleReply(row.message.id);
+        EXPECT_FALSE(tab.showReply(row.message.id));
+        tab.sendQuickReply(row.message.id, QStringLiteral("Nein."));
+        EXPECT_FALSE(tab.isSending(row.message.id));
+    }
+
+    // Mia is banned from every event while the tab is open; the next message
+    // (another guest's) brings the ban along.
+    ASSERT_TRUE(QCoro::waitFor(m_client.createBan(QStringLiteral("device-mia1"), std::nullopt, QStringLiteral("spam"),
+                                                  QStringLiteral("temp"), 60)));
+    ASSERT_EQ(post("Hallo!", "Ben", "device-ben1"), 201);
+    reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banned() == QStringList {"Mia", "Flo"}; }, jukora::test::kGiveUpMs))
+        << banned().join(u',').toStdString();
+}
+
 TEST_F(ConsoleServiceTest, SavedQRCodeDecodesToTheGuestPage)
 {
     const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));

@@ -240,7 +240,8 @@ TEST(QmlComponents, EveryLayoutIsLoadedByATest)
                                "SaveFileDialog.qml", "SharedSaveDialog.qml", // SaveFileTest.cpp
                                "ThemePalette.qml", "SegmentButton.qml",
                                "DialogHeader.qml", "Spinner.qml", "OutlineButton.qml",
-                               "FittingLabel.qml"}; // and in the events and library screens
+                               "FittingLabel.qml", // and in the events and library screens
+                               "HeldListView.qml"}; // the requests screen's and the conversations' lists
     const QDir folder(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/src/ui"));
     const QStringList files = folder.entryList({QStringLiteral("*.qml")}, QDir::Files);
     EXPECT_FALSE(files.isEmpty());

@@ -53,9 +53,9 @@ QVariant ConversationListModel::rowData(const ConversationRow::Look &row, int, i
 
 QHash<int, QByteArray> ConversationListModel::roleNames() const
 {
-    return {{SessionIdRole, "sessionId"},     {GuestNameRole, "guestName"},       {TimeRole, "time"},
+    return withRowLeftRole({{SessionIdRole, "sessionId"},     {GuestNameRole, "guestName"},       {TimeRole, "time"},
             {PreviewRole, "preview"},         {UnreadCountRole, "unreadCount"},   {MessageCountRole, "messageCount"},
-            {ThreadCountRole, "threadCount"}, {IsSelectedRole, "isSelected"},     {IsActiveRole, "isActive"}};
+            {ThreadCountRole, "threadCount"}, {IsSelectedRole, "isSelected"},     {IsActiveRole, "isActive"}});
 }
 
 } // namespace jukora::messages

@@ -156,28 +156,7 @@ void MessagesView::refreshRows()
     for (const Conversation &c : std::as_const(m_conversations))
         rows.append(ConversationRow::look(c, m_selectedSessionIds.contains(c.sessionId),
                                           m_hasOpen && c.sessionId == m_openSessionId));
-    if (m_holdsOrder) {
-        // Shown rows keep their places; new ones follow in their own order.
-        QHash<QString, qsizetype> shownAt;
-        const QList<ConversationRow::Look> &shown = m_list->rows();
-        for (qsizetype i = 0; i < shown.size(); ++i)
-            shownAt.insert(shown.at(i).sessionId, i);
-        std::stable_sort(rows.begin(), rows.end(), [&shownAt](const ConversationRow::Look &a, const ConversationRow::Look &b) {
-            return shownAt.value(a.sessionId, std::numeric_limits<qsizetype>::max())
-                 < shownAt.value(b.sessionId, std::numeric_limits<qsizetype>::max());
-        });
-    }
     m_list->setRows(std::move(rows));
-}
-
-void MessagesView::setHoldsOrder(bool hold)
-{
-    if (m_holdsOrder == hold)
-        return;
-    m_holdsOrder = hold;
-    if (!hold)
-        refreshRows();
-    emit listChanged();
 }
 
 void MessagesView::setIsSelectMode(bool on)

@@ -60,8 +60,6 @@ class MessagesView : public QObject {
     Q_PROPERTY(qint64 unreadCount READ unreadCount NOTIFY listChanged)
     Q_PROPERTY(bool showsConversation READ showsConversation NOTIFY listChanged)
     Q_PROPERTY(QString openSessionId READ openSessionId NOTIFY listChanged)
-    // While true (the pointer is over the list) rows stay where the DJ sees them.
-    Q_PROPERTY(bool holdsOrder READ holdsOrder WRITE setHoldsOrder NOTIFY listChanged)
     Q_PROPERTY(bool isSelectMode READ isSelectMode WRITE setIsSelectMode NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(bool allSelected READ allSelected NOTIFY selectionChanged)
@@ -110,11 +108,6 @@ public:
     qint64 unreadCount() const;
     bool showsConversation() const { return openConversation().has_value(); }
     QString openSessionId() const { return m_openSessionId; }
-    // While the order is held, a new message changes its row in place and a
-    // new conversation comes in at the end, so the row under the pointer is
-    // the one the DJ looked at; the list takes its order once released.
-    bool holdsOrder() const { return m_holdsOrder; }
-    void setHoldsOrder(bool hold);
 
     bool isSelectMode() const { return m_isSelectMode; }
     void setIsSelectMode(bool on);
@@ -213,7 +206,6 @@ private:
     QList<Conversation> m_conversations;
     QString m_openSessionId;
     bool m_hasOpen = false;
-    bool m_holdsOrder = false;
     bool m_isSelectMode = false;
     QSet<QString> m_selectedSessionIds;
     bool m_showDeleteAllConfirm = false;

@@ -179,7 +179,9 @@ Rectangle {
                 Layout.preferredWidth: 300
                 Layout.fillHeight: true
 
-                ListView {
+                // Rows stay put under the pointer: a new message must not
+                // move another guest where the DJ is about to click.
+                HeldListView {
                     id: list
                     objectName: "conversationList"
                     anchors.fill: parent
@@ -188,18 +190,15 @@ Rectangle {
                     spacing: 2
                     model: view.conversations
                     ScrollBar.vertical: ScrollBar {}
-                    // Rows stay put under the pointer: a new message must not
-                    // move another guest where the DJ is about to click.
-                    HoverHandler {
-                        id: listHover
-                        onHoveredChanged: view.holdsOrder = hovered
-                    }
 
                     delegate: SwipeDelegate {
                         id: swipeRow
                         objectName: "conversationRow_" + model.sessionId
                         width: ListView.view.width
                         padding: 0
+                        // A conversation deleted while the pointer was over the list.
+                        enabled: !model.rowLeft
+                        opacity: model.rowLeft ? 0.4 : 1
                         background: Rectangle {
                             color: index % 2 === 1 ? Qt.rgba(0.5, 0.5, 0.5, 0.06) : "transparent"
                             radius: 6
@@ -214,10 +213,12 @@ Rectangle {
                             isSelected: model.isSelected
                             isActive: model.isActive
                         }
-                        // The guest of the row pressed, whatever the row shows by the release.
-                        property string pressedSession
-                        onPressed: pressedSession = model.sessionId
-                        onClicked: view.selectConversation(pressedSession)
+                        // The guest of the row pressed, and once for a double-click.
+                        onPressed: list.hold.pressed(model.sessionId, index)
+                        onClicked: {
+                            if (list.hold.acts(model.sessionId))
+                                view.selectConversation(model.sessionId)
+                        }
                         swipe.right: Rectangle {
                             height: swipeRow.height
                             width: 90
