@@ -337,17 +337,31 @@ int serve(const QStringList &args)
     return QCoreApplication::exec();
 }
 
-// The thread of the process whose name starts with `prefix` (the DJ's
-// lane: "jukora-service-dj", cut to 15 characters), or 0.
-qint64 threadNamed(qint64 pid, const QByteArray &prefix)
+// The busiest thread of the process whose name starts with `prefix`, or 0.
+// The DJ's lane's ("jukora-service-dj") and the store's copier
+// ("jukora-service-checkpoint") both show as "jukora-service-" (names are cut
+// to 15 characters); the DJ's lane has taken in the library by then.
+qint64 busiestThreadNamed(qint64 pid, const QByteArray &prefix)
 {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    qint64 busiest = 0;
+    double most = -1;
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith(prefix))
-            return task.toLongLong();
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith(prefix))
+            continue;
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        const double cpu = fields.size() > 13 ? fields[11].toDouble() + fields[12].toDouble() : 0;
+        if (cpu > most) {
+            most = cpu;
+            busiest = task.toLongLong();
+        }
     }
-    return 0;
+    return busiest;
 }
 
 struct ProcessFigures {
@@ -2137,7 +2151,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     const ProcessFigures parentBefore = figuresOf(::getpid());
     const ProcessFigures serviceBefore = figuresOf(service.processId());
     // The DJ's lane's thread: its CPU over the evening and during the attack.
-    const qint64 djTid = threadNamed(service.processId(), "jukora-service-");
+    const qint64 djTid = busiestThreadNamed(service.processId(), "jukora-service-");
     const double djCpuBefore = figuresOf(service.processId(), djTid).cpuSeconds;
     double djCpuAtAttack = -1, djCpuAfterAttack = -1;
     // The service's stalls are counted from here: the library's import before is not the evening.
