@@ -51,6 +51,11 @@
 //   search               guest searches of 1 to 3 letters back to back on six
 //                        keep-alive connections
 //   seats                200 live channel guests with made-up device ids
+//   list-flood           requests and votes as fast as the service answers
+//                        them (caps off, as the evening's are), from 20
+//                        addresses, two keep-alive connections each, ten
+//                        device ids an address: every write changes the
+//                        DJ's request list
 //   devices              requests and votes, each with a fresh device id, on
 //                        two keep-alive connections
 //   costly-search        library searches of 200 characters made of the
@@ -330,6 +335,33 @@ int serve(const QStringList &args)
     });
     syncTimes.start(5000);
     return QCoreApplication::exec();
+}
+
+// The busiest thread of the process whose name starts with `prefix`, or 0.
+// The DJ's lane's ("jukora-service-dj") and the store's copier
+// ("jukora-service-checkpoint") both show as "jukora-service-" (names are cut
+// to 15 characters); the DJ's lane has taken in the library by then.
+qint64 busiestThreadNamed(qint64 pid, const QByteArray &prefix)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    qint64 busiest = 0;
+    double most = -1;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith(prefix))
+            continue;
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        const double cpu = fields.size() > 13 ? fields[11].toDouble() + fields[12].toDouble() : 0;
+        if (cpu > most) {
+            most = cpu;
+            busiest = task.toLongLong();
+        }
+    }
+    return busiest;
 }
 
 struct ProcessFigures {
@@ -1323,6 +1355,11 @@ public:
         } else if (m_mode == QLatin1String("seats")) {
             for (int i = 0; i < 200; ++i)
                 openSeat();
+        } else if (m_mode == QLatin1String("list-flood")) {
+            for (int a = 0; a < kHostileAddresses; ++a) {
+                for (int i = 0; i < 2; ++i)
+                    openLoop(hostileAddress(a), "list-flood", [this, a](int *kind) { return writeCall(kind, a); });
+            }
         } else if (m_mode == QLatin1String("devices")) {
             for (int i = 0; i < 2; ++i)
                 openLoop(hostileAddress(0), "devices", [this](int *kind) { return writeCall(kind); });
@@ -1501,13 +1538,16 @@ private:
         return get("/api/guest/events/" + QByteArray(kEventId) + "/tracks?q=" + QUrl::toPercentEncoding(q));
     }
 
-    // A request or a vote, each under a device id never seen before.
-    QByteArray writeCall(int *kind)
+    // A request or a vote, each under a device id never seen before (or,
+    // from `address`, one of its ten).
+    QByteArray writeCall(int *kind, int address = -1)
     {
         *kind = -1;
         if (!m_writing)
             return {};
-        const QByteArray device = "forged-" + QByteArray::number(++m_devices);
+        ++m_devices;
+        const QByteArray device = address < 0 ? "forged-" + QByteArray::number(m_devices)
+                                              : "flood-" + QByteArray::number(address) + "-" + QByteArray::number(m_devices % 10);
         QByteArray path;
         QJsonObject body {{"deviceId", QString::fromLatin1(device)}, {"sessionId", QString::fromLatin1(device + "-s")}};
         const bool vote = m_devices % 2 == 0 && m_highestId > 0;
@@ -1516,8 +1556,9 @@ private:
             path = "/api/guest/events/" + QByteArray(kEventId) + "/requests/" + QByteArray::number(id) + "/vote";
         } else {
             path = "/api/guest/events/" + QByteArray(kEventId) + "/requests";
-            const int song = std::uniform_int_distribution<int>(0, kCatalogue - 1)(m_random);
-            body.insert("title", QStringLiteral("Song %1").arg(song));
+            // The list flood's songs are new ones: the DJ's list grows with every request.
+            const int song = address < 0 ? std::uniform_int_distribution<int>(0, kCatalogue - 1)(m_random) : int(m_devices);
+            body.insert("title", (address < 0 ? QStringLiteral("Song %1") : QStringLiteral("Flood %1")).arg(song));
             body.insert("artist", QStringLiteral("Artist %1").arg(song % 97));
             body.insert("guestName", QStringLiteral("Not a guest"));
         }
@@ -1901,7 +1942,7 @@ struct Options {
     QString dataDir; // where the service keeps its store; a new folder in the temporary folder unless given
 };
 
-const QStringList kHostileModes {"half-sent", "search", "seats", "devices", "costly-search", "flips", "pipelined",
+const QStringList kHostileModes {"half-sent", "search", "seats", "devices", "list-flood", "costly-search", "flips", "pipelined",
                                  "body-budget", "body-budget-spread", "slow-readers", "all", "cpu-hog"};
 
 std::optional<Options> parse(const QStringList &args)
@@ -2109,6 +2150,10 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     hostile.moveToThread(&hostileThread);
     const ProcessFigures parentBefore = figuresOf(::getpid());
     const ProcessFigures serviceBefore = figuresOf(service.processId());
+    // The DJ's lane's thread: its CPU over the evening and during the attack.
+    const qint64 djTid = busiestThreadNamed(service.processId(), "jukora-service-");
+    const double djCpuBefore = figuresOf(service.processId(), djTid).cpuSeconds;
+    double djCpuAtAttack = -1, djCpuAfterAttack = -1;
     // The service's stalls are counted from here: the library's import before is not the evening.
     const qint64 logAtEvening = QFileInfo(logPath).size();
     QElapsedTimer evening;
@@ -2149,6 +2194,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         if (attack == Attack::Waiting && t >= o.attackFrom * 1000) {
             attack = Attack::On;
             attackStartMs = nowMs();
+            djCpuAtAttack = figuresOf(service.processId(), djTid).cpuSeconds;
             if (hog) {
                 hogProcess.start(self, {QStringLiteral("--burn"), QString::number(cpus.size() >= 2 ? cpus.first() : -1)});
                 hogProcess.waitForStarted(5000);
@@ -2172,6 +2218,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                 QMetaObject::invokeMethod(&hostile, [&hostile] { hostile.stop(); }, Qt::BlockingQueuedConnection);
                 attack = Attack::Over;
                 attackEndMs = nowMs();
+                djCpuAfterAttack = figuresOf(service.processId(), djTid).cpuSeconds;
                 QMetaObject::invokeMethod(&probe, [&probe, until = attackEndMs + 10'000] { probe.watchClosely(until); });
                 std::printf("  %3.0f s: the attack ends\n", t / 1000);
                 std::fflush(stdout);
@@ -2247,6 +2294,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     hostileThread.quit();
     hostileThread.wait();
     const ProcessFigures serviceAfter = figuresOf(service.processId());
+    const double djCpuEnd = figuresOf(service.processId(), djTid).cpuSeconds;
     const ProcessFigures parentAfter = figuresOf(::getpid());
     peakRss = serviceAfter.peakRssMb;
     CrowdFigures f;
@@ -2517,6 +2565,14 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     std::printf("service RSS, largest of the samples every 250 ms: %.1f MB before the attack, %.1f MB during it, "
                 "%.1f MB after it\n",
                 rssBefore, rssDuring, rssAfter);
+    if (djTid > 0) {
+        std::printf("the DJ's lane's thread: CPU %.1f s (%.1f%% of one CPU) over the evening", djCpuEnd - djCpuBefore,
+                    100 * (djCpuEnd - djCpuBefore) / eveningSeconds);
+        if (djCpuAtAttack >= 0 && djCpuAfterAttack >= 0 && attackEndMs > attackStartMs)
+            std::printf(", %.1f s (%.1f%%) during the attack", djCpuAfterAttack - djCpuAtAttack,
+                        100 * (djCpuAfterAttack - djCpuAtAttack) / ((attackEndMs - attackStartMs) / 1000));
+        std::printf("\n");
+    }
 
     // Lost: acknowledged but not stored or not in the DJ's lists. A write
     // whose connection was cut before its answer may be stored all the same:

@@ -153,6 +153,7 @@ HttpResponse AccountRoutes::restoreBackup(HttpRequest &request)
     Snapshot::apply(m_ctx.db, dj.id, snapshot, true);
     pruneBackups(dj.id);
     tx.commit();
+    m_ctx.forgetLists();
     ServiceLog::info(QStringLiteral("backup %1 restored for %2"), id, dj.email);
     return HttpResponse::json({{"success", true}, {"message", "Backup restored"}});
 }
@@ -193,6 +194,7 @@ HttpResponse AccountRoutes::importFromEmail(HttpRequest &request)
         Snapshot::wipe(m_ctx.db, dj.id);
     Snapshot::apply(m_ctx.db, dj.id, snapshot, false);
     tx.commit();
+    m_ctx.forgetLists();
     ServiceLog::info(QStringLiteral("%1 took over the data of %2 (%3)"), dj.email, email, mode);
     return HttpResponse::json({{"success", true},
                                {"message", "Data imported"},
@@ -214,6 +216,7 @@ HttpResponse AccountRoutes::reset(HttpRequest &request)
     Snapshot::wipe(m_ctx.db, dj.id);
     m_ctx.db.exec(QStringLiteral("DELETE FROM notifications WHERE dj_id = ?"), {dj.id});
     tx.commit();
+    m_ctx.forgetLists();
     ServiceLog::info(QStringLiteral("data of %1 reset"), dj.email);
     return HttpResponse::json({{"success", true}});
 }

@@ -140,6 +140,15 @@ void EventRoutes::registerRoutes(Router &router)
                                       503);
         return HttpResponse::json({{"status", "ok"}});
     });
+    // Only with --dev and only for callers on this machine: what the DJ's
+    // lists cost the service so far (tests read it).
+    router.addOpen("GET", "/api/dev/lists", [this](HttpRequest &r) {
+        if (!m_ctx.config.devMode || !r.peer.isLoopback())
+            throw HttpError(404, QStringLiteral("not found"));
+        return HttpResponse::json({{"requestListReads", qint64(m_ctx.shared.requestListReads)},
+                                   {"messageListReads", qint64(m_ctx.shared.messageListReads)},
+                                   {"listPushes", qint64(m_ctx.shared.listPushes)}});
+    });
     router.addOpen("POST", "/api/events", bind(&EventRoutes::createEvent));
     router.addOpen("POST", "/api/events/{}/dj-auth", bind(&EventRoutes::djAuth));
     router.addOpen("GET", "/api/events/{}", bind(&EventRoutes::getEvent));
@@ -367,7 +376,7 @@ HttpResponse EventRoutes::updateRequest(HttpRequest &request)
     if (changed == 0)
         throw HttpError(404, QStringLiteral("request not found"));
     tx.commit();
-    m_ctx.publishRequests(eventId, false);
+    m_ctx.publishRequests(eventId, false, requestId);
     return HttpResponse::ok();
 }
 
@@ -380,7 +389,7 @@ HttpResponse EventRoutes::deleteMessage(HttpRequest &request)
     if (m_ctx.db.changes(QStringLiteral("DELETE FROM messages WHERE id = ? AND event_id = ?"), {messageId, eventId}) == 0)
         throw HttpError(404, QStringLiteral("message not found"));
     tx.commit();
-    m_ctx.publishMessages(eventId);
+    m_ctx.publishMessages(eventId, {messageId});
     return HttpResponse::ok();
 }
 
@@ -391,7 +400,7 @@ HttpResponse EventRoutes::deleteMessages(HttpRequest &request)
     Database::Transaction tx(m_ctx.db);
     m_ctx.db.exec(QStringLiteral("DELETE FROM messages WHERE event_id = ?"), {eventId});
     tx.commit();
-    m_ctx.publishMessages(eventId);
+    m_ctx.publishMessages(eventId, {ServiceContext::kWholeList});
     return HttpResponse::ok();
 }
 
@@ -417,12 +426,12 @@ HttpResponse EventRoutes::replyToMessage(HttpRequest &request)
     const QString sessionId = answered->value(0).toString();
     m_ctx.db.exec(QStringLiteral("UPDATE messages SET is_read = 1 WHERE id = ?"), {messageId});
     const QString now = Wire::isoNow();
-    m_ctx.db.exec(QStringLiteral("INSERT INTO messages (event_id, content, is_read, created_at, guest_name, session_id, "
-                                 "device_id, is_dj_reply, message_type, created_ms) VALUES (?, ?, 1, ?, ?, ?, '', 1, "
-                                 "'message', ?)"),
-                  {eventId, content, now, event.value("dj_name").toString(), sessionId, Wire::nowMs()});
+    const qint64 replyId = m_ctx.db.insert(
+        QStringLiteral("INSERT INTO messages (event_id, content, is_read, created_at, guest_name, session_id, "
+                       "device_id, is_dj_reply, message_type, created_ms) VALUES (?, ?, 1, ?, ?, ?, '', 1, 'message', ?)"),
+        {eventId, content, now, event.value("dj_name").toString(), sessionId, Wire::nowMs()});
     tx.commit();
-    m_ctx.publishMessages(eventId);
+    m_ctx.publishMessages(eventId, {messageId, replyId});
     m_ctx.live.emitToSession(eventId, sessionId, QStringLiteral("dj-reply"),
                              QJsonObject{{"content", content}, {"created_at", now}});
     return HttpResponse::ok();

@@ -659,7 +659,7 @@ HttpResponse GuestRoutes::postRequest(HttpRequest &request)
     seen(guest);
     tx.commit();
     ServiceLog::info(QStringLiteral("new request %1 at event %2"), id, guest.eventId);
-    m_ctx.publishRequests(guest.eventId, true);
+    m_ctx.publishRequests(guest.eventId, true, id);
     return HttpResponse::json({{"request", QJsonObject{{"id", id}, {"title", title}, {"artist", artist}}}}, 201);
 }
 
@@ -697,7 +697,7 @@ qint64 GuestRoutes::castVote(const Guest &guest, qint64 requestId, qint64 trackI
     seen(guest);
     const qint64 votes = m_ctx.db.scalar(QStringLiteral("SELECT vote_count FROM requests WHERE id = ?"), {requestId}).toLongLong();
     tx.commit();
-    m_ctx.publishRequests(guest.eventId, false);
+    m_ctx.publishRequests(guest.eventId, false, requestId);
     return votes;
 }
 
@@ -918,7 +918,7 @@ HttpResponse GuestRoutes::postMessage(HttpRequest &request)
     seen(guest);
     tx.commit();
     ServiceLog::info(QStringLiteral("new message %1 at event %2"), id, guest.eventId);
-    m_ctx.publishMessages(guest.eventId);
+    m_ctx.publishMessages(guest.eventId, {id});
     return HttpResponse::json({{"message", QJsonObject{{"id", id}, {"content", content}, {"created_at", createdAt}}}}, 201);
 }
 

@@ -236,13 +236,60 @@ void LiveChannel::deliver(QWebSocket *socket, Client &client, const QString &nam
         send(socket, frame);
         return;
     }
-    if (client.deferred.contains(name)) {
-        client.deferredBytes -= client.deferred.value(name).size() * 2;
-        client.deferredOrder.removeOne(name);
-    }
+    dropDeferred(client, name);
     client.deferred.insert(name, frame);
     client.deferredOrder.append(name);
     client.deferredBytes += frame.size() * 2;
+}
+
+void LiveChannel::deliverWire(QWebSocket *socket, Client &client, const QString &name, const QByteArray &wire)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (client.deferredOrder.isEmpty() && socket->bytesToWrite() <= m_config.maxLivePendingOutput
+        && (socket->bytesToWrite() == 0 || !addressFull(socket))) {
+        sendWire(socket, client, wire);
+        return;
+    }
+    dropDeferred(client, name);
+    client.deferredWire.insert(name, wire); // shared, not copied
+    client.deferredOrder.append(name);
+    client.deferredBytes += wire.size();
+}
+
+// The frame goes straight onto the connection under the WebSocket, between
+// the frames the WebSocket writes (each of which it writes whole): the
+// bytes are shared with every other socket they go to, where the
+// WebSocket would encode the text again for each.
+void LiveChannel::sendWire(QWebSocket *socket, Client &client, const QByteArray &wire)
+{
+    if (!client.tcp || client.tcp->state() != QAbstractSocket::ConnectedState) {
+        // Without its connection (never for a socket accepted here): as text.
+        const quint8 lengthByte = quint8(wire.at(1));
+        const qsizetype header = lengthByte == 127 ? 10 : lengthByte == 126 ? 4 : 2;
+        send(socket, QString::fromUtf8(wire.constData() + header, wire.size() - header));
+        return;
+    }
+    if (socket->bytesToWrite() > 2 * m_config.maxLivePendingOutput
+        || (socket->bytesToWrite() > 0 && addressOverfull(socket))) {
+        dropLater(socket);
+        return;
+    }
+    client.tcp->write(wire);
+    countOutput(socket);
+}
+
+void LiveChannel::dropDeferred(Client &client, const QString &name)
+{
+    if (const auto text = client.deferred.constFind(name); text != client.deferred.cend()) {
+        client.deferredBytes -= text->size() * 2;
+        client.deferred.erase(text);
+        client.deferredOrder.removeOne(name);
+    } else if (const auto wire = client.deferredWire.constFind(name); wire != client.deferredWire.cend()) {
+        client.deferredBytes -= wire->size();
+        client.deferredWire.erase(wire);
+        client.deferredOrder.removeOne(name);
+    }
 }
 
 void LiveChannel::flushDeferred(QWebSocket *socket)
@@ -254,6 +301,12 @@ void LiveChannel::flushDeferred(QWebSocket *socket)
     while (!client.deferredOrder.isEmpty() && socket->bytesToWrite() <= m_config.maxLivePendingOutput / 2
            && (socket->bytesToWrite() == 0 || !addressFull(socket))) {
         const QString name = client.deferredOrder.takeFirst();
+        if (client.deferredWire.contains(name)) {
+            const QByteArray wire = client.deferredWire.take(name);
+            client.deferredBytes -= wire.size();
+            sendWire(socket, client, wire);
+            continue;
+        }
         const QString frame = client.deferred.take(name);
         client.deferredBytes -= frame.size() * 2;
         send(socket, frame);
@@ -581,10 +634,12 @@ void LiveChannel::onSocketEvent(QWebSocket *socket, const QString &name, const Q
         client.sessionId = sessionId;
         client.state = QStringLiteral("active");
         client.joinTimer->stop();
-        if (role == Role::Guest)
+        if (role == Role::Guest) {
             guestsChangedAt(eventId);
-        else if (role == Role::Dj)
+        } else if (role == Role::Dj) {
+            djConsolesChanged(eventId, 1);
             ServiceLog::info(QStringLiteral("DJ console joined event %1"), eventId);
+        }
         else
             ServiceLog::info(QStringLiteral("join of the DJ room of event %1 without the owner's token: guest view only"),
                              eventId);
@@ -638,12 +693,14 @@ void LiveChannel::leave(QWebSocket *socket)
     auto it = m_clients.find(socket);
     if (it == m_clients.end())
         return;
-    const bool wasGuest = it->role == Role::Guest;
+    const Role role = it->role;
     const QString eventId = it->eventId;
     it->role = Role::None;
     it->eventId.clear();
-    if (wasGuest)
+    if (role == Role::Guest)
         guestsChangedAt(eventId);
+    else if (role == Role::Dj)
+        djConsolesChanged(eventId, -1);
 }
 
 void LiveChannel::drop(QWebSocket *socket)
@@ -670,6 +727,11 @@ void LiveChannel::closeAll()
 {
     const auto sockets = m_clients.keys();
     m_guestStates.clear();
+    if (m_rooms) {
+        for (auto it = m_djConsoles.cbegin(); it != m_djConsoles.cend(); ++it)
+            m_rooms->set(m_lane, it.key(), 0);
+    }
+    m_djConsoles.clear();
     for (QWebSocket *socket : sockets) {
         if (m_costs && m_clients.value(socket).outputCounted > 0)
             m_costs->addOutput(m_clients.value(socket).peerKey, -m_clients.value(socket).outputCounted);
@@ -709,9 +771,30 @@ void LiveChannel::relay(std::function<void(LiveChannel &)> call)
     });
 }
 
+void LiveChannel::djConsolesChanged(const QString &eventId, int delta)
+{
+    int &consoles = m_djConsoles[eventId];
+    consoles = qMax(0, consoles + delta);
+    if (m_rooms)
+        m_rooms->set(m_lane, eventId, consoles);
+    if (consoles == 0)
+        m_djConsoles.remove(eventId);
+}
+
+bool LiveChannel::otherLaneHasDj(const QString &eventId) const
+{
+    return !m_rooms || m_rooms->consoles(1 - m_lane, eventId) > 0;
+}
+
+bool LiveChannel::djListens(const QString &eventId) const
+{
+    return m_djConsoles.value(eventId) > 0 || (m_relay && otherLaneHasDj(eventId));
+}
+
 void LiveChannel::emitToDj(const QString &eventId, const QString &name, const QJsonValue &payload)
 {
-    relay([=](LiveChannel &other) { other.emitToDj(eventId, name, payload); });
+    if (otherLaneHasDj(eventId))
+        relay([=](LiveChannel &other) { other.emitToDj(eventId, name, payload); });
     const QString frame = eventFrame(name, payload);
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it->role == Role::Dj && it->eventId == eventId)
@@ -721,14 +804,39 @@ void LiveChannel::emitToDj(const QString &eventId, const QString &name, const QJ
 
 void LiveChannel::emitRawToDj(const QString &eventId, const QString &name, const QByteArray &payloadJson)
 {
-    relay([=](LiveChannel &other) { other.emitRawToDj(eventId, name, payloadJson); });
-    QByteArray frame("42[");
-    Wire::appendString(frame, name);
-    frame.append(',').append(payloadJson).append(']');
-    const QString text = QString::fromUtf8(frame);
+    const bool here = m_djConsoles.value(eventId) > 0;
+    const bool there = m_relay && !m_relayed && otherLaneHasDj(eventId);
+    if (!here && !there)
+        return;
+    // One WebSocket text frame (FIN, unmasked as a server's are) carrying
+    // the Socket.IO event, in one buffer.
+    QByteArray quotedName;
+    Wire::appendString(quotedName, name);
+    const qint64 length = 3 + quotedName.size() + 1 + payloadJson.size() + 1; // 42[ "name" , payload ]
+    QByteArray wire;
+    wire.reserve(10 + length + 16);
+    wire.append(char(0x81));
+    if (length < 126) {
+        wire.append(char(length));
+    } else if (length < 65536) {
+        wire.append(char(126)).append(char(length >> 8)).append(char(length & 0xff));
+    } else {
+        wire.append(char(127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            wire.append(char((length >> shift) & 0xff));
+    }
+    wire.append("42[").append(quotedName).append(',').append(payloadJson).append(']');
+    if (there)
+        relay([=](LiveChannel &other) { other.emitWireToDj(eventId, name, wire); });
+    if (here)
+        emitWireToDj(eventId, name, wire);
+}
+
+void LiveChannel::emitWireToDj(const QString &eventId, const QString &name, const QByteArray &wire)
+{
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it->role == Role::Dj && it->eventId == eventId)
-            deliver(it.key(), it.value(), name, text);
+            deliverWire(it.key(), it.value(), name, wire);
     }
 }
 

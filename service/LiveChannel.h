@@ -11,12 +11,38 @@
 #include <QTimer>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 class AddressCosts;
 class QWebSocket;
 class QWebSocketServer;
 struct HttpRequest;
+
+// How many of an event's owner's consoles each lane's channel holds (venue
+// mode: two lanes, each with its own sockets), so a lane hands the DJ's
+// pushes to the other only when that one has a console of the event.
+class DjRooms
+{
+public:
+    void set(int lane, const QString &eventId, int consoles)
+    {
+        std::lock_guard lock(m_mutex);
+        if (consoles > 0)
+            m_consoles[lane & 1].insert(eventId, consoles);
+        else
+            m_consoles[lane & 1].remove(eventId);
+    }
+    int consoles(int lane, const QString &eventId) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_consoles[lane & 1].value(eventId);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QHash<QString, int> m_consoles[2];
+};
 
 // The live channel: Engine.IO 4 over WebSocket carrying Socket.IO packets
 // on the namespace "/". A DJ console joins an event's DJ room with
@@ -66,13 +92,26 @@ public:
     // call to the other lane's thread, queued.
     using Relay = std::function<void(std::function<void(LiveChannel &)>)>;
     void setRelay(Relay relay) { m_relay = std::move(relay); }
+    // Where this channel (lane `lane`) tells how many owner's consoles it
+    // holds per event and reads the other lane's: a push for the DJ is
+    // handed over only when the other lane has a console of the event.
+    void setDjRooms(DjRooms *rooms, int lane)
+    {
+        m_rooms = rooms;
+        m_lane = lane;
+    }
+    // The owner's consoles of the event on this lane's channel.
+    int djConsoles(const QString &eventId) const { return m_djConsoles.value(eventId); }
+    // On this lane's channel or the other's.
+    bool djListens(const QString &eventId) const;
 
     // Takes an upgrade request for "/ws/"; false when the request is not ours.
     bool accept(QTcpSocket *socket, const HttpRequest &request);
 
     // To the owner's consoles only.
     void emitToDj(const QString &eventId, const QString &name, const QJsonValue &payload = QJsonValue::Undefined);
-    // The payload given as JSON text.
+    // The payload given as JSON text (UTF-8): the frame is written once and
+    // the same bytes go to every console of the event, on both lanes.
     void emitRawToDj(const QString &eventId, const QString &name, const QByteArray &payloadJson);
     // To the guests' pages and the sockets that watch the guests' view.
     void emitToGuests(const QString &eventId, const QString &name, const QJsonValue &payload = QJsonValue::Undefined);
@@ -136,6 +175,7 @@ private:
         // event name, in the order they were last updated.
         QStringList deferredOrder;
         QHash<QString, QString> deferred;
+        QHash<QString, QByteArray> deferredWire; // frames written whole (emitRawToDj)
         qint64 deferredBytes = 0;
     };
 
@@ -168,6 +208,12 @@ private:
     // An event frame: while the client is behind, it replaces the held-back
     // frame of the same name instead of queueing behind it.
     void deliver(QWebSocket *socket, Client &client, const QString &name, const QString &frame);
+    // A whole WebSocket frame (header and text), the same bytes for every
+    // socket it goes to.
+    void deliverWire(QWebSocket *socket, Client &client, const QString &name, const QByteArray &wire);
+    void sendWire(QWebSocket *socket, Client &client, const QByteArray &wire);
+    void emitWireToDj(const QString &eventId, const QString &name, const QByteArray &wire);
+    void dropDeferred(Client &client, const QString &name);
     void flushDeferred(QWebSocket *socket);
     void dropLater(QWebSocket *socket);
     static QString eventFrame(const QString &name, const QJsonValue &payload);
@@ -187,6 +233,9 @@ private:
     void startHintRound(HintRound &round, const QString &frame);
     // Hands the same push to the other lane's channel (not one it relayed).
     void relay(std::function<void(LiveChannel &)> call);
+    // Whether the other lane holds a console of the event (or cannot say).
+    bool otherLaneHasDj(const QString &eventId) const;
+    void djConsolesChanged(const QString &eventId, int delta);
     void hintTick(const QString &key);
 
     const ServiceConfig &m_config;
@@ -206,5 +255,8 @@ private:
     QHash<QString, QPointer<QWebSocket>> m_wholeFrameReaders; // per address
     PushPacer m_countPacer; // the DJ's guest count, per event
     Relay m_relay;
-    bool m_relayed = false; // running a push the other lane's channel relayed
+    bool m_relayed = false;
+    DjRooms *m_rooms = nullptr;
+    int m_lane = 0;
+    QHash<QString, int> m_djConsoles; // the owner's consoles per event // running a push the other lane's channel relayed
 };

@@ -44,3 +44,48 @@ private:
     QSet<QString> m_due;
     QHash<QString, qint64> m_lastPush;
 };
+
+// What one thread's pushes of whole lists may cost: `share` of its time,
+// with up to `burstNs` saved up, so a lone push never waits and a flood of
+// changes makes the lists go out less often instead of taking the thread
+// (a list of thousands of rows takes milliseconds to write). Times are the
+// caller's clock.
+class PushBudget
+{
+public:
+    PushBudget(double share, qint64 burstNs)
+        : m_nsPerMs(share * 1e6)
+        , m_burstNs(burstNs)
+        , m_creditNs(burstNs)
+    {
+    }
+
+    // How long pushes wait before the next may run (0: at once).
+    qint64 waitMs(qint64 nowMs)
+    {
+        refill(nowMs);
+        if (m_creditNs >= 0)
+            return 0;
+        return qint64(double(-m_creditNs) / m_nsPerMs) + 1;
+    }
+    // A push took `costNs` of the thread.
+    void spent(qint64 costNs, qint64 nowMs)
+    {
+        refill(nowMs);
+        m_creditNs -= qMax<qint64>(0, costNs);
+    }
+    qint64 creditNs() const { return m_creditNs; }
+
+private:
+    void refill(qint64 nowMs)
+    {
+        if (m_lastMs >= 0 && nowMs > m_lastMs)
+            m_creditNs = qMin(m_burstNs, m_creditNs + qint64(double(nowMs - m_lastMs) * m_nsPerMs));
+        m_lastMs = qMax(m_lastMs, nowMs);
+    }
+
+    double m_nsPerMs;
+    qint64 m_burstNs;
+    qint64 m_creditNs;
+    qint64 m_lastMs = -1;
+};

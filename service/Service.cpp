@@ -130,6 +130,7 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
     m_guests->registerRoutes(m_router); // last: its "/{}" page route is the catch-all
 
     m_live->setAddressCosts(&m_costs);
+    m_live->setDjRooms(&m_shared.djRooms, index());
     m_live->setEventExists([this](const QString &id) {
         try {
             return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM events WHERE id = ?"), {id}).toInt() > 0;

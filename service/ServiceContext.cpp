@@ -296,66 +296,176 @@ QJsonObject ServiceContext::stats(const QString &eventId)
     };
 }
 
-void ServiceContext::publishRequests(const QString &eventId, bool newRequest)
+void ServiceContext::publishRequests(const QString &eventId, bool newRequest, qint64 requestId)
 {
     // Paced per event (PushPacer): the first change of a quiet event goes
     // out as soon as its request is answered, then at most one list per
-    // kListPushIntervalMs, read when it goes out. A burst of requests and
-    // votes thus sends a few whole lists to the DJ, not one per write.
-    // "new-request" when the burst brought a new request.
+    // kListPushIntervalMs, and the lists together take at most their share
+    // of the thread (PushBudget). A burst of requests and votes thus sends a
+    // few whole lists to the DJ, not one per write, and a flood sends them
+    // less often rather than keeping the DJ's calls waiting. "new-request"
+    // when the burst brought a new request.
     live.hintGuests(eventId, QStringLiteral("requests-changed"));
     if (toDjLane) {
-        toDjLane([eventId, newRequest](ServiceContext &dj) { dj.pushRequests(eventId, newRequest); });
+        toDjLane([eventId, newRequest, requestId](ServiceContext &dj) { dj.pushRequests(eventId, newRequest, requestId); });
         return;
     }
-    pushRequests(eventId, newRequest);
+    pushRequests(eventId, newRequest, requestId);
 }
 
-void ServiceContext::pushRequests(const QString &eventId, bool newRequest)
+void ServiceContext::pushRequests(const QString &eventId, bool newRequest, qint64 requestId)
 {
     bool &bringsNew = m_pushBringsNewRequest[eventId];
     bringsNew = bringsNew || newRequest;
-    const std::optional<qint64> wait = m_requestPushes.changed(eventId, m_pushClock.elapsed());
-    if (!wait)
-        return;
-    QTimer::singleShot(int(*wait), &live, [this, eventId] {
-        m_requestPushes.sent(eventId, m_pushClock.elapsed());
-        const bool anyNew = m_pushBringsNewRequest.take(eventId);
-        try {
-            live.emitRawToDj(eventId, anyNew ? QStringLiteral("new-request") : QStringLiteral("requests-updated"),
-                             requestList(eventId));
-        } catch (const StorageError &e) {
-            ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
-        }
-    });
+    listChanged(ListKind::Requests, eventId, {requestId});
 }
 
-void ServiceContext::publishMessages(const QString &eventId)
+void ServiceContext::publishMessages(const QString &eventId, QList<qint64> messageIds)
 {
     // Paced per event as the request lists: a burst of changes (a
-    // conversation deleted message by message) sends a few lists, each read
-    // when it goes out, so it is always the latest and no list brings back
-    // what the burst removed before it.
+    // conversation deleted message by message) sends a few lists, each as
+    // the store holds it when it goes out, so no list brings back what the
+    // burst removed before it.
     if (toDjLane) {
-        toDjLane([eventId](ServiceContext &dj) { dj.pushMessages(eventId); });
+        toDjLane([eventId, messageIds](ServiceContext &dj) { dj.pushMessages(eventId, messageIds); });
         return;
     }
-    pushMessages(eventId);
+    pushMessages(eventId, messageIds);
 }
 
-void ServiceContext::pushMessages(const QString &eventId)
+void ServiceContext::pushMessages(const QString &eventId, const QList<qint64> &messageIds)
 {
-    const std::optional<qint64> wait = m_messagePushes.changed(eventId, m_pushClock.elapsed());
+    listChanged(ListKind::Messages, eventId, messageIds.isEmpty() ? QList<qint64>{kWholeList} : messageIds);
+}
+
+void ServiceContext::forgetLists()
+{
+    if (toDjLane) {
+        toDjLane([](ServiceContext &dj) { dj.forgetLists(); });
+        return;
+    }
+    m_requestLists.clear();
+    m_messageLists.clear();
+}
+
+// The lists are kept only while a console of the event listens: the rows a
+// write changed are remembered until the next push reads them again.
+void ServiceContext::listChanged(ListKind kind, const QString &eventId, const QList<qint64> &ids)
+{
+    if (!live.djListens(eventId)) {
+        // Nobody would hear it; the list is read whole when one listens.
+        (kind == ListKind::Requests ? m_requestLists : m_messageLists).remove(eventId);
+        m_pushBringsNewRequest.remove(eventId);
+        return;
+    }
+    KeptList &list = (kind == ListKind::Requests ? m_requestLists : m_messageLists)[eventId];
+    for (const qint64 id : ids) {
+        if (id == kWholeList)
+            list.whole = false;
+        else if (list.whole)
+            list.changed.insert(id);
+    }
+    if (!list.whole)
+        list.changed.clear();
+    PushPacer &pacer = kind == ListKind::Requests ? m_requestPushes : m_messagePushes;
+    const std::optional<qint64> wait = pacer.changed(eventId, m_pushClock.elapsed());
     if (!wait)
         return;
-    QTimer::singleShot(int(*wait), &live, [this, eventId] {
-        m_messagePushes.sent(eventId, m_pushClock.elapsed());
-        try {
-            live.emitRawToDj(eventId, QStringLiteral("new-message"), messageList(eventId));
-        } catch (const StorageError &e) {
-            ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
-        }
-    });
+    QTimer::singleShot(int(*wait), &live, [this, kind, eventId] { pushList(kind, eventId); });
+}
+
+void ServiceContext::pushList(ListKind kind, const QString &eventId)
+{
+    // The pushes have spent their share of the thread: this one waits (the
+    // changes meanwhile ride on it).
+    if (const qint64 wait = m_pushBudget.waitMs(m_pushClock.elapsed()); wait > 0) {
+        QTimer::singleShot(int(qMin<qint64>(wait, 60'000)), &live, [this, kind, eventId] { pushList(kind, eventId); });
+        return;
+    }
+    PushPacer &pacer = kind == ListKind::Requests ? m_requestPushes : m_messagePushes;
+    QHash<QString, KeptList> &lists = kind == ListKind::Requests ? m_requestLists : m_messageLists;
+    pacer.sent(eventId, m_pushClock.elapsed());
+    const bool anyNew = kind == ListKind::Requests && m_pushBringsNewRequest.take(eventId);
+    if (!live.djListens(eventId)) {
+        lists.remove(eventId);
+        return;
+    }
+    QElapsedTimer cost;
+    cost.start();
+    KeptList &list = lists[eventId];
+    try {
+        refresh(kind, eventId, list);
+    } catch (const StorageError &e) {
+        lists.remove(eventId);
+        ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
+        return;
+    }
+    const QString name = kind == ListKind::Messages ? QStringLiteral("new-message")
+        : anyNew                                     ? QStringLiteral("new-request")
+                                                     : QStringLiteral("requests-updated");
+    live.emitRawToDj(eventId, name, listJson(kind, list));
+    ++shared.listPushes;
+    m_pushBudget.spent(cost.nsecsElapsed(), m_pushClock.elapsed());
+}
+
+void ServiceContext::refresh(ListKind kind, const QString &eventId, KeptList &list)
+{
+    const bool requests = kind == ListKind::Requests;
+    const QString columns = QString::fromLatin1(requests ? Wire::kRequestColumns : Wire::kMessageColumns);
+    const QString table = requests ? QStringLiteral("requests") : QStringLiteral("messages");
+    auto encode = [requests](const QSqlQuery &q) {
+        QByteArray row;
+        if (requests)
+            Wire::appendRequest(row, q);
+        else
+            Wire::appendMessage(row, q, q.value(5).toString(), q.value(6).toString());
+        return row;
+    };
+    if (!list.whole) {
+        list.rows.clear();
+        db.each(QStringLiteral("SELECT %1 FROM %2 WHERE event_id = ? ORDER BY id").arg(columns, table), {eventId},
+                [&](const QSqlQuery &q) {
+                    list.rows.emplace_hint(list.rows.end(), q.value(0).toLongLong(), encode(q));
+                    return true;
+                });
+        ++(requests ? shared.requestListReads : shared.messageListReads);
+        list.whole = true;
+        list.changed.clear();
+        return;
+    }
+    // Each changed row as the store holds it now: whichever order the
+    // writes of both lanes were told in, the latest is what is read.
+    const QString one = QStringLiteral("SELECT %1 FROM %2 WHERE id = ? AND event_id = ?").arg(columns, table);
+    for (const qint64 id : std::as_const(list.changed)) {
+        bool found = false;
+        db.each(one, {id, eventId}, [&](const QSqlQuery &q) {
+            list.rows.insert_or_assign(id, encode(q));
+            found = true;
+            return false;
+        });
+        if (!found)
+            list.rows.erase(id);
+    }
+    list.changed.clear();
+}
+
+QByteArray ServiceContext::listJson(ListKind kind, const KeptList &list)
+{
+    const QByteArray open = kind == ListKind::Requests ? QByteArrayLiteral("{\"requests\":[") : QByteArrayLiteral("{\"messages\":[");
+    qsizetype size = open.size() + 2 + qsizetype(list.rows.size());
+    for (const auto &row : list.rows)
+        size += row.second.size();
+    QByteArray out;
+    out.reserve(size);
+    out.append(open);
+    bool first = true;
+    for (const auto &row : list.rows) {
+        if (!first)
+            out.append(',');
+        first = false;
+        out.append(row.second);
+    }
+    return out.append("]}");
 }
 
 void ServiceContext::publishGuestCount(const QString &eventId)

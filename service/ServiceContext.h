@@ -15,7 +15,9 @@
 #include <QSet>
 #include <QSqlRecord>
 
+#include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 
 struct HttpRequest;
@@ -36,6 +38,14 @@ public:
     const quint64 answerOrderKey;
     // The dev route's last codes (AuthService).
     const std::shared_ptr<AuthService::LastCodes> lastCodes = std::make_shared<AuthService::LastCodes>();
+    // The owner's consoles of each event per lane (LiveChannel::setDjRooms).
+    DjRooms djRooms;
+    // The whole reads of an event's request or message list from the store
+    // for the DJ's pushes, and the lists pushed (the dev route's counts: what
+    // a flood of guests' writes costs the lane that pushes).
+    std::atomic<qint64> requestListReads {0};
+    std::atomic<qint64> messageListReads {0};
+    std::atomic<qint64> listPushes {0};
 
     // A draw from the configured random source (seeded or the system's).
     quint64 draw(quint64 bound);
@@ -103,9 +113,15 @@ public:
     QByteArray messageList(const QString &eventId);
     QJsonObject stats(const QString &eventId);
 
-    // Pushes to the event's rooms after the data behind them changed.
-    void publishRequests(const QString &eventId, bool newRequest);
-    void publishMessages(const QString &eventId);
+    // Pushes to the event's rooms after the data behind them changed, with
+    // the rows the write changed (added, changed or removed); without them
+    // (kWholeList) the list is read again whole before the next push.
+    static constexpr qint64 kWholeList = -1;
+    void publishRequests(const QString &eventId, bool newRequest, qint64 requestId);
+    void publishMessages(const QString &eventId, QList<qint64> messageIds);
+    // A write the lists cannot follow row by row (a restore, an import, a
+    // reset): every event's lists are read whole before their next push.
+    void forgetLists();
     void publishGuestCount(const QString &eventId);
     void publishPreferences(const QString &eventId);
 
@@ -142,14 +158,37 @@ public:
     // out at most once per this many milliseconds per event; the first
     // change after a quiet spell at once.
     static constexpr qint64 kListPushIntervalMs = 30;
+    // What writing them may cost the lane's thread: this share of its time,
+    // with a few milliseconds saved up for a lone push.
+    static constexpr double kListPushShare = 0.1;
+    static constexpr qint64 kListPushBurstNs = 20'000'000;
 
 private:
+    // An event's list as the DJ's pushes carry it, kept between pushes on
+    // the lane that pushes: each row's JSON text by id (the list's order).
+    struct KeptList
+    {
+        std::map<qint64, QByteArray> rows;
+        QSet<qint64> changed;  // rows written since the last push, read again before the next
+        bool whole = false;    // read whole since the DJ listens, and followed since
+    };
+    enum class ListKind { Requests, Messages };
+
     // The paced pushes of the DJ's lists, on the lane that holds the DJ's sockets.
-    void pushRequests(const QString &eventId, bool newRequest);
-    void pushMessages(const QString &eventId);
+    void pushRequests(const QString &eventId, bool newRequest, qint64 requestId);
+    void pushMessages(const QString &eventId, const QList<qint64> &messageIds);
+    void listChanged(ListKind kind, const QString &eventId, const QList<qint64> &ids);
+    // Runs the push that is due, or waits for the pushes' budget.
+    void pushList(ListKind kind, const QString &eventId);
+    // The list brought up to date: read whole, or only its changed rows.
+    void refresh(ListKind kind, const QString &eventId, KeptList &list);
+    static QByteArray listJson(ListKind kind, const KeptList &list);
 
     PushPacer m_messagePushes {kListPushIntervalMs};
     PushPacer m_requestPushes {kListPushIntervalMs};
+    PushBudget m_pushBudget {kListPushShare, kListPushBurstNs};
+    QHash<QString, KeptList> m_requestLists;
+    QHash<QString, KeptList> m_messageLists;
     // Whether the event's request list push that is due brings a new request.
     QHash<QString, bool> m_pushBringsNewRequest;
     QElapsedTimer m_pushClock;

@@ -1,0 +1,172 @@
+// The rules of what one phone's address may hold, at their edges, on the
+// objects that keep them: an HTTP connection and the live channel over
+// real sockets, with budgets the test sets and reads.
+
+#include "RawClients.h"
+#include "ServiceHarness.h"
+#include "Waits.h"
+
+#include "service/AddressCosts.h"
+#include "service/ConnectionLimits.h"
+#include "service/HttpConnection.h"
+#include "service/LiveChannel.h"
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPhone = ConnectionLimits::peerKey(QHostAddress(QStringLiteral("127.0.0.3")));
+
+// Runs what is queued on the event loop so far (a close asked for later, a
+// frame read).
+void runQueued(QObject *context)
+{
+    bool ran = false;
+    QMetaObject::invokeMethod(context, [&ran] { ran = true; }, Qt::QueuedConnection);
+    spinEventLoop([&] { return ran; });
+}
+
+// A live channel of the venue side (127.0.0.2) whose budgets the test
+// holds, and a phone at 127.0.0.3 joined to the guests of "e1".
+struct VenueChannel
+{
+    explicit VenueChannel(AddressCosts::Limits limits, int phoneReceiveBuffer = 0)
+        : costs(limits)
+    {
+        config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+        live = std::make_unique<LiveChannel>(config);
+        live->setAddressCosts(&costs);
+        server.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0);
+        phone = std::make_unique<NativeClient>(server.serverPort(), "127.0.0.3", phoneReceiveBuffer, "127.0.0.2");
+        if (!server.waitForNewConnection(jukora::test::kGiveUpMs))
+            return;
+        socket = server.nextPendingConnection();
+        // A small send buffer: what the phone does not read waits here, unsent.
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
+        phone->sendAll(kUpgrade);
+        spinEventLoop([&] { return socket->bytesAvailable() >= kUpgrade.size(); });
+        HttpRequest upgrade;
+        upgrade.method = "GET";
+        upgrade.path = QStringLiteral("/ws/");
+        upgrade.query = QUrlQuery(QStringLiteral("EIO=4&transport=websocket"));
+        upgrade.peer = socket->peerAddress();
+        upgrade.local = socket->localAddress();
+        if (!live->accept(socket, upgrade))
+            return;
+        phone->waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); });
+        phone->sendAll(webSocketText("40")
+                       + webSocketText(R"(42["join-guest",{"eventId":"e1","deviceId":"device-phone","sessionId":"session-phone"}])")
+                       + webSocketText("2probe"));
+        joined = phone->waitFor([](const QByteArray &r) { return contains(r, "3probe"); });
+    }
+
+    ~VenueChannel()
+    {
+        live.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ServiceConfig config;
+    AddressCosts costs;
+    QTcpServer server;
+    std::unique_ptr<LiveChannel> live;
+    std::unique_ptr<NativeClient> phone;
+    QTcpSocket *socket = nullptr;
+    bool joined = false;
+};
+
+} // namespace
+
+// A connection destroyed without closing first (as a lane that closes
+// destroys its connections) gives its address back the replies it counted
+// and its client never took; closed the usual way it does as well.
+TEST(AddressShares, AConnectionGivesItsAddressItsUnsentRepliesBackWhenDestroyed)
+{
+    for (const bool destroyed : {true, false}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "closed by its client");
+        AddressCosts costs(AddressCosts::Limits {});
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        auto client = std::make_unique<NativeClient>(server.serverPort(), "127.0.0.3", 4096, "127.0.0.2");
+        ASSERT_TRUE(server.waitForNewConnection(jukora::test::kGiveUpMs));
+        QTcpSocket *socket = server.nextPendingConnection();
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
+        HttpConnection::Options options;
+        options.costs = &costs;
+        QPointer<HttpConnection> connection = new HttpConnection(
+            socket, [](HttpRequest &) { return HttpResponse::content(QByteArray(2 * 1024 * 1024, 'x'), "text/plain"); },
+            [](HttpRequest &, qint64) { return std::nullopt; }, {}, options);
+        ASSERT_TRUE(client->sendAll("GET /big HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n"));
+        spinEventLoop([&] { return costs.output(kPhone) > 1024 * 1024; });
+        ASSERT_GT(costs.output(kPhone), 1024 * 1024) << "the reply waits unsent, counted for the address";
+        if (destroyed) {
+            delete connection.data();
+        } else {
+            client.reset();
+            spinEventLoop([&] { return connection.isNull(); });
+        }
+        EXPECT_EQ(costs.output(kPhone), 0);
+    }
+}
+
+// A live socket with frames still unsent is closed when its address holds
+// twice its share of unsent output, not before: at one and a half shares a
+// reply to its session is queued behind them.
+TEST(AddressShares, ALiveSocketBehindIsClosedAtTwiceItsAddresssShare)
+{
+    constexpr qint64 kShare = 1024 * 1024;
+    struct Case
+    {
+        double shares;
+        bool closed;
+    };
+    for (const Case &c : {Case {1.5, false}, Case {2.5, true}}) {
+        SCOPED_TRACE(c.shares);
+        AddressCosts::Limits limits;
+        limits.outputBytes = kShare;
+        VenueChannel rig(limits, 4096);
+        ASSERT_TRUE(rig.joined);
+        // The phone reads nothing from now on: a large push waits unsent.
+        rig.live->emitToGuests(QStringLiteral("e1"), QStringLiteral("big"), QString(256 * 1024, QLatin1Char('x')));
+        runQueued(rig.live.get());
+        ASSERT_GT(rig.socket->bytesToWrite(), 0);
+        ASSERT_LT(rig.costs.output(kPhone), kShare) << "the socket alone holds less than the share";
+        // The address's other connections hold the rest.
+        rig.costs.addOutput(kPhone, qint64(c.shares * kShare) - rig.costs.output(kPhone));
+        rig.live->emitToSession(QStringLiteral("e1"), QStringLiteral("session-phone"), QStringLiteral("dj-reply"),
+                                QJsonObject {{"content", "Sure"}});
+        runQueued(rig.live.get());
+        EXPECT_EQ(rig.live->connectionCount(), c.closed ? 0 : 1);
+    }
+}
+
+// A page's state flip that comes while its address is overdrawn waits until
+// the address has credit again; with credit it counts at once.
+TEST(AddressShares, AGuestStateFlipWaitsForItsAddresssCredit)
+{
+    for (const bool overdrawn : {false, true}) {
+        SCOPED_TRACE(overdrawn ? "overdrawn" : "with credit");
+        AddressCosts::Limits limits;
+        limits.cpuMsPerSecond = 250;
+        limits.cpuBurstMs = 250;
+        VenueChannel rig(limits);
+        ASSERT_TRUE(rig.joined);
+        ASSERT_EQ(rig.live->guestStates(QStringLiteral("e1")).active, 1);
+        // Spent elsewhere (its requests): 100 ms more than it had.
+        if (overdrawn)
+            rig.costs.charge(kPhone, 350'000'000, AddressCosts::nowMs());
+        ASSERT_EQ(rig.costs.overdrawnMs(kPhone, AddressCosts::nowMs()) > 0, overdrawn);
+        // The flip and a probe in one write: answered, the flip was handled.
+        ASSERT_TRUE(rig.phone->sendAll(webSocketText(R"(42["guest-state",{"state":"hidden"}])") + webSocketText("2probe")));
+        ASSERT_TRUE(rig.phone->waitFor([](const QByteArray &r) { return countOf(r, "3probe") == 2; }));
+        runQueued(rig.live.get());
+        EXPECT_EQ(rig.live->guestStates(QStringLiteral("e1")).hidden, overdrawn ? 0 : 1);
+        // Once the refill has paid its debt, the held flip counts.
+        spinEventLoop([&] { return rig.live->guestStates(QStringLiteral("e1")).hidden == 1; });
+        EXPECT_EQ(rig.live->guestStates(QStringLiteral("e1")).hidden, 1);
+    }
+}
