@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,4 +167,30 @@ TEST(FileRules, OwnFilesAreOnlyOurRegularFiles)
         EXPECT_EQ(written ? std::optional(written->problem) : std::nullopt, RegularFileProblem::notOwn);
         EXPECT_EQ(QFileInfo(foreign).size(), 6);
     }
+}
+
+// A write that cannot finish (here: the process may write only 2 bytes per
+// file) leaves the old file as it was and no temporary file behind.
+TEST(FileRules, AnOwnFileCutShortIsNotWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept"));
+    ASSERT_FALSE(writeOwnFile(path, "ok"));
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::optional<RegularFileCheck> cut = writeOwnFile(path, "longer");
+    const std::optional<RegularFileCheck> fits = writeOwnFile(dir.filePath(QStringLiteral("fits")), "ab");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->problem, RegularFileProblem::unreadable);
+    EXPECT_FALSE(fits) << "exactly what may be written is written";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("ok"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList {QStringLiteral("fits"), QStringLiteral("kept")}));
 }
