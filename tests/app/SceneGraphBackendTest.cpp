@@ -124,6 +124,7 @@ TEST(SceneGraphBackend, AnAnswerWithoutARendererIsNotKept)
     } cases[] = {
         {"xcb\nllvmpipe (LLVM 15.0.6, 256 bits)\n", true},
         {"xcb\nX\n", true},   // the shortest renderer
+        {"x\nllvmpipe\n", true}, // and the shortest platform
         {"xcb\n\n", false},   // no renderer: no display or no OpenGL yet
         {"\nllvmpipe\n", false},
         {"xcb\nllvmpipe", false},
