@@ -1,5 +1,7 @@
 #include "app/SceneGraphBackend.h"
 
+#include "platform/RegularFile.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -102,7 +103,17 @@ QByteArray probeInChild(int argc, char *argv[])
 // Between the key and the answer in the kept file.
 constexpr char kAnswerLine[] = "answer\n";
 
-// The display the application will open, the boot and the driver files.
+// The kept file holds a key of a few hundred bytes and two short lines.
+constexpr qint64 kProbeFileCap = 64 * 1024;
+
+QString probeCacheFile()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/jukora/renderer-probe");
+}
+
+} // namespace
+
 QByteArray probeKey()
 {
     QByteArray key = "renderer probe 1\n";
@@ -124,14 +135,6 @@ QByteArray probeKey()
                              QStringLiteral("/dev/dri"));
     return key;
 }
-
-QString probeCacheFile()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/jukora/renderer-probe");
-}
-
-} // namespace
 
 QByteArray driverFingerprint(const QList<QPair<QString, QStringList>> &folders, const QString &deviceFolder)
 {
@@ -156,29 +159,33 @@ QByteArray driverFingerprint(const QList<QPair<QString, QStringList>> &folders, 
     return "drivers=" + hash.result().toHex() + '\n';
 }
 
+bool isKeepableProbeAnswer(const QByteArray &answer)
+{
+    // The platform's line and the renderer's, as the child writes them.
+    if (answer.count('\n') != 2 || !answer.endsWith('\n'))
+        return false;
+    const qsizetype end = answer.indexOf('\n');
+    return end > 0 && answer.size() - end - 1 > 1;
+}
+
 QByteArray cachedProbeAnswer(const QString &file, const QByteArray &key)
 {
-    QFile cache(file);
-    if (file.isEmpty() || !cache.open(QIODevice::ReadOnly))
+    QFile cache;
+    if (file.isEmpty() || platform::openOwnFile(cache, file, kProbeFileCap))
         return {};
-    const QByteArray text = cache.read(64 * 1024);
+    const QByteArray text = cache.read(kProbeFileCap);
     const QByteArray head = key + kAnswerLine;
     if (!text.startsWith(head))
         return {};
     const QByteArray answer = text.mid(head.size());
-    // The platform's line and the renderer's, as the child writes them.
-    return answer.count('\n') == 2 && answer.endsWith('\n') ? answer : QByteArray();
+    return isKeepableProbeAnswer(answer) ? answer : QByteArray();
 }
 
 void storeProbeAnswer(const QString &file, const QByteArray &key, const QByteArray &answer)
 {
-    if (file.isEmpty() || !QDir().mkpath(QFileInfo(file).absolutePath()))
+    if (file.isEmpty() || !isKeepableProbeAnswer(answer) || !QDir().mkpath(QFileInfo(file).absolutePath()))
         return;
-    QSaveFile cache(file);
-    if (cache.open(QIODevice::WriteOnly)) {
-        cache.write(key + kAnswerLine + answer);
-        cache.commit();
-    }
+    platform::writeOwnFile(file, key + kAnswerLine + answer);
 }
 
 QString chooseSceneGraphBackend(int argc, char *argv[])
@@ -193,9 +200,7 @@ QString chooseSceneGraphBackend(int argc, char *argv[])
     if (probed.isEmpty()) {
         probed = probeInChild(argc, argv);
         // Only a renderer read is kept: a display that was not there yet is asked again next time.
-        const QList<QByteArray> lines = probed.split('\n');
-        if (lines.size() == 3 && !lines.at(1).isEmpty())
-            storeProbeAnswer(cacheFile, key, probed);
+        storeProbeAnswer(cacheFile, key, probed);
     }
     const QList<QByteArray> answer = probed.split('\n');
     if (answer.size() < 2)

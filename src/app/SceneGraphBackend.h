@@ -28,11 +28,22 @@ bool rendererIsOursToChoose(bool chosenByEnvironment, const QString &platform);
 // removed, or a GPU added, changes it.
 QByteArray driverFingerprint(const QList<QPair<QString, QStringList>> &folders, const QString &deviceFolder);
 
-// The child's answer kept between starts in `file`, valid for one key: the
-// display (platform and its name), the boot (a display server restarted
-// with another driver gets a new key at the latest with the next boot) and
-// the driver fingerprint. Empty when the file is missing, unreadable or was
-// written for another key.
+// The key an answer is kept under: the display the application will open
+// (QT_QPA_PLATFORM, WAYLAND_DISPLAY, DISPLAY, XDG_SESSION_TYPE as the
+// environment has them now), the boot (a display server restarted with
+// another driver gets a new key at the latest with the next boot) and the
+// driver fingerprint of the system's OpenGL libraries.
+QByteArray probeKey();
+
+// Whether the child's answer is worth keeping: the platform's line and a
+// renderer's line, neither empty. An answer without a renderer (no display
+// yet, no OpenGL) is asked again at the next start.
+bool isKeepableProbeAnswer(const QByteArray &answer);
+
+// The child's answer kept between starts in `file`, valid for one key.
+// Empty when the file is missing, is no regular file of this user (a link, a
+// FIFO: read without waiting), was written for another key or holds no
+// keepable answer. Stored only as such a file, and only a keepable answer.
 QByteArray cachedProbeAnswer(const QString &file, const QByteArray &key);
 void storeProbeAnswer(const QString &file, const QByteArray &key, const QByteArray &answer);
 

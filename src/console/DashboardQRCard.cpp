@@ -99,7 +99,7 @@ QString DashboardQRCard::proposedFileName() const
 
 QString DashboardQRCard::proposedFileName(const QString &eventName, const std::optional<QString> &startsAt)
 {
-    return qrCodeFileName(eventName, startsAt);
+    return ui::proposedSaveName(ui::SavedThing::qrCode, eventName, ui::startDay(startsAt));
 }
 
 bool DashboardQRCard::beginSave()
@@ -123,7 +123,7 @@ void DashboardQRCard::writeQRCodePNG(const QUrl &file)
         return;
     }
     m_savingImage = QImage();
-    setSaveMessage(localizedString(QStringLiteral("dashboard_qr_saved")), false);
+    setSaveMessage(ui::savedWhereText(target.path), false);
 }
 
 void DashboardQRCard::setSaveMessage(const QString &text, bool failed)

@@ -66,9 +66,8 @@ public:
     QString saveMessage() const { return m_saveMessage; }
     bool saveFailed() const { return m_saveFailed; }
 
-    // "Jukora-QR-" + the event name (with "/", "\", ":" and control
-    // characters as "_") + "-yyyy-MM-dd" of a valid start time in the local
-    // time zone + ".png".
+    // The QR code's name (ui::proposedSaveName) with the event's name and the
+    // day of a valid start time in the local time zone.
     static QString proposedFileName(const QString &eventName, const std::optional<QString> &startsAt);
 
     // Makes the QR image for the current link; an empty link keeps the old one.

@@ -113,6 +113,7 @@ Rectangle {
 
     SaveFileDialog {
         id: saveDialog
+        title: Tr.t("save_title_qr_code", Tr.language)
         nameFilters: ["PNG (*.png)"]
         suffix: "png"
         folderKind: "pictures"

@@ -87,14 +87,4 @@ QString fileNameSafe(const QString &name)
     return platform::safeFileName(name);
 }
 
-QString qrCodeFileName(const QString &eventName, const std::optional<QString> &startsAt)
-{
-    QString name = QStringLiteral("Jukora-QR-") + platform::fileNameStem(eventName);
-    if (startsAt) {
-        if (const std::optional<QDateTime> start = parseIsoDateTime(*startsAt))
-            name += QLatin1Char('-') + start->toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
-    }
-    return name + QStringLiteral(".png");
-}
-
 } // namespace jukora

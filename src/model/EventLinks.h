@@ -39,8 +39,4 @@ EventPreferences activeEventPreferences(const AppSettings &settings);
 // The name as a file name (platform::safeFileName, the one rule of every writer).
 QString fileNameSafe(const QString &name);
 
-// "Jukora-QR-" + the event name (file-name safe) + "-yyyy-MM-dd" of a start
-// time that parseIsoDateTime() takes, in the local time zone, + ".png".
-QString qrCodeFileName(const QString &eventName, const std::optional<QString> &startsAt);
-
 } // namespace jukora

@@ -25,6 +25,7 @@ enum class RegularFileProblem {
     notRegular,  // a folder, FIFO, socket or device
     tooLarge,    // larger than the cap
     unreadable,  // the system refused to open it
+    notOwn,      // a link, or a file of another user, where only our own file may be
 };
 
 struct RegularFileCheck {
@@ -41,5 +42,17 @@ std::optional<RegularFileCheck> openRegularFile(QFile &file, const QString &path
 
 // Why path would not open as above (nothing when it would); opens nothing.
 std::optional<RegularFileCheck> checkRegularFile(const QString &path, qint64 maxBytes);
+
+// A small file of the program's own (a cache, a kept answer) opened for
+// reading: as openRegularFile, but the path itself must be a regular file of
+// this user, not a link to one.
+std::optional<RegularFileCheck> openOwnFile(QFile &file, const QString &path, qint64 maxBytes);
+
+// Writes such a file whole: a temporary file under a fresh name beside it,
+// readable by this user only, renamed over the path. Nothing is written where
+// anything else than a regular file of this user sits at the path (a link,
+// also one leading nowhere, a FIFO, a folder): the problem is answered, and
+// what is there stays as it is. The folder must exist.
+std::optional<RegularFileCheck> writeOwnFile(const QString &path, const QByteArray &bytes);
 
 } // namespace jukora::platform

@@ -1,6 +1,8 @@
 #include "SaveFile.h"
 
+#include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
+#include "platform/FileNames.h"
 
 #include <QDebug>
 #include <QDir>
@@ -159,6 +161,60 @@ QString defaultSaveFolder(QStandardPaths::StandardLocation location)
     return home;
 }
 
+QString proposedSaveName(SavedThing thing, const QString &eventName, const QDate &day, const QStringList &details)
+{
+    QString word;
+    QString extension;
+    switch (thing) {
+    case SavedThing::qrCode:
+        word = QStringLiteral("QR");
+        extension = QStringLiteral("png");
+        break;
+    case SavedThing::poster:
+        word = QStringLiteral("Poster");
+        extension = QStringLiteral("png");
+        break;
+    case SavedThing::socialImage:
+        word = QStringLiteral("Social");
+        extension = QStringLiteral("png");
+        break;
+    case SavedThing::story:
+        word = QStringLiteral("Story");
+        extension = QStringLiteral("mp4");
+        break;
+    case SavedThing::statistics:
+        word = QStringLiteral("Stats");
+        extension = QStringLiteral("csv");
+        break;
+    }
+    QString event = platform::fileNameStem(eventName);
+    if (event.isEmpty())
+        event = QStringLiteral("Event");
+    QString name = QStringLiteral("Jukora-") + word + QLatin1Char('-') + event;
+    if (day.isValid())
+        name += QLatin1Char('-') + day.toString(QStringLiteral("yyyy-MM-dd"));
+    for (const QString &detail : details) {
+        const QString stem = platform::fileNameStem(detail);
+        if (!stem.isEmpty())
+            name += QLatin1Char('-') + stem;
+    }
+    return name + QLatin1Char('.') + extension;
+}
+
+QDate startDay(const std::optional<QString> &startsAt)
+{
+    if (!startsAt)
+        return {};
+    const std::optional<QDateTime> start = parseIsoDateTime(*startsAt);
+    return start ? start->toLocalTime().date() : QDate();
+}
+
+QString savedWhereText(const QString &path)
+{
+    const QFileInfo file(path);
+    return saveText("save_done").arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+}
+
 SaveFiles::SaveFiles(QObject *parent)
     : QObject(parent)
 {
@@ -191,6 +247,24 @@ bool SaveFiles::isFolder(const QUrl &chosen)
 {
     const QString text = chosen.isLocalFile() ? chosen.toLocalFile() : typedText(chosen);
     return !text.isEmpty() && QFileInfo(text).isDir();
+}
+
+bool SaveFiles::wouldReplace(const QUrl &file)
+{
+    if (!file.isLocalFile())
+        return false;
+    const QFileInfo info(file.toLocalFile());
+    return info.exists() || info.isSymLink();
+}
+
+QUrl SaveFiles::folderOf(const QUrl &file)
+{
+    return file.isLocalFile() ? QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()) : QUrl();
+}
+
+QString SaveFiles::folderText(const QUrl &file)
+{
+    return file.isLocalFile() ? QDir::toNativeSeparators(QFileInfo(file.toLocalFile()).absolutePath()) : QString();
 }
 
 namespace {

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QObject>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWindow>
+
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 namespace jukora::ui {
@@ -56,6 +60,27 @@ QString saveFailureReason(const QString &path, const QString &systemText, qint64
 // folder when it cannot be made.
 QString defaultSaveFolder(QStandardPaths::StandardLocation location);
 
+// What a saver makes; each has its own word in the file names it proposes.
+enum class SavedThing { qrCode, poster, socialImage, story, statistics };
+
+// The file name a saver proposes: "Jukora-", the thing's word ("QR",
+// "Poster", "Social", "Story", "Stats"), "-" and the event's name ("Event"
+// when there is none), "-yyyy-MM-dd" of `day` when it is valid, "-" and each
+// of `details` that is not empty, then the thing's extension. Names and
+// details go through platform::fileNameStem, so what the DJ typed cannot
+// leave the folder or break the extension. Every saver names its file here,
+// so two savers never propose the same name for different things.
+QString proposedSaveName(SavedThing thing, const QString &eventName, const QDate &day = QDate(),
+                         const QStringList &details = {});
+
+// The day of an event's start text (one that parseIsoDateTime takes) in the
+// local time zone; invalid when there is none or it does not parse.
+QDate startDay(const std::optional<QString> &startsAt);
+
+// What a saver shows once it wrote `path`, in the interface language: the
+// file's name and the folder it is in.
+QString savedWhereText(const QString &path);
+
 // What the save dialogs of QML call (`SaveFiles.folder("pictures")`,
 // `SaveFiles.answer(...)`).
 class SaveFiles : public QObject {
@@ -74,6 +99,12 @@ public:
     // The last part of a dialog's address, and whether it names a folder.
     Q_INVOKABLE static QString fileName(const QUrl &chosen);
     Q_INVOKABLE static bool isFolder(const QUrl &chosen);
+    // Whether saving at the local file `file` would replace something there
+    // (a file, or a link, even one that leads nowhere).
+    Q_INVOKABLE static bool wouldReplace(const QUrl &file);
+    // The folder of a local file, as a URL, and as the DJ reads it.
+    Q_INVOKABLE static QUrl folderOf(const QUrl &file);
+    Q_INVOKABLE static QString folderText(const QUrl &file);
     // Qt 6.4's own save dialog puts a folder's name into its name field when
     // the DJ moves to another folder; this puts `name` back (in the visible
     // dialog of `window`). False where there is no such dialog (a native one).

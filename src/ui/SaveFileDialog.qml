@@ -4,11 +4,13 @@ import Jukora.Ui
 // What a saver declares to ask for a file to save to: the kind's standard
 // folder, the proposed name, the name filters. The dialog itself is its
 // window's one (SharedSaveDialog), lent from openToSave until it closes; only
-// the saver that opened it hears the answer (`chosen` or `rejected`). A saver
-// that goes away while it shows closes it.
+// the saver that opened it hears the answer (`chosen` or `rejected`). An
+// answer that would replace a file is asked about first. A saver that goes
+// away while it shows closes it.
 QtObject {
     id: request
 
+    // The dialog's title line: what is saved ("QR-Code speichern").
     property string title
     property var nameFilters: []
     // "pictures", "videos" or "documents".
@@ -26,8 +28,8 @@ QtObject {
 
     // The window's dialog, once this saver opened it.
     property QtObject dialog
-    // Whether the dialog shows for this saver.
-    readonly property bool visible: dialog !== null && dialog.visible && dialog.owner === request
+    // Whether the dialog, or its question before replacing a file, shows for this saver.
+    readonly property bool visible: dialog !== null && dialog.asking && dialog.owner === request
     readonly property string acceptLabel: dialog ? dialog.acceptLabel : ""
 
     // Opens the dialog in the standard folder with the proposed name; false
@@ -42,7 +44,7 @@ QtObject {
 
     function reject() {
         if (visible)
-            dialog.reject()
+            dialog.cancel()
     }
 
     Component.onDestruction: if (dialog) dialog.release(request)

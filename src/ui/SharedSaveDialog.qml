@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Dialogs
 import Jukora.Model
 import Jukora.Ui
@@ -7,9 +8,11 @@ import Jukora.Ui
 // one saver (a SaveFileDialog) at a time: Qt 6.4's own file dialog keeps a
 // thread of every instance made, after the instance is gone. It opens in the
 // saver's standard folder (made when missing, else the home folder) with the
-// proposed name, keeps the typed name when the DJ moves to another folder, and
-// hands the absolute local file address to the saver that opened it, and to
-// no other.
+// proposed name and the saver's title, keeps the typed name when the DJ moves
+// to another folder, and hands the absolute local file address to the saver
+// that opened it, and to no other. An answer that would replace something asks
+// first; "Cancel" there goes back to the dialog with the name in place, so the
+// DJ can choose another name or cancel the save itself.
 FileDialog {
     id: dialog
 
@@ -19,8 +22,18 @@ FileDialog {
     property string suffix
     // The name last shown or typed, so moving between folders keeps it.
     property string keptName
+    // The answer waiting for the replace question (a file URL).
+    property url replacing
+    // Counts the dialog's lendings and answers, so a question closed late
+    // never speaks for a later one.
+    property int turn: 0
+    // The dialog or its replace question shows.
+    readonly property bool asking: visible || replaceQuestion.visible
 
     fileMode: FileDialog.SaveFile
+    // The replace question is ours, in the interface language, also where
+    // the platform's own dialog would ask in its own.
+    options: FileDialog.DontConfirmOverwrite
     acceptLabel: Tr.t("btn_save", Tr.language)
     rejectLabel: Tr.t("btn_cancel", Tr.language)
 
@@ -29,6 +42,8 @@ FileDialog {
     function openFor(request) {
         const previous = owner
         owner = null
+        ++turn
+        replaceQuestion.close()
         if (visible)
             close()
         if (previous && previous !== request)
@@ -37,10 +52,13 @@ FileDialog {
         title = request.title
         nameFilters = request.nameFilters
         suffix = request.suffix
-        const folder = SaveFiles.folder(request.folderKind)
-        keptName = request.proposedName
+        showIn(SaveFiles.folder(request.folderKind), request.proposedName)
+    }
+
+    function showIn(folder, name) {
+        keptName = name
         currentFolder = folder
-        selectedFile = folder + "/" + encodeURIComponent(request.proposedName)
+        selectedFile = folder + "/" + encodeURIComponent(name)
         open()
     }
 
@@ -50,8 +68,30 @@ FileDialog {
         if (owner !== request)
             return
         owner = null
+        ++turn
+        replaceQuestion.close()
         if (visible)
             close()
+    }
+
+    // Cancels for the saver that holds the dialog or its question.
+    function cancel() {
+        const request = owner
+        owner = null
+        ++turn
+        replaceQuestion.close()
+        if (visible)
+            close()
+        if (request)
+            request.rejected()
+    }
+
+    function answer(file) {
+        const request = owner
+        owner = null
+        ++turn
+        if (request)
+            request.chosen(file)
     }
 
     onSelectedFileChanged: {
@@ -68,15 +108,73 @@ FileDialog {
             SaveFiles.keepFileName(parentWindow, keptName)
     }
     onAccepted: {
-        const request = owner
-        owner = null
-        if (request)
-            request.chosen(SaveFiles.answer(selectedFile, currentFolder, suffix, keptName))
+        if (!owner)
+            return
+        const file = SaveFiles.answer(selectedFile, currentFolder, suffix, keptName)
+        if (!SaveFiles.wouldReplace(file)) {
+            answer(file)
+            return
+        }
+        replacing = file
+        replaceQuestion.turn = turn
+        replaceQuestion.open()
     }
     onRejected: {
         const request = owner
         owner = null
         if (request)
             request.rejected()
+    }
+
+    // "“Poster.png” already exists. Replace it?", with the folder it is in.
+    Dialog {
+        id: replaceQuestion
+        objectName: "saveReplaceQuestion"
+        parent: dialog.parentWindow ? dialog.parentWindow.contentItem : null
+        anchors.centerIn: parent
+        width: Math.min(440, parent ? parent.width - 40 : 440)
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        header: DialogHeader {
+            text: Tr.t("save_replace_title", Tr.language).arg(SaveFiles.fileName(dialog.replacing))
+        }
+        Label {
+            objectName: "saveReplaceMessage"
+            width: parent.width
+            text: Tr.t("save_replace_message", Tr.language).arg(SaveFiles.folderText(dialog.replacing))
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "saveReplaceCancel"
+                text: Tr.t("btn_cancel", Tr.language)
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "saveReplaceConfirm"
+                text: Tr.t("save_replace_button", Tr.language)
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+            }
+        }
+        property bool confirmed
+        // The dialog's turn the question was asked in.
+        property int turn: -1
+        onAboutToShow: confirmed = false
+        onDiscarded: {
+            confirmed = true
+            close()
+        }
+        // "Replace" answers the saver; "Cancel" or Escape go back to the
+        // dialog, in the file's folder with its name. Closed because the
+        // saver went away or another opened the dialog: nothing.
+        onClosed: {
+            if (!dialog.owner || turn !== dialog.turn)
+                return
+            if (confirmed)
+                dialog.answer(dialog.replacing)
+            else
+                dialog.showIn(SaveFiles.folderOf(dialog.replacing), SaveFiles.fileName(dialog.replacing))
+        }
     }
 }

@@ -4,11 +4,23 @@
 
 #include "app/SceneGraphBackend.h"
 
+#include "Waits.h"
+
+#include <QTest>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace jukora;
 
@@ -99,4 +111,138 @@ TEST(SceneGraphBackend, TheKeptAnswerHoldsForTheSameDisplayAndDriverOnly)
     EXPECT_TRUE(app::cachedProbeAnswer(cache, key).isEmpty());
     write(cache, whole + "more\n");
     EXPECT_TRUE(app::cachedProbeAnswer(cache, key).isEmpty());
+}
+
+// Only an answer with a platform and a renderer is kept: one read before the
+// display was there (no renderer) is asked again at the next start, and a
+// kept file holding one is no answer.
+TEST(SceneGraphBackend, AnAnswerWithoutARendererIsNotKept)
+{
+    const struct {
+        const char *answer;
+        bool keepable;
+    } cases[] = {
+        {"xcb\nllvmpipe (LLVM 15.0.6, 256 bits)\n", true},
+        {"xcb\nX\n", true},   // the shortest renderer
+        {"x\nllvmpipe\n", true}, // and the shortest platform
+        {"xcb\n\n", false},   // no renderer: no display or no OpenGL yet
+        {"\nllvmpipe\n", false},
+        {"xcb\nllvmpipe", false},
+        {"xcb\nllvmpipe\nmore\n", false},
+        {"", false},
+    };
+    QTemporaryDir folder;
+    const QString cache = folder.filePath(QStringLiteral("jukora/renderer-probe"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        EXPECT_EQ(app::isKeepableProbeAnswer(c.answer), c.keepable);
+        QFile::remove(cache);
+        app::storeProbeAnswer(cache, "key\n", c.answer);
+        EXPECT_EQ(QFileInfo::exists(cache), c.keepable);
+        EXPECT_EQ(app::cachedProbeAnswer(cache, "key\n"), c.keepable ? QByteArray(c.answer) : QByteArray());
+        // Written by an older version or by hand: read as no answer all the same.
+        QFile file(cache);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("key\nanswer\n") + c.answer);
+        file.close();
+        EXPECT_EQ(app::cachedProbeAnswer(cache, "key\n"), c.keepable ? QByteArray(c.answer) : QByteArray());
+    }
+}
+
+// The answer holds for the display the application opens: another display
+// server, display or platform asks the child again.
+TEST(SceneGraphBackend, TheKeptAnswerIsKeyedByTheDisplay)
+{
+    const char *variables[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY", "XDG_SESSION_TYPE"};
+    QList<QByteArray> kept;
+    for (const char *variable : variables)
+        kept.append(qgetenv(variable));
+    const QByteArray key = app::probeKey();
+    EXPECT_EQ(app::probeKey(), key);
+    for (const char *variable : variables) {
+        SCOPED_TRACE(variable);
+        const QByteArray before = qgetenv(variable);
+        qputenv(variable, before + "-other");
+        EXPECT_NE(app::probeKey(), key);
+        qputenv(variable, before);
+    }
+    for (int i = 0; i < int(std::size(variables)); ++i) {
+        if (kept.at(i).isNull())
+            qunsetenv(variables[i]);
+        else
+            qputenv(variables[i], kept.at(i));
+    }
+    EXPECT_EQ(app::probeKey(), key);
+}
+
+namespace {
+
+// Reads the kept answer on a thread; when it has not come back by the
+// deadline, a writer opens the FIFO so the reader is freed, and the read
+// counts as hung.
+bool readsWithoutWaiting(const QString &cache, const QString &fifo)
+{
+    std::atomic<bool> done {false};
+    std::thread reader([&] {
+        app::cachedProbeAnswer(cache, "key\n");
+        done = true;
+    });
+    const bool returned = QTest::qWaitFor([&] { return done.load(); }, jukora::test::kGiveUpMs);
+    if (!returned) {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    reader.join();
+    return returned;
+}
+
+} // namespace
+
+// The kept answer is read and written only as a regular file of ours: a FIFO
+// at its path or a link to one does not hold up the start, a link (even one
+// leading nowhere) is neither read nor written through, and only the cap's
+// worth of file is read.
+TEST(SceneGraphBackend, TheKeptAnswerIsOnlyARegularFileOfOurs)
+{
+    QTemporaryDir folder;
+    const QString cache = folder.filePath(QStringLiteral("renderer-probe"));
+    const QByteArray answer = "xcb\nllvmpipe\n";
+    const QString fifo = folder.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    // A FIFO at the path, then a link to one: no wait, no answer, nothing written.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(cache).constData(), 0600), 0);
+    EXPECT_TRUE(readsWithoutWaiting(cache, cache));
+    app::storeProbeAnswer(cache, "key\n", answer);
+    EXPECT_FALSE(QFileInfo(cache).isFile());
+    QFile::remove(cache);
+    ASSERT_TRUE(QFile::link(fifo, cache));
+    EXPECT_TRUE(readsWithoutWaiting(cache, fifo));
+    QFile::remove(cache);
+
+    // A link leading nowhere: nothing is made where it points.
+    const QString nowhere = folder.filePath(QStringLiteral("nowhere"));
+    ASSERT_TRUE(QFile::link(nowhere, cache));
+    app::storeProbeAnswer(cache, "key\n", answer);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    EXPECT_TRUE(QFileInfo(cache).isSymLink());
+    // A link to a file holding an answer: not read.
+    QFile elsewhere(nowhere);
+    ASSERT_TRUE(elsewhere.open(QIODevice::WriteOnly));
+    elsewhere.write("key\nanswer\n" + answer);
+    elsewhere.close();
+    EXPECT_TRUE(app::cachedProbeAnswer(cache, "key\n").isEmpty());
+    QFile::remove(cache);
+
+    // Our own file, up to the cap: a key that fills it exactly is read, one byte more is not.
+    const qsizetype cap = 64 * 1024;
+    const QByteArray fill = QByteArray(cap - qsizetype(sizeof "answer\n" - 1) - answer.size() - 1, 'k') + '\n';
+    app::storeProbeAnswer(cache, fill, answer);
+    ASSERT_EQ(QFileInfo(cache).size(), cap);
+    EXPECT_EQ(app::cachedProbeAnswer(cache, fill), answer);
+    const QByteArray over = 'k' + fill;
+    app::storeProbeAnswer(cache, over, answer);
+    ASSERT_EQ(QFileInfo(cache).size(), cap + 1);
+    EXPECT_TRUE(app::cachedProbeAnswer(cache, over).isEmpty());
 }

@@ -11,6 +11,7 @@
 #include "console/RecentRequestsView.h"
 #include "model/EventLinks.h"
 #include "model/LocalizedString.h"
+#include "ui/SaveFile.h"
 #include "platform/QRCodeImage.h"
 #include "live/MessageStore.h"
 #include "live/RequestStore.h"
@@ -296,6 +297,7 @@ TEST(DashboardQRCard, ProposedFileNameAndSaving)
     const QString path = dir.filePath(QStringLiteral("qr.png"));
     card.writeQRCodePNG(QUrl::fromLocalFile(path));
     EXPECT_FALSE(card.saveFailed());
+    EXPECT_EQ(card.saveMessage(), ui::savedWhereText(path)) << "the card says where it wrote";
     EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_Grayscale8), card.qrImage());
 
     // The code shown when Save was pressed is the one written, even when the

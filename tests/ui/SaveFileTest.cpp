@@ -5,6 +5,7 @@
 
 #include "common/QmlTestHelper.h"
 #include "common/TestPreferences.h"
+#include "model/AppSettings.h"
 #include "model/LocalizedString.h"
 #include "Waits.h"
 
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,68 @@ TEST(SaveFile, WritesMakeTheirFolderAndFailuresSayWhy)
     EXPECT_TRUE(error.startsWith(localizedString(QStringLiteral("save_error_folder")).section(QLatin1Char('%'), 0, 0)))
         << error.toStdString();
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Every saver names its file by one rule: what it makes, the event, the day
+// and the details, so no two savers propose one name for different things.
+TEST(SaveFile, ProposedNamesSayWhatIsSavedAndForWhichEvent)
+{
+    const QDate day(2026, 6, 20);
+    struct Row {
+        const char *name;
+        SavedThing thing;
+        QString eventName;
+        QDate day;
+        QStringList details;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"QR code with its day", SavedThing::qrCode, QStringLiteral("Sommerfest"), day, {}, QStringLiteral("Jukora-QR-Sommerfest-2026-06-20.png")},
+        {"poster", SavedThing::poster, QStringLiteral("Sommerfest"), day, {}, QStringLiteral("Jukora-Poster-Sommerfest-2026-06-20.png")},
+        {"social image with preset and format", SavedThing::socialImage, QStringLiteral("Sommerfest"), QDate(),
+         {QStringLiteral("Dark Stage"), QStringLiteral("9:16")}, QStringLiteral("Jukora-Social-Sommerfest-Dark Stage-9_16.png")},
+        {"story", SavedThing::story, QStringLiteral("Sommerfest"), day, {}, QStringLiteral("Jukora-Story-Sommerfest-2026-06-20.mp4")},
+        {"statistics", SavedThing::statistics, QStringLiteral("Sommerfest"), day, {}, QStringLiteral("Jukora-Stats-Sommerfest-2026-06-20.csv")},
+        {"no day", SavedThing::qrCode, QStringLiteral("Sommerfest"), QDate(), {}, QStringLiteral("Jukora-QR-Sommerfest.png")},
+        {"no event", SavedThing::qrCode, QString(), QDate(), {}, QStringLiteral("Jukora-QR-Event.png")},
+        {"a name of dots and spaces is no name", SavedThing::poster, QStringLiteral(" .. "), QDate(), {}, QStringLiteral("Jukora-Poster-Event.png")},
+        {"slashes, colons and line feeds", SavedThing::qrCode, QStringLiteral("Fri 20:00\nLate/Night"), QDate(), {},
+         QStringLiteral("Jukora-QR-Fri 20_00_Late_Night.png")},
+        {"a name ending in a dot", SavedThing::story, QStringLiteral("Sommerfest & Co."), QDate(), {}, QStringLiteral("Jukora-Story-Sommerfest & Co.mp4")},
+        {"an empty detail adds nothing", SavedThing::socialImage, QStringLiteral("A"), QDate(), {QString(), QStringLiteral("1:1")},
+         QStringLiteral("Jukora-Social-A-1_1.png")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(proposedSaveName(row.thing, row.eventName, row.day, row.details), row.expected);
+    }
+
+    // The day of a start text in the local time zone; texts the parser refuses give none.
+    const QDate local = QDateTime(QDate(2024, 6, 1), QTime(20, 0), QTimeZone::utc()).toLocalTime().date();
+    EXPECT_EQ(startDay(QStringLiteral("2024-06-01T20:00:00Z")), local);
+    EXPECT_EQ(startDay(QStringLiteral("2024-06-01T22:00:00+02:00")), local);
+    EXPECT_FALSE(startDay(QStringLiteral("2024-06-01T20:00:00.5Z")).isValid());
+    EXPECT_FALSE(startDay(QStringLiteral("2024-06-01")).isValid());
+    EXPECT_FALSE(startDay(std::nullopt).isValid());
+}
+
+// Only a save that would replace something asks first: a file, or a link
+// even where it leads nowhere; a name still free, or no local file, does not.
+TEST(SaveFile, OnlyAnExistingEntryCountsAsReplaced)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Poster.png"));
+    QFile existing(file);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("dangling.png"))));
+    EXPECT_TRUE(SaveFiles::wouldReplace(QUrl::fromLocalFile(file)));
+    EXPECT_TRUE(SaveFiles::wouldReplace(QUrl::fromLocalFile(dir.filePath(QStringLiteral("dangling.png")))));
+    EXPECT_FALSE(SaveFiles::wouldReplace(QUrl::fromLocalFile(dir.filePath(QStringLiteral("QR.png")))));
+    EXPECT_FALSE(SaveFiles::wouldReplace(QUrl(QStringLiteral("smb://nas/Poster.png"))));
+    // Where a save wrote, as the savers confirm it.
+    EXPECT_EQ(savedWhereText(file), localizedString(QStringLiteral("save_done")).arg(QStringLiteral("Poster.png"), dir.path()));
+    EXPECT_EQ(SaveFiles::folderOf(QUrl::fromLocalFile(file)), QUrl::fromLocalFile(dir.path()));
 }
 
 TEST(SaveFile, DefaultFoldersAreMadeOrFallBackToHome)
@@ -304,6 +368,7 @@ Item {
                 id: save
                 nameFilters: ["PNG (*.png)"]
                 suffix: "png"
+                title: "Save " + screen.name
                 proposedName: screen.name + ".png"
                 onChosen: file => root.log = root.log.concat([screen.name + " chose " + SaveFiles.fileName(file)])
                 onRejected: root.log = root.log.concat([screen.name + " cancelled"])
@@ -352,6 +417,7 @@ public:
         return QTest::qWaitFor([&] { return saver->property("visible").toBool(); }, jukora::test::kGiveUpMs);
     }
     QStringList log() const { return m_load->object()->property("log").toStringList(); }
+    QQuickWindow &window() { return m_window; }
     QStringList warnings() const { return m_load->warnings(); }
 
 private:
@@ -426,6 +492,134 @@ TEST(SaveFileDialog, TheSharedDialogAnswersOnlyTheSaverThatOpenedIt)
     QMetaObject::invokeMethod(storySaver, "reject");
     ASSERT_TRUE(QTest::qWaitFor([&] { return screens.log().size() >= 3; }, jukora::test::kGiveUpMs));
     EXPECT_EQ(screens.log().last(), QStringLiteral("Story cancelled"));
+    EXPECT_EQ(screens.log().size(), 3);
+    EXPECT_TRUE(screens.warnings().isEmpty()) << screens.warnings().join('\n').toStdString();
+}
+
+// A saver whose screen goes away gives the dialog up only when it still holds
+// it: the saver that opened it since keeps it and hears its answer.
+TEST(SaveFileDialog, AScreenLeftAfterAnotherSaverOpenedItLeavesTheDialogOpen)
+{
+    jukora::test::TestPreferences prefs;
+    TemporaryHome home;
+    SaverScreens screens;
+    std::unique_ptr<QQuickItem> first = screens.visit(QStringLiteral("First"));
+    std::unique_ptr<QQuickItem> poster = screens.visit(QStringLiteral("Poster"));
+    ASSERT_TRUE(first && poster);
+    ASSERT_TRUE(SaverScreens::open(SaverScreens::saver(first)));
+    QObject *posterSaver = SaverScreens::saver(poster);
+    ASSERT_TRUE(SaverScreens::open(posterSaver));
+    QPointer<QObject> dialog = posterSaver->property("dialog").value<QObject *>();
+    first.reset();
+    QTest::qWait(0);
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    EXPECT_TRUE(posterSaver->property("visible").toBool());
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screens.log().size() >= 2; }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(screens.log(), (QStringList {QStringLiteral("First cancelled"), QStringLiteral("Poster chose Poster.png")}));
+}
+
+namespace {
+
+QQuickItem *visibleItem(QQuickWindow &window, const char *name)
+{
+    QQuickItem *item = dialogItemNamed(window.contentItem(), QString::fromLatin1(name));
+    return item && item->isVisible() ? item : nullptr;
+}
+
+void click(QQuickWindow &window, QQuickItem *item)
+{
+    // Layouts settle before a frame is drawn: a button whose text just
+    // changed language is then where it shows.
+    QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    drawn.wait(jukora::test::kGiveUpMs);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+} // namespace
+
+// A save onto a file that is there asks first, in the interface language:
+// "Cancel" goes back to the dialog with the name and leaves the file as it
+// was, "Replace" answers the saver; a free name never asks; a saver that goes
+// away while the question shows closes it, and nobody hears an answer.
+TEST(SaveFileDialog, ReplacingAFileIsAskedFirst)
+{
+    jukora::test::TestPreferences prefs;
+    TemporaryHome home;
+    SaverScreens screens;
+    const QString pictures = home.filePath(QStringLiteral("Pictures"));
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    const QString kept = pictures + QStringLiteral("/Poster.png");
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the QR code");
+    }
+
+    for (const char *language : {"de", "en"}) {
+        SCOPED_TRACE(language);
+        AppSettings settings = AppSettings::load();
+        settings.language = QString::fromLatin1(language);
+        settings.save();
+        QQuickWindow &window = screens.window();
+        std::unique_ptr<QQuickItem> poster = screens.visit(QStringLiteral("Poster"));
+        QObject *saver = SaverScreens::saver(poster);
+        ASSERT_TRUE(SaverScreens::open(saver));
+        QPointer<QObject> dialog = saver->property("dialog").value<QObject *>();
+        EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Save Poster"));
+        const qsizetype before = screens.log().size();
+
+        // The proposed name is taken: the question, and no answer yet.
+        QMetaObject::invokeMethod(dialog, "accept");
+        QQuickItem *replace = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (replace = visibleItem(window, "saveReplaceConfirm")); }, jukora::test::kGiveUpMs));
+        QQuickItem *cancel = visibleItem(window, "saveReplaceCancel");
+        ASSERT_TRUE(cancel);
+        EXPECT_EQ(replace->property("text").toString(), localizedString(QStringLiteral("save_replace_button")));
+        EXPECT_EQ(cancel->property("text").toString(), localizedString(QStringLiteral("btn_cancel")));
+        EXPECT_EQ(replace->property("text").toString(), QLatin1String(language) == QLatin1String("de") ? QStringLiteral("Ersetzen") : QStringLiteral("Replace"));
+        EXPECT_TRUE(saver->property("visible").toBool()) << "the question belongs to the saver's dialog";
+        EXPECT_EQ(screens.log().size(), before);
+
+        // "Cancel": back in the dialog, the same folder and name; the file untouched, the saver told nothing.
+        click(window, cancel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, jukora::test::kGiveUpMs));
+        EXPECT_FALSE(visibleItem(window, "saveReplaceConfirm"));
+        EXPECT_EQ(dialog->property("selectedFile").toUrl(), QUrl::fromLocalFile(kept));
+        EXPECT_EQ(screens.log().size(), before);
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("the QR code"));
+        file.close();
+
+        // Asked again, "Replace": the saver hears the file.
+        QMetaObject::invokeMethod(dialog, "accept");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (replace = visibleItem(window, "saveReplaceConfirm")); }, jukora::test::kGiveUpMs));
+        click(window, replace);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screens.log().size() > before; }, jukora::test::kGiveUpMs));
+        EXPECT_EQ(screens.log().mid(before), QStringList {QStringLiteral("Poster chose Poster.png")});
+        EXPECT_FALSE(saver->property("visible").toBool());
+    }
+
+    // A free name: no question.
+    std::unique_ptr<QQuickItem> story = screens.visit(QStringLiteral("Story"));
+    ASSERT_TRUE(SaverScreens::open(SaverScreens::saver(story)));
+    QObject *dialog = SaverScreens::saver(story)->property("dialog").value<QObject *>();
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screens.log().size() >= 3; }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(screens.log().last(), QStringLiteral("Story chose Story.png"));
+    EXPECT_FALSE(visibleItem(screens.window(), "saveReplaceConfirm"));
+
+    // The screen goes away while the question shows: it closes, nobody hears.
+    std::unique_ptr<QQuickItem> poster = screens.visit(QStringLiteral("Poster"));
+    ASSERT_TRUE(SaverScreens::open(SaverScreens::saver(poster)));
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleItem(screens.window(), "saveReplaceConfirm"); }, jukora::test::kGiveUpMs));
+    poster.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visibleItem(screens.window(), "saveReplaceConfirm"); }, jukora::test::kGiveUpMs));
+    QTest::qWait(0);
+    EXPECT_FALSE(dialog->property("visible").toBool());
     EXPECT_EQ(screens.log().size(), 3);
     EXPECT_TRUE(screens.warnings().isEmpty()) << screens.warnings().join('\n').toStdString();
 }

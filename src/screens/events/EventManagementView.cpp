@@ -717,7 +717,9 @@ QString EventManagementView::qrGuestLink() const
 void EventManagementView::showQRCode(const SavedEvent &event)
 {
     setQrEvent(event);
-    setQrError(QString());
+    m_qrSaved.clear();
+    m_qrError.clear();
+    emit qrErrorChanged();
     const QImage image = platform::makeQRCodeImage(guestLink(event), 10, 4);
     if (!image.isNull())
         setQrImage(image);
@@ -732,8 +734,10 @@ void EventManagementView::copyGuestLink()
 
 QString EventManagementView::suggestedQRFileName() const
 {
-    const QString name = m_qrEvent ? platform::safeFileName(m_qrEvent->eventName) : QString();
-    return QStringLiteral("Jukora-QR-") + name + QStringLiteral(".png");
+    if (!m_qrEvent)
+        return ui::proposedSaveName(ui::SavedThing::qrCode, QString());
+    return ui::proposedSaveName(ui::SavedThing::qrCode, m_qrEvent->eventName,
+                                ui::startDay(m_qrEvent->effectivePreferences().startsAt));
 }
 
 bool EventManagementView::saveQRCode(const QString &path)
@@ -742,10 +746,13 @@ bool EventManagementView::saveQRCode(const QString &path)
         return false;
     QString error;
     if (!ui::writeSaveTarget(path, platform::pngBytes(m_qrImage), &error)) {
+        m_qrSaved.clear();
         setQrError(error);
         return false;
     }
-    setQrError(QString());
+    m_qrSaved = ui::savedWhereText(path);
+    m_qrError.clear();
+    emit qrErrorChanged();
     return true;
 }
 

@@ -97,6 +97,9 @@ class EventManagementView : public QObject {
     Q_PROPERTY(QString copySourceName READ copySourceName NOTIFY derivedChanged)
     Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY derivedChanged)
     Q_PROPERTY(QString qrEventName READ qrEventName NOTIFY derivedChanged)
+    Q_PROPERTY(QString qrFileName READ suggestedQRFileName NOTIFY derivedChanged)
+    // Where the last save of the QR code wrote; empty after a failure or for another event.
+    Q_PROPERTY(QString qrSaved READ qrSaved NOTIFY qrErrorChanged)
     Q_PROPERTY(QString qrLink READ qrGuestLink NOTIFY derivedChanged)
     Q_PROPERTY(QString qrImageSource READ qrImageSource NOTIFY derivedChanged)
     Q_PROPERTY(bool canSaveEdit READ canSaveEdit NOTIFY derivedChanged)
@@ -202,6 +205,7 @@ public:
     const QImage &qrImage() const { return m_qrImage; }
     void setQrImage(const QImage & value);
     const QString &qrError() const { return m_qrError; }
+    const QString &qrSaved() const { return m_qrSaved; }
     void setQrError(const QString & value);
     bool showQRPrintSheet() const { return m_showQRPrintSheet; }
     void setShowQRPrintSheet(bool value);
@@ -290,7 +294,7 @@ public:
     QString guestLink(const SavedEvent &event) const;
     Q_INVOKABLE QString qrGuestLink() const;
     Q_INVOKABLE void copyGuestLink();
-    // The suggested file name: "Jukora-QR-" + the event name + ".png", "/" as "_".
+    // The QR code's name (ui::proposedSaveName) with the event's name and start day.
     Q_INVOKABLE QString suggestedQRFileName() const;
     // Writes the QR image as PNG; false with the reason in qrError.
     Q_INVOKABLE bool saveQRCode(const QString &path);
@@ -441,6 +445,7 @@ private:
     std::optional<SavedEvent> m_qrEvent;
     QImage m_qrImage;
     QString m_qrError;
+    QString m_qrSaved;
     bool m_showQRPrintSheet = false;
 };
 

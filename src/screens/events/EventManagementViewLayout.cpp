@@ -269,6 +269,7 @@ bool EventManagementView::saveQRCodeTo(const QUrl &file)
 {
     const ui::SaveTarget target = ui::resolveSaveTarget(file, QUrl(), QStringLiteral("png"), suggestedQRFileName());
     if (!target.ok()) {
+        m_qrSaved.clear();
         setQrError(target.error);
         return false;
     }

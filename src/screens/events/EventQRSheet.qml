@@ -78,6 +78,16 @@ Popup {
             font.pixelSize: Theme.caption
             color: Theme.red
         }
+        Label {
+            objectName: "qrSaved"
+            visible: sheet.view.qrSaved.length > 0
+            Layout.fillWidth: true
+            text: sheet.view.qrSaved
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.caption
+            color: Theme.green
+        }
         RowLayout {
             Layout.alignment: Qt.AlignHCenter
             spacing: 12
@@ -112,7 +122,8 @@ Popup {
         nameFilters: ["PNG (*.png)"]
         suffix: "png"
         folderKind: "pictures"
-        proposedName: sheet.view.suggestedQRFileName()
+        title: Tr.t("save_title_qr_code", Tr.language)
+        proposedName: sheet.view.qrFileName
         onChosen: file => sheet.view.saveQRCodeTo(file)
     }
 }

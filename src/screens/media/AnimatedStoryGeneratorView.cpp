@@ -231,10 +231,11 @@ void AnimatedStoryGeneratorView::paintCanvas(QPainter &painter, const QSizeF &si
 
 QString AnimatedStoryGeneratorView::proposedFileName() const
 {
+    // Without an event's name, the preset's stands in its place.
     const std::optional<SavedEvent> event = activeSavedEvent();
-    if (event && !event->eventName.isEmpty())
-        return QStringLiteral("Jukora-") + platform::fileNameStem(event->eventName) + QStringLiteral(".mp4");
-    return QStringLiteral("Jukora-Animation-") + platform::fileNameStem(m_config.preset.name) + QStringLiteral(".mp4");
+    if (event && !platform::fileNameStem(event->eventName).isEmpty())
+        return ui::proposedSaveName(ui::SavedThing::story, event->eventName, ui::startDay(eventStartText(event)));
+    return ui::proposedSaveName(ui::SavedThing::story, m_config.preset.name);
 }
 
 double AnimatedStoryGeneratorView::previewProgress(double wallClockSeconds) const
@@ -302,7 +303,7 @@ bool AnimatedStoryGeneratorView::saveVideoTo(const QUrl &file)
     m_exports->releaseVideo();
     m_exports->clearOutcome();
     setStatus(QString());
-    showConfirmation(localizedString(QStringLiteral("media_video_saved")).arg(QFileInfo(target.path).fileName()));
+    showConfirmation(ui::savedWhereText(target.path));
     return true;
 }
 

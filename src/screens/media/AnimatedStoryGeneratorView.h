@@ -60,7 +60,8 @@ public:
     AnimatedStoryCanvasView frameAt(double progress) const;
     QSizeF canvasSize() const override;
     void paintCanvas(QPainter &painter, const QSizeF &size, double progress) const override;
-    // "Jukora-" + event name + ".mp4", or "Jukora-Animation-" + preset name + ".mp4".
+    // The story's name (ui::proposedSaveName) with the event's name and the day
+    // of a readable start; without an event's name, the preset's.
     QString proposedFileName() const override;
     // The preview's progress at a wall-clock time: frac(seconds ÷ duration).
     Q_INVOKABLE double previewProgress(double wallClockSeconds) const;

@@ -295,6 +295,7 @@ Rectangle {
 
     SaveFileDialog {
         id: saveDialog
+        title: Tr.t("save_title_story", Tr.language)
         objectName: "storySaveDialog"
         nameFilters: ["MPEG-4 (*.mp4)"]
         suffix: "mp4"

@@ -295,7 +295,7 @@ bool MediaDesigner::writePendingPng(const QUrl &file)
         m_pendingPng.clear();
         emit pendingSaveChanged();
         setStatus(QString());
-        showConfirmation(localizedString(QStringLiteral("media_png_saved")).arg(QFileInfo(target.path).fileName()));
+        showConfirmation(ui::savedWhereText(target.path));
         return true;
     }
     // The picture stays for "save again", without rendering it anew.

@@ -6,6 +6,7 @@
 #include "model/EventLinks.h"
 #include "model/HexColor.h"
 #include "model/LocalizedString.h"
+#include "ui/SaveFile.h"
 
 #include <QApplication>
 #include <QPageLayout>
@@ -129,7 +130,7 @@ void QRPrintDesignerView::paintCanvas(QPainter &painter, const QSizeF &size, dou
 QString QRPrintDesignerView::proposedFileName() const
 {
     const std::optional<SavedEvent> event = activeSavedEvent();
-    return qrCodeFileName(event ? event->eventName : QStringLiteral("Event"), eventStartText(event));
+    return ui::proposedSaveName(ui::SavedThing::poster, event ? event->eventName : QString(), ui::startDay(eventStartText(event)));
 }
 
 bool QRPrintDesignerView::exportPosterPNG()

@@ -51,7 +51,7 @@ public:
 
     QSizeF canvasSize() const override;
     void paintCanvas(QPainter &painter, const QSizeF &size, double progress) const override;
-    // "Jukora-QR-" + event name + "-yyyy-MM-dd" of a readable start + ".png".
+    // The poster's name (ui::proposedSaveName) with the event's name and the day of a readable start.
     QString proposedFileName() const override;
 
     // The export button: renders the page at scale 2 and keeps it for the save

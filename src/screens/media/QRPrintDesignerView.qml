@@ -252,6 +252,7 @@ Rectangle {
 
     SaveFileDialog {
         id: saveDialog
+        title: Tr.t("save_title_poster", Tr.language)
         nameFilters: ["PNG (*.png)"]
         suffix: "png"
         folderKind: "pictures"

@@ -7,6 +7,7 @@
 
 #include "model/LocalizedString.h"
 #include "platform/FileNames.h"
+#include "ui/SaveFile.h"
 
 namespace jukora::media {
 
@@ -150,8 +151,9 @@ void SocialMediaGeneratorView::paintCanvas(QPainter &painter, const QSizeF &size
 
 QString SocialMediaGeneratorView::proposedFileName() const
 {
-    return platform::safeFileName(QStringLiteral("Social-") + m_config.preset.name + QLatin1Char('-') + rawValue(m_config.format)
-                            + QStringLiteral(".png"));
+    const std::optional<SavedEvent> event = activeSavedEvent();
+    return ui::proposedSaveName(ui::SavedThing::socialImage, event ? event->eventName : QString(), QDate(),
+                                {m_config.preset.name, rawValue(m_config.format)});
 }
 
 bool SocialMediaGeneratorView::exportSocialPNG()

@@ -205,6 +205,7 @@ Rectangle {
 
     SaveFileDialog {
         id: saveDialog
+        title: Tr.t("save_title_social", Tr.language)
         nameFilters: ["PNG (*.png)"]
         suffix: "png"
         folderKind: "pictures"

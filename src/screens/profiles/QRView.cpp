@@ -107,9 +107,8 @@ QString QRView::pinText() const
 
 QString QRView::proposedFileName() const
 {
-    const QString name = hasEvent() ? eventName() : QStringLiteral("Event");
     const std::optional<QString> startsAt = m_settings ? activeEventPreferences(m_settings->current()).startsAt : std::nullopt;
-    return qrCodeFileName(name, startsAt);
+    return ui::proposedSaveName(ui::SavedThing::qrCode, hasEvent() ? eventName() : QString(), ui::startDay(startsAt));
 }
 
 void QRView::refreshQRScreen()
@@ -214,7 +213,7 @@ bool QRView::saveQRCodeTo(const QUrl &file)
     }
     m_savingImage = QImage();
     setSaveError(QString());
-    showConfirmation(localizedString(QStringLiteral("qr_code_saved")).arg(QFileInfo(target.path).fileName()));
+    showConfirmation(ui::savedWhereText(target.path));
     return true;
 }
 

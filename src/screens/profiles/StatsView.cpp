@@ -221,6 +221,10 @@ QString StatsView::csvText() const
 void StatsView::exportStatsCSV()
 {
     m_pendingExport = csvText();
+    // Named after the active event and today, the day of the figures.
+    const QString name = m_session && m_session->event() ? m_session->event()->eventName : QString();
+    m_pendingExportName = ui::proposedSaveName(ui::SavedThing::statistics, name, QDate::currentDate());
+    emit exportChanged();
 }
 
 bool StatsView::writeExport(const QUrl &file)
@@ -230,7 +234,7 @@ bool StatsView::writeExport(const QUrl &file)
     const bool ok = target.ok() && ui::writeSaveTarget(target.path, m_pendingExport.toUtf8(), &error);
     m_exportError = ok ? QString() : localizedString(QStringLiteral("stats_export_failed")).arg(error);
     m_exportConfirmation =
-        ok ? localizedString(QStringLiteral("stats_export_saved")).arg(QFileInfo(target.path).fileName()) : QString();
+        ok ? ui::savedWhereText(target.path) : QString();
     emit exportChanged();
     return ok;
 }

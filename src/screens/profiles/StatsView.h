@@ -69,7 +69,8 @@ class StatsView : public QObject {
     Q_PROPERTY(QString exportError READ exportError NOTIFY exportChanged)
     // The confirmation of the last export ("CSV-Datei gespeichert: …"); empty after a failure.
     Q_PROPERTY(QString exportConfirmation READ exportConfirmation NOTIFY exportChanged)
-    Q_PROPERTY(QString exportFileName READ exportFileName CONSTANT)
+    // The name the export's dialog proposes, taken with the text at the press.
+    Q_PROPERTY(QString exportFileName READ exportFileName NOTIFY exportChanged)
 
 public:
     static constexpr qsizetype kTopCount = 10;
@@ -99,7 +100,7 @@ public:
     QVariantList topRequests() const;
     QString exportError() const { return m_exportError; }
     QString exportConfirmation() const { return m_exportConfirmation; }
-    QString exportFileName() const { return QStringLiteral("jukora-stats.csv"); }
+    QString exportFileName() const { return m_pendingExportName; }
 
     Q_INVOKABLE void reloadStats();
     // The bar's block widths for the offered width (pending, confirmed, played, declined).
@@ -142,6 +143,7 @@ private:
     QString m_loadError;
     quint64 m_loadGeneration = 0;
     QString m_pendingExport;
+    QString m_pendingExportName;
     QString m_exportError;
     QString m_exportConfirmation;
 };

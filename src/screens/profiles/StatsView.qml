@@ -278,6 +278,7 @@ Rectangle {
 
     SaveFileDialog {
         id: exportDialog
+        title: Tr.t("save_title_stats", Tr.language)
         nameFilters: ["CSV (*.csv)"]
         suffix: "csv"
         folderKind: "documents"

@@ -7,6 +7,7 @@
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
 #include "live/RequestStore.h"
+#include "ui/SaveFile.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -1122,8 +1123,24 @@ TEST(EventManagementView, QRCodeOfTheGuestLink)
     EXPECT_EQ(view.suggestedQRFileName(), QStringLiteral("Jukora-QR-Fri 20_00_Late_.png"));
     view.showQRCode(e);
 
+    // The event's start day joins the name, as for every QR code the DJ saves.
+    EventPreferences timed = EventPreferences::defaults();
+    timed.startsAt = QStringLiteral("2026-06-20T12:00:00Z");
+    SavedEvent dated = stored(QStringLiteral("d"), timed);
+    dated.eventName = QStringLiteral("Sommerfest");
+    view.showQRCode(dated);
+    EXPECT_EQ(view.property("qrFileName").toString(), QStringLiteral("Jukora-QR-Sommerfest-%1.png")
+                                                         .arg(ui::startDay(timed.startsAt).toString(QStringLiteral("yyyy-MM-dd"))));
+    view.showQRCode(e);
+
+    // A save says where it wrote; a failed one, or another event's code, does not.
     QTemporaryDir dir;
+    EXPECT_EQ(view.qrSaved(), QString());
     EXPECT_TRUE(view.saveQRCode(dir.filePath(QStringLiteral("qr.png"))));
+    EXPECT_EQ(view.qrSaved(), ui::savedWhereText(dir.filePath(QStringLiteral("qr.png"))));
+    view.showQRCode(dated);
+    EXPECT_EQ(view.qrSaved(), QString());
+    view.showQRCode(e);
     // A typed name without ".png" (as Qt's dialog hands it over) in a folder still to be made.
     EXPECT_TRUE(view.saveQRCodeTo(QUrl(dir.filePath(QStringLiteral("missing/qr")))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("missing/qr.png"))));
@@ -1132,6 +1149,7 @@ TEST(EventManagementView, QRCodeOfTheGuestLink)
     EXPECT_FALSE(view.saveQRCode(blocker + QStringLiteral("/qr.png")));
     EXPECT_EQ(view.qrError(), localizedString(QStringLiteral("save_error_folder"))
                                   .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker)));
+    EXPECT_EQ(view.qrSaved(), QString());
 
     // The poster button: the QR sheet goes first, so two sheets never stand at once.
     QStringList order;

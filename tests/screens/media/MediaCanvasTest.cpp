@@ -13,6 +13,7 @@
 #include "model/EventLinks.h"
 #include "model/HexColor.h"
 #include "platform/QRCodeImage.h"
+#include "ui/SaveFile.h"
 
 
 #include <gtest/gtest.h>
@@ -193,17 +194,17 @@ TEST(MediaTexts, DjNamesDatesAndFileNames)
         const char *date;
         const char *file;
     } dates[] = {
-        {QStringLiteral("2025-06-14T20:00:00Z"), {}, "14.06.2025, 22:00", "Jukora-QR-Sommerfest-2025-06-14.png"},
-        {QStringLiteral("2025-06-14T23:30:00Z"), {}, "15.06.2025, 01:30", "Jukora-QR-Sommerfest-2025-06-15.png"},
-        {{}, QStringLiteral("2025-01-31T18:00:00Z"), "31.01.2025, 19:00", "Jukora-QR-Sommerfest-2025-01-31.png"},
+        {QStringLiteral("2025-06-14T20:00:00Z"), {}, "14.06.2025, 22:00", "Jukora-Poster-Sommerfest-2025-06-14.png"},
+        {QStringLiteral("2025-06-14T23:30:00Z"), {}, "15.06.2025, 01:30", "Jukora-Poster-Sommerfest-2025-06-15.png"},
+        {{}, QStringLiteral("2025-01-31T18:00:00Z"), "31.01.2025, 19:00", "Jukora-Poster-Sommerfest-2025-01-31.png"},
         // Fractional seconds or a German date read as nothing, and do not fall back to the event's own start.
-        {QStringLiteral("2025-06-14T20:00:00.000Z"), QStringLiteral("2025-01-31T18:00:00Z"), "", "Jukora-QR-Sommerfest.png"},
-        {QStringLiteral("14.06.2025"), {}, "", "Jukora-QR-Sommerfest.png"},
+        {QStringLiteral("2025-06-14T20:00:00.000Z"), QStringLiteral("2025-01-31T18:00:00Z"), "", "Jukora-Poster-Sommerfest.png"},
+        {QStringLiteral("14.06.2025"), {}, "", "Jukora-Poster-Sommerfest.png"},
     };
     for (const auto &d : dates) {
         const SavedEvent e = canvasEvent(d.prefs, d.own);
         EXPECT_EQ(formattedEventDate(e), QString::fromUtf8(d.date));
-        EXPECT_EQ(qrCodeFileName(e.eventName, eventStartText(e)), QString::fromUtf8(d.file));
+        EXPECT_EQ(ui::proposedSaveName(ui::SavedThing::poster, e.eventName, ui::startDay(eventStartText(e))), QString::fromUtf8(d.file));
     }
     EXPECT_EQ(formattedEventDate(std::nullopt), QString());
     EXPECT_EQ(platform::safeFileName(QStringLiteral("Social-AC/DC Night-9:16.png")), QStringLiteral("Social-AC_DC Night-9_16.png"));

@@ -15,6 +15,7 @@
 #include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
 #include "live/EventSession.h"
+#include "ui/SaveFile.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -153,7 +154,7 @@ TEST(PosterDesigner, AppearingMakesTheCodeAndTakesTheEventsAccent)
     // Without a loaded event the last code stays.
     rig.app.session->setEvent(std::nullopt);
     EXPECT_TRUE(view.hasQRImage());
-    EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-QR-Sommerfest-2025-06-14.png"));
+    EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Poster-Sommerfest-2025-06-14.png"));
 }
 
 TEST(PosterDesigner, ControlsWriteTheirFieldsAndTheWreathRule)
@@ -237,7 +238,7 @@ TEST(PosterDesigner, ExportWritesTheRenderedPageAndReportsWriteErrors)
     EXPECT_FALSE(view.resumePendingSave());
     // The next good save clears the line and confirms for a few seconds.
     EXPECT_EQ(view.statusText(), QString());
-    EXPECT_EQ(view.confirmationText(), localizedString(QStringLiteral("media_png_saved")).arg(QStringLiteral("Insta-Post.png")));
+    EXPECT_EQ(view.confirmationText(), ui::savedWhereText(dir.filePath(QStringLiteral("Neu/Insta-Post.png"))));
     rig.clock.advance(MediaDesigner::kConfirmationLifetime - std::chrono::milliseconds(1));
     EXPECT_FALSE(view.confirmationText().isEmpty());
     rig.clock.advance(std::chrono::milliseconds(1));
@@ -312,9 +313,9 @@ TEST(SocialDesigner, NamesSizesAndSharing)
         const char *name;
         QSize size;
     } cases[] = {
-        {3, "1:1", "Social-Minimal-1_1.png", {1080, 1080}},
-        {13, "1.91:1", "Social-80er Party-1.91_1.png", {1200, 628}},
-        {1, "9:16", "Social-Dark Stage-9_16.png", {1080, 1920}},
+        {3, "1:1", "Jukora-Social-Sommerfest-Minimal-1_1.png", {1080, 1080}},
+        {13, "1.91:1", "Jukora-Social-Sommerfest-80er Party-1.91_1.png", {1200, 628}},
+        {1, "9:16", "Jukora-Social-Sommerfest-Dark Stage-9_16.png", {1080, 1920}},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {

@@ -272,17 +272,17 @@ TEST(StoryScreen, PresetsBringTheirEffectAndNamesFollowTheEvent)
     view.selectPreset(13);
     EXPECT_EQ(view.config().backgroundEffect, BackgroundEffect::geometricFlow);
     EXPECT_EQ(view.config().geometricFlowShape, GeometricFlowShape::squares);
-    EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Neon Nights.mp4"));
+    EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Story-Neon Nights.mp4"));
     // The same file-name rule as the poster: no colon, no line feed.
     SavedEvent timed = makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults());
     timed.eventName = QStringLiteral("Party 20:00\nLate");
     SavedEvent::saveAll({timed});
-    EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Party 20_00_Late.mp4"));
+    EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Story-Party 20_00_Late.mp4"));
     timed.eventName = QStringLiteral("Sommerfest & Co.");
     SavedEvent::saveAll({timed});
-    EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Sommerfest & Co.mp4"));
+    EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Story-Sommerfest & Co.mp4"));
     SavedEvent::saveAll({});
-    EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Animation-80er Party.mp4"));
+    EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Story-80er Party.mp4"));
     view.set(QStringLiteral("duration"), 10.0);
     EXPECT_NEAR(view.previewProgress(1'000'005.0), 0.5, 1e-9);
 
@@ -482,7 +482,7 @@ TEST(StoryExport, TenSecondStoryReadsBackInFfprobe)
     const QString target = typed + QStringLiteral(".mp4");
     EXPECT_TRUE(QFileInfo::exists(target));
     EXPECT_EQ(view.statusText(), QString());
-    EXPECT_EQ(view.confirmationText(), localizedString(QStringLiteral("media_video_saved")).arg(QStringLiteral("Insta-Story.mp4")));
+    EXPECT_EQ(view.confirmationText(), ui::savedWhereText(target));
     EXPECT_FALSE(QFileInfo::exists(video));
     EXPECT_FALSE(view.hasFinishedVideo());
 }
@@ -696,7 +696,7 @@ TEST(StoryExport, AFailedSaveOverAnExistingFileKeepsBoth)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("Videos"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString target = folder + QStringLiteral("/Jukora-Animation-Party.mp4");
+    const QString target = folder + QStringLiteral("/Jukora-Story-Party.mp4");
     const QByteArray earlier("the DJ's earlier video");
     {
         QFile file(target);
@@ -717,7 +717,7 @@ TEST(StoryExport, AFailedSaveOverAnExistingFileKeepsBoth)
     }
     ASSERT_TRUE(QFile::setPermissions(folder, kOpen));
     EXPECT_EQ(fileBytes(target), earlier);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Jukora-Animation-Party.mp4")});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Jukora-Story-Party.mp4")});
     EXPECT_TRUE(view.hasFinishedVideo());
     EXPECT_EQ(view.finishedVideoPath(), video);
     EXPECT_EQ(fileBytes(video), videoBytes);
@@ -732,7 +732,7 @@ TEST(StoryExport, AFailedSaveOverAnExistingFileKeepsBoth)
     EXPECT_FALSE(QFileInfo::exists(video));
     EXPECT_FALSE(view.hasFinishedVideo());
     EXPECT_TRUE(view.statusText().isEmpty());
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Jukora-Animation-Party.mp4")});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Jukora-Story-Party.mp4")});
 }
 
 TEST(StoryExport, MixingReportsAMissingTrack)
@@ -1009,7 +1009,7 @@ TEST(StoryExport, RunsOnWhenItsScreenGoesAndTheNextScreenShowsIt)
     ASSERT_TRUE(third.hasFinishedVideo());
     const QString video = third.finishedVideoPath();
     EXPECT_GT(QFileInfo(video).size(), 0);
-    EXPECT_EQ(third.proposedFileName(), QStringLiteral("Jukora-Neon Nights.mp4"));
+    EXPECT_EQ(third.proposedFileName(), QStringLiteral("Jukora-Story-Neon Nights.mp4"));
 
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("Story.mp4"));

@@ -14,6 +14,7 @@
 #include "live/RequestStore.h"
 #include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
+#include "ui/SaveFile.h"
 #include "webservice/ServerTarget.h"
 
 #include "QmlTestHelper.h"
@@ -195,7 +196,7 @@ TEST_F(ProfilesServiceTest, QRCodeSavesAndPrintsTheGuestLink)
     ASSERT_TRUE(view.beginSave());
     EXPECT_TRUE(view.saveQRCodeTo(QUrl(dir.filePath(QStringLiteral("missing/code")))));
     EXPECT_EQ(view.saveError(), QString());
-    EXPECT_EQ(view.confirmationText(), localizedString(QStringLiteral("qr_code_saved")).arg(QStringLiteral("code.png")));
+    EXPECT_EQ(view.confirmationText(), ui::savedWhereText(dir.filePath(QStringLiteral("missing/code.png"))));
     EXPECT_EQ(QImage(dir.filePath(QStringLiteral("missing/code.png"))).convertToFormat(QImage::Format_Grayscale8),
               view.qrImage().convertToFormat(QImage::Format_Grayscale8));
     // A file where the folder should be: the reason in the interface language.

@@ -14,6 +14,7 @@
 #include "model/SavedEvent.h"
 #include "live/EventSession.h"
 #include "live/RequestStore.h"
+#include "ui/SaveFile.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -193,8 +194,15 @@ TEST(StatsView, ExportWritesTheTextOfThePressAndReportsAFailedWrite)
     view.setApi(&api);
     api.stats = [] { return QList<SingleEventStats> {eventStats(QStringLiteral("Ä"), 1, 0, 0, 0)}; };
     view.reloadStats();
+    DJEvent shown;
+    shown.id = QStringLiteral("evt1");
+    shown.eventName = QStringLiteral("Sommer/Fest");
+    app.session->setEvent(shown);
     view.exportStatsCSV();
     const QString atPress = view.csvText();
+    // Named after the event and the day of the figures, not as any earlier export of another day.
+    EXPECT_EQ(view.exportFileName(),
+              QStringLiteral("Jukora-Stats-Sommer_Fest-%1.csv").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     app.requestStore->setRequests({votedRequest(1, 1)}); // after the press: not in the file
 
     QTemporaryDir dir;
@@ -208,7 +216,7 @@ TEST(StatsView, ExportWritesTheTextOfThePressAndReportsAFailedWrite)
     EXPECT_FALSE(bytes.endsWith('\n'));
     EXPECT_EQ(view.exportError(), QString());
 
-    EXPECT_EQ(view.exportConfirmation(), localizedString(QStringLiteral("stats_export_saved")).arg(QStringLiteral("jukora-stats.csv")));
+    EXPECT_EQ(view.exportConfirmation(), ui::savedWhereText(path));
 
     // A typed name without ".csv" (as Qt's dialog hands it over) in a folder
     // that does not exist yet: the folder is made.
@@ -276,6 +284,9 @@ TEST(QRView, LinksProfilePinAndFileName)
     EXPECT_EQ(view.pinText(), QStringLiteral("1234"));
 
     // File names: zone, fractions, date alone, no start.
+    const auto qrCodeFileName = [](const QString &name, const std::optional<QString> &startsAt) {
+        return ui::proposedSaveName(ui::SavedThing::qrCode, name, ui::startDay(startsAt));
+    };
     EXPECT_EQ(qrCodeFileName(QStringLiteral("A"), std::nullopt), QStringLiteral("Jukora-QR-A.png"));
     // A name that ends in a dot never gives two dots before the extension.
     EXPECT_EQ(qrCodeFileName(QStringLiteral("Sommerfest & Co."), std::nullopt), QStringLiteral("Jukora-QR-Sommerfest & Co.png"));
