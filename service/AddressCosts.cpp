@@ -8,7 +8,8 @@
 
 namespace {
 
-// Released bytes after which the freed heap is handed back, and how soon.
+// Bytes held at once (bodies and unsent replies of all addresses) from which
+// the freed heap is handed back once half of it was released, and how soon.
 constexpr qint64 kTrimAfterBytes = 8LL * 1024 * 1024;
 constexpr int kTrimDelayMs = 200;
 // Shared time: who counts as spending, and how often that is counted.
@@ -29,7 +30,7 @@ AddressCosts::AddressCosts(Limits limits)
     // Connections close (and free their buffers) a moment after they are
     // counted out, so the trim waits for that.
     QObject::connect(&m_trim, &QTimer::timeout, [this] {
-        m_releasedSinceTrim = 0;
+        m_heldPeak = m_held;
         ::malloc_trim(0);
     });
 }
@@ -130,6 +131,7 @@ bool AddressCosts::reserveBody(const QString &key, qint64 bytes)
         return false;
     }
     a.body += bytes;
+    held(bytes);
     return true;
 }
 
@@ -138,9 +140,10 @@ void AddressCosts::releaseBody(const QString &key, qint64 bytes)
     auto it = m_keys.find(key);
     if (it == m_keys.end() || bytes <= 0)
         return;
-    it->body = qMax<qint64>(0, it->body - bytes);
+    const qint64 freed = qMin(it->body, bytes);
+    it->body -= freed;
     forgetIfSpent(key);
-    released(bytes);
+    released(freed);
 }
 
 qint64 AddressCosts::bodyBytes(const QString &key) const
@@ -155,13 +158,15 @@ void AddressCosts::addOutput(const QString &key, qint64 delta)
         return;
     if (delta > 0) {
         address(key, nowMs()).output += delta;
+        held(delta);
         return;
     }
     auto it = m_keys.find(key);
     if (it == m_keys.end())
         return;
-    it->output = qMax<qint64>(0, it->output + delta);
-    released(-delta);
+    const qint64 freed = qMin(it->output, -delta);
+    it->output -= freed;
+    released(freed);
     if (it->output <= m_limits.outputBytes / 2 && !it->outputWaiters.isEmpty()) {
         const QList<std::function<void()>> waiters = std::exchange(it->outputWaiters, {});
         for (const auto &resume : waiters)
@@ -221,10 +226,20 @@ void AddressCosts::makeRoom(qint64 nowMs)
         m_keys.remove(richest);
 }
 
+void AddressCosts::held(qint64 bytes)
+{
+    m_held += bytes;
+    m_heldPeak = qMax(m_heldPeak, m_held);
+}
+
+// Only after much was held at once: handing the heap back costs the whole
+// process (the pages are taken from every thread's view, and touched again
+// they are faulted in anew), so replies that pass through as they are
+// taken, however many, never cause it.
 void AddressCosts::released(qint64 bytes)
 {
-    m_releasedSinceTrim += bytes;
-    if (m_releasedSinceTrim >= kTrimAfterBytes && !m_trim.isActive())
+    m_held = qMax<qint64>(0, m_held - bytes);
+    if (m_heldPeak >= kTrimAfterBytes && m_held <= m_heldPeak / 2 && !m_trim.isActive())
         m_trim.start();
 }
 

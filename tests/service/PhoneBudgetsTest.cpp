@@ -344,6 +344,42 @@ TEST_F(PhoneBudgets, APhoneIsServedWithinOneShortTurnOfFiftyBusyAddresses)
         EXPECT_FALSE(contains(client->received, "HTTP/1.1 429")) << "the laptop stayed within its limits";
 }
 
+// The freed heap is handed back only after much was held at once (8 MiB
+// of bodies and unsent replies over all addresses) and half of it was
+// released: replies that pass through as they are taken never cause it,
+// however many.
+TEST(AddressCosts, TheHeapIsHandedBackOnlyAfterMuchWasHeldAtOnce)
+{
+    constexpr qint64 kMiB = 1024 * 1024;
+    struct Case
+    {
+        const char *what;
+        qint64 heldAtOnce;
+        qint64 released;
+        bool trims;
+    };
+    const QList<Case> cases {
+        {"a little held, all released", 8 * kMiB - 1, 8 * kMiB - 1, false},
+        {"much held, half released", 8 * kMiB, 4 * kMiB, true},
+        {"much held, not yet half released", 8 * kMiB, 4 * kMiB - 1, false},
+    };
+    for (const Case &c : cases) {
+        AddressCosts costs({});
+        // Over two addresses: what counts is what all hold together.
+        costs.addOutput("a", c.heldAtOnce / 2);
+        EXPECT_TRUE(costs.reserveBody("b", c.heldAtOnce - c.heldAtOnce / 2));
+        costs.addOutput("a", -qMin(c.released, c.heldAtOnce / 2));
+        costs.releaseBody("b", c.released - qMin(c.released, c.heldAtOnce / 2));
+        EXPECT_EQ(costs.trimPending(), c.trims) << c.what;
+    }
+    AddressCosts passing({});
+    for (int i = 0; i < 100; ++i) {
+        passing.addOutput(QStringLiteral("10.0.0.%1").arg(i % 10), kMiB);
+        passing.addOutput(QStringLiteral("10.0.0.%1").arg(i % 10), -kMiB);
+    }
+    EXPECT_FALSE(passing.trimPending()) << "100 MiB of replies taken as they came";
+}
+
 // An overdrawn address's requests wait their turn; refusals still brake it.
 TEST(AddressCosts, AnOverdrawnAddressWaitsItsTurn)
 {
