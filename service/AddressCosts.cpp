@@ -352,22 +352,17 @@ void FairTurnsRunner::schedule()
     QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
 }
 
-// A slice is at least as long as what the loop did since the last one
-// (reading sockets, live frames, timers): while requests wait, they get at
-// least half the thread, however busy the rest of the loop is.
 void FairTurnsRunner::run()
 {
     m_scheduled = false;
     const qint64 start = AddressCosts::threadCpuNs();
-    const qint64 slice = qMax(m_sliceNs, m_ranUntil > 0 ? start - m_ranUntil : 0);
     while (const quint64 ticket = m_turns.next()) {
         const Turn turn = m_run.take(ticket);
         if (!turn)
             continue;
         m_turns.spent(turn());
-        if (AddressCosts::threadCpuNs() - start >= slice)
+        if (AddressCosts::threadCpuNs() - start >= m_sliceNs)
             break;
     }
-    m_ranUntil = m_turns.waiting() > 0 ? AddressCosts::threadCpuNs() : 0;
     schedule();
 }

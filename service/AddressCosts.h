@@ -167,10 +167,9 @@ private:
 };
 
 // Runs the lane's fair turns from its event loop: each call to the runner's
-// slot takes turns until `sliceNs` of the thread went by (or as long as the
-// loop's other work took since the last call, if that was longer) or nobody
-// waits, then lets the loop read the sockets (a new phone's request joins
-// the queue there) and goes on in a later pass.
+// slot takes turns until `sliceNs` of the thread went by or nobody waits,
+// then lets the loop read the sockets (a new phone's request joins the
+// queue there) and goes on in a later pass.
 class FairTurnsRunner : public QObject
 {
 public:
@@ -191,5 +190,4 @@ private:
     qint64 m_sliceNs;
     QHash<quint64, Turn> m_run;
     bool m_scheduled = false;
-    qint64 m_ranUntil = 0; // the thread's CPU time when the last slice ended with turns waiting
 };
