@@ -274,7 +274,6 @@ quint64 FairTurns::next()
         if (flow.deficitNs <= 0) {
             // Its quantum is spent: the end of the round, with the next one.
             flow.deficitNs += m_quantumNs;
-            flow.isNew = false;
             list.pop_front();
             m_old.push_back(key);
             continue;
@@ -284,7 +283,6 @@ quint64 FairTurns::next()
             // An address whose first turn emptied its queue waits for a
             // round before it can be new again.
             if (fromNew && !m_old.empty()) {
-                flow.isNew = false;
                 m_old.push_back(key);
             } else {
                 m_flows.erase(it);

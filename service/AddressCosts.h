@@ -154,7 +154,6 @@ private:
     {
         std::deque<quint64> queue;
         qint64 deficitNs = 0;
-        bool isNew = true;
     };
 
     qint64 m_quantumNs;
