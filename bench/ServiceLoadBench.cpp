@@ -80,6 +80,9 @@
 //                        connections on each address, flips as above,
 //                        body-budget-spread, and the 900 slow readers dealt
 //                        over the 20 addresses
+//   fifty                50 addresses (127.0.200.1 to .50), each within its own
+//                        limits: a costly search (as above) every 185 ms on
+//                        one keep-alive connection, under its 60 per 10 s
 //   cpu-hog              no phone: a process of one busy loop pinned on the
 //                        service's CPU at the same priority (a DJ program on
 //                        the same laptop), with the plain crowd
@@ -115,6 +118,7 @@
 #include "TestPreferences.h"
 
 #include "live/EventServiceApi.h"
+#include "service/EpollDispatcher.h"
 #include "live/EventSession.h"
 #include "live/LiveChannelRouter.h"
 #include "live/MessageDesk.h"
@@ -191,6 +195,9 @@ constexpr int kCatalogue = 400; // songs the crowd picks from
 // is loopback, so no alias is needed).
 constexpr quint32 kFirstHostileAddress = (127u << 24) | (200u << 8) | 1u;
 constexpr int kHostileAddresses = 20;
+// fifty: 127.0.200.1 to .50, each a search every 185 ms (its limit is 60 in 10 s).
+constexpr int kFiftyAddresses = 50;
+constexpr int kFiftyGapMs = 185;
 // The words of the library's filler titles (its commonest trigrams).
 const char *const kWords[] = {"night", "love", "dance", "summer", "heart", "fire", "dream", "river",
                               "gold", "shadow", "light", "rain", "city", "star", "wild", "blue"};
@@ -1383,6 +1390,15 @@ public:
                     openPipelined(hostileAddress(a));
             }
         }
+        if (m_mode == QLatin1String("fifty")) {
+            // Each address within its own limits: under its 60 searches per
+            // 10 s, each a costly one; together they want the whole thread.
+            for (int a = 0; a < kFiftyAddresses; ++a)
+                openLoop(QHostAddress(kFirstHostileAddress + quint32(a)), "fifty", [this](int *kind) {
+                    *kind = -1;
+                    return costlySearchCall();
+                }, kFiftyGapMs);
+        }
         if (m_mode == QLatin1String("body-budget")) {
             for (int i = 0; i < 256; ++i)
                 openBodyHold(hostileAddress(0));
@@ -1475,17 +1491,27 @@ private:
     // A keep-alive connection that sends its next call when the last is
     // answered. `next` says what the call is: -1 a read, 0 a request, 1 a vote.
     using NextCall = std::function<QByteArray(int *kind)>;
-    void openLoop(const QHostAddress &address, const char *attack, NextCall next)
+    // `gapMs`: at least this long from one call to the next.
+    void openLoop(const QHostAddress &address, const char *attack, NextCall next, int gapMs = 0)
     {
         if (m_stopped)
             return;
         QTcpSocket *socket = newSocket(address);
         auto buffer = std::make_shared<QByteArray>();
         auto pending = std::make_shared<int>(-1);
-        auto send = [socket, next, pending] {
-            const QByteArray call = next(pending.get());
-            if (!call.isEmpty())
-                socket->write(call);
+        auto sentAt = std::make_shared<double>(0);
+        auto send = [this, socket, next, pending, gapMs, sentAt] {
+            const double wait = *sentAt + gapMs - nowMs();
+            const auto write = [socket, next, pending, sentAt] {
+                *sentAt = nowMs();
+                const QByteArray call = next(pending.get());
+                if (!call.isEmpty())
+                    socket->write(call);
+            };
+            if (gapMs > 0 && wait > 0)
+                QTimer::singleShot(int(wait) + 1, socket, write);
+            else
+                write();
         };
         connect(socket, &QTcpSocket::connected, this, send);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, send, pending, attack] {
@@ -1498,10 +1524,10 @@ private:
                 send();
             }
         });
-        whenClosed(socket, 100, [this, address, attack, next, pending] {
+        whenClosed(socket, 100, [this, address, attack, next, pending, gapMs] {
             if (*pending >= 0)
                 --m_writesInFlight; // cut before its answer: not acknowledged
-            openLoop(address, attack, next);
+            openLoop(address, attack, next, gapMs);
         });
         socket->connectToHost(QHostAddress(QString::fromLatin1(kVenueAddress)), m_port);
     }
@@ -1939,11 +1965,12 @@ struct Options {
     double attackFrom = -1; // seconds into the evening; the default is a fifth of it
     double attackUntil = -1; // the default is four fifths of it
     bool writesOnly = false;
+    bool qtDispatcher = false; // the service on Qt's own event loop instead of its epoll one
     QString dataDir; // where the service keeps its store; a new folder in the temporary folder unless given
 };
 
 const QStringList kHostileModes {"half-sent", "search", "seats", "devices", "list-flood", "costly-search", "flips", "pipelined",
-                                 "body-budget", "body-budget-spread", "slow-readers", "all", "cpu-hog"};
+                                 "body-budget", "body-budget-spread", "slow-readers", "all", "cpu-hog", "fifty"};
 
 std::optional<Options> parse(const QStringList &args)
 {
@@ -1959,6 +1986,8 @@ std::optional<Options> parse(const QStringList &args)
         double v = 0;
         if (a == QLatin1String("--writes-only")) {
             o.writesOnly = true;
+        } else if (a == QLatin1String("--qt-dispatcher")) {
+            o.qtDispatcher = true;
         } else if (a == QLatin1String("--seconds") && value(v)) {
             o.seconds = v;
         } else if (a == QLatin1String("--guests") && value(v) && v <= 60000) {
@@ -2023,6 +2052,8 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     QStringList serveArgs {QStringLiteral("--serve"), dir.path()};
     if (cpus.size() >= 2)
         serveArgs << QStringLiteral("--cpu") << QString::number(cpus.first());
+    if (o.qtDispatcher)
+        serveArgs << QStringLiteral("--qt-dispatcher");
     const QString logPath = dir.filePath(QStringLiteral("service.log"));
     QProcess service;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -2632,6 +2663,9 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     if (args.contains(QStringLiteral("--serve"))) {
+        // The service's own loop, as jukora-service runs it (Qt's for comparison).
+        if (!args.contains(QStringLiteral("--qt-dispatcher")))
+            QCoreApplication::setEventDispatcher(new EpollDispatcher);
         QCoreApplication app(argc, argv);
         return serve(args);
     }
@@ -2650,7 +2684,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: bench_service_load [--seconds 600] [--guests 300] [--song-seconds 210] "
                              "[--burst-seconds 20] [--ramp-seconds 30] [--quiet-minutes 10] [--seed 1] [--data-dir DIR] "
                              "[--library 50000] [--searchers 0.3] [--hostile MODE] [--attack-from S] [--attack-until S] "
-                             "[--writes-only]\n  MODE: %s\n",
+                             "[--writes-only] [--qt-dispatcher]\n  MODE: %s\n",
                      qPrintable(kHostileModes.join(QLatin1Char('|'))));
         return 2;
     }

@@ -1,5 +1,6 @@
 #include "AddressCosts.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -7,7 +8,8 @@
 
 namespace {
 
-// Released bytes after which the freed heap is handed back, and how soon.
+// Bytes held at once (bodies and unsent replies of all addresses) from which
+// the freed heap is handed back once half of it was released, and how soon.
 constexpr qint64 kTrimAfterBytes = 8LL * 1024 * 1024;
 constexpr int kTrimDelayMs = 200;
 // Shared time: who counts as spending, and how often that is counted.
@@ -21,15 +23,14 @@ AddressCosts::AddressCosts(Limits limits)
 {
     m_limits.cpuMsPerSecond = qMax<qint64>(1, m_limits.cpuMsPerSecond);
     m_limits.cpuBurstMs = qMax<qint64>(0, m_limits.cpuBurstMs);
-    m_limits.minCpuMsPerSecond = qBound<qint64>(1, m_limits.minCpuMsPerSecond, m_limits.cpuMsPerSecond);
-    m_rateMsPerSecond = m_limits.cpuMsPerSecond;
+    m_rateUsPerSecond = m_limits.cpuMsPerSecond * 1000;
     m_limits.maxKeys = qMax(1, m_limits.maxKeys);
     m_trim.setSingleShot(true);
     m_trim.setInterval(kTrimDelayMs);
     // Connections close (and free their buffers) a moment after they are
     // counted out, so the trim waits for that.
     QObject::connect(&m_trim, &QTimer::timeout, [this] {
-        m_releasedSinceTrim = 0;
+        m_heldPeak = m_held;
         ::malloc_trim(0);
     });
 }
@@ -62,26 +63,27 @@ AddressCosts::Address &AddressCosts::address(const QString &key, qint64 nowMs)
 }
 
 // Shared: recounted at most once a second, the addresses that spent in the
-// last 10 s divide what all may spend.
-qint64 AddressCosts::refillMsPerSecond(qint64 nowMs)
+// last 10 s divide what all may spend (in µs: a thousand phones each get
+// half a ms a second, not nothing).
+qint64 AddressCosts::refillUsPerSecond(qint64 nowMs)
 {
     if (m_limits.sharedCpuMsPerSecond <= 0 || (m_ratedAt >= 0 && nowMs - m_ratedAt < kRecountMs))
-        return m_rateMsPerSecond;
+        return m_rateUsPerSecond;
     m_ratedAt = nowMs;
     qint64 spending = 0;
     for (const Address &a : std::as_const(m_keys))
         spending += nowMs - a.chargedAt < kSpentRecentlyMs ? 1 : 0;
-    m_rateMsPerSecond = qBound(m_limits.minCpuMsPerSecond, m_limits.sharedCpuMsPerSecond / qMax<qint64>(1, spending),
-                               m_limits.cpuMsPerSecond);
-    return m_rateMsPerSecond;
+    m_rateUsPerSecond = qBound<qint64>(1, m_limits.sharedCpuMsPerSecond * 1000 / qMax<qint64>(1, spending),
+                                       m_limits.cpuMsPerSecond * 1000);
+    return m_rateUsPerSecond;
 }
 
 void AddressCosts::refill(Address &a, qint64 nowMs) const
 {
     if (nowMs <= a.refilledAt)
         return;
-    // ms of wall time × (cpu ms per s) = cpu µs; in ns: × 1000.
-    const qint64 gained = (nowMs - a.refilledAt) * m_rateMsPerSecond * 1000;
+    // ms of wall time × (cpu µs per s) = cpu ns.
+    const qint64 gained = (nowMs - a.refilledAt) * m_rateUsPerSecond;
     a.creditNs = qMin(m_limits.cpuBurstMs * 1'000'000, a.creditNs + gained);
     a.refilledAt = nowMs;
 }
@@ -90,13 +92,13 @@ qint64 AddressCosts::debtMs(const Address &a) const
 {
     if (a.creditNs >= 0)
         return 0;
-    const qint64 perMs = m_rateMsPerSecond * 1000; // ns of credit per ms
+    const qint64 perMs = m_rateUsPerSecond; // ns of credit per ms
     return (-a.creditNs + perMs - 1) / perMs;
 }
 
 qint64 AddressCosts::charge(const QString &key, qint64 cpuNs, qint64 nowMs)
 {
-    refillMsPerSecond(nowMs);
+    refillUsPerSecond(nowMs);
     Address &a = address(key, nowMs);
     refill(a, nowMs);
     a.creditNs -= qMax<qint64>(0, cpuNs);
@@ -129,6 +131,7 @@ bool AddressCosts::reserveBody(const QString &key, qint64 bytes)
         return false;
     }
     a.body += bytes;
+    held(bytes);
     return true;
 }
 
@@ -137,9 +140,10 @@ void AddressCosts::releaseBody(const QString &key, qint64 bytes)
     auto it = m_keys.find(key);
     if (it == m_keys.end() || bytes <= 0)
         return;
-    it->body = qMax<qint64>(0, it->body - bytes);
+    const qint64 freed = qMin(it->body, bytes);
+    it->body -= freed;
     forgetIfSpent(key);
-    released(bytes);
+    released(freed);
 }
 
 qint64 AddressCosts::bodyBytes(const QString &key) const
@@ -154,13 +158,15 @@ void AddressCosts::addOutput(const QString &key, qint64 delta)
         return;
     if (delta > 0) {
         address(key, nowMs()).output += delta;
+        held(delta);
         return;
     }
     auto it = m_keys.find(key);
     if (it == m_keys.end())
         return;
-    it->output = qMax<qint64>(0, it->output + delta);
-    released(-delta);
+    const qint64 freed = qMin(it->output, -delta);
+    it->output -= freed;
+    released(freed);
     if (it->output <= m_limits.outputBytes / 2 && !it->outputWaiters.isEmpty()) {
         const QList<std::function<void()>> waiters = std::exchange(it->outputWaiters, {});
         for (const auto &resume : waiters)
@@ -220,9 +226,141 @@ void AddressCosts::makeRoom(qint64 nowMs)
         m_keys.remove(richest);
 }
 
+void AddressCosts::held(qint64 bytes)
+{
+    m_held += bytes;
+    m_heldPeak = qMax(m_heldPeak, m_held);
+}
+
+// Only after much was held at once: handing the heap back costs the whole
+// process (the pages are taken from every thread's view, and touched again
+// they are faulted in anew), so replies that pass through as they are
+// taken, however many, never cause it.
 void AddressCosts::released(qint64 bytes)
 {
-    m_releasedSinceTrim += bytes;
-    if (m_releasedSinceTrim >= kTrimAfterBytes && !m_trim.isActive())
+    m_held = qMax<qint64>(0, m_held - bytes);
+    if (m_heldPeak >= kTrimAfterBytes && m_held <= m_heldPeak / 2 && !m_trim.isActive())
         m_trim.start();
+}
+
+void FairTurns::add(const QString &key, quint64 ticket)
+{
+    auto it = m_flows.find(key);
+    if (it == m_flows.end()) {
+        Flow fresh;
+        fresh.deficitNs = m_quantumNs;
+        it = m_flows.insert(key, fresh);
+        m_new.push_back(key);
+    }
+    it->queue.push_back(ticket);
+    m_ticketKey.insert(ticket, key);
+    ++m_waiting;
+}
+
+quint64 FairTurns::next()
+{
+    for (;;) {
+        const bool fromNew = !m_new.empty();
+        std::deque<QString> &list = fromNew ? m_new : m_old;
+        if (list.empty())
+            return 0;
+        const QString key = list.front();
+        auto it = m_flows.find(key);
+        if (it == m_flows.end()) {
+            list.pop_front();
+            continue;
+        }
+        Flow &flow = it.value();
+        if (flow.deficitNs <= 0) {
+            // Its quantum is spent: the end of the round, with the next one.
+            flow.deficitNs += m_quantumNs;
+            list.pop_front();
+            m_old.push_back(key);
+            continue;
+        }
+        if (flow.queue.empty()) {
+            list.pop_front();
+            // An address whose first turn emptied its queue waits for a
+            // round before it can be new again.
+            if (fromNew && !m_old.empty()) {
+                m_old.push_back(key);
+            } else {
+                m_flows.erase(it);
+            }
+            continue;
+        }
+        const quint64 ticket = flow.queue.front();
+        flow.queue.pop_front();
+        m_ticketKey.remove(ticket);
+        --m_waiting;
+        m_current = key;
+        return ticket;
+    }
+}
+
+void FairTurns::spent(qint64 ns)
+{
+    auto it = m_flows.find(m_current);
+    if (it != m_flows.end())
+        it->deficitNs -= qMax<qint64>(0, ns);
+}
+
+void FairTurns::forget(quint64 ticket)
+{
+    const auto key = m_ticketKey.find(ticket);
+    if (key == m_ticketKey.end())
+        return;
+    auto it = m_flows.find(key.value());
+    m_ticketKey.erase(key);
+    if (it == m_flows.end())
+        return;
+    auto &queue = it->queue;
+    const auto found = std::find(queue.begin(), queue.end(), ticket);
+    if (found != queue.end()) {
+        queue.erase(found);
+        --m_waiting;
+    }
+}
+
+FairTurnsRunner::FairTurnsRunner(qint64 quantumNs, qint64 sliceNs, QObject *parent)
+    : QObject(parent)
+    , m_turns(quantumNs)
+    , m_sliceNs(qMax<qint64>(0, sliceNs))
+{
+}
+
+void FairTurnsRunner::add(const QString &key, quint64 ticket, Turn turn)
+{
+    m_run.insert(ticket, std::move(turn));
+    m_turns.add(key, ticket);
+    schedule();
+}
+
+void FairTurnsRunner::forget(quint64 ticket)
+{
+    if (m_run.remove(ticket) > 0)
+        m_turns.forget(ticket);
+}
+
+void FairTurnsRunner::schedule()
+{
+    if (m_scheduled || m_turns.waiting() == 0)
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
+}
+
+void FairTurnsRunner::run()
+{
+    m_scheduled = false;
+    const qint64 start = AddressCosts::threadCpuNs();
+    while (const quint64 ticket = m_turns.next()) {
+        const Turn turn = m_run.take(ticket);
+        if (!turn)
+            continue;
+        m_turns.spent(turn());
+        if (AddressCosts::threadCpuNs() - start >= m_sliceNs)
+            break;
+    }
+    schedule();
 }

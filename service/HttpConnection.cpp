@@ -67,7 +67,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, HeadCheck he
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (m_state == State::Durable || m_state == State::Waiting) {
+        if (m_state == State::Durable || m_state == State::Waiting || m_state == State::Queued) {
             m_timer.start(kRequestTimeoutMs); // the service is late, not the client
             return;
         }
@@ -95,6 +95,8 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, HeadCheck he
 
 HttpConnection::~HttpConnection()
 {
+    if (m_options.turns)
+        m_options.turns->forget(quintptr(this));
     releaseBody();
     if (m_options.costs)
         m_options.costs->addOutput(m_addressKey, -std::exchange(m_outputCounted, 0));
@@ -125,7 +127,8 @@ void HttpConnection::attach()
 
 void HttpConnection::onReadyRead()
 {
-    if (m_state == State::Closing || m_state == State::Durable || m_state == State::Waiting || !m_socket || m_paused)
+    if (m_state == State::Closing || m_state == State::Durable || m_state == State::Waiting || m_state == State::Queued
+        || !m_socket || m_paused)
         return;
     if (m_state == State::Head && !m_inRequest)
         beginRequest();
@@ -232,7 +235,8 @@ void HttpConnection::nextTurn()
 
 void HttpConnection::processBuffered()
 {
-    while (m_socket && m_state != State::Closing && m_state != State::Durable && m_state != State::Waiting) {
+    while (m_socket && m_state != State::Closing && m_state != State::Durable && m_state != State::Waiting
+           && m_state != State::Queued) {
         if (m_state == State::Head) {
             if (m_turnPending)
                 return; // the next request has its turn later
@@ -286,8 +290,24 @@ void HttpConnection::processBuffered()
             if (m_request.body.size() < m_contentLength)
                 return;
         }
-        dispatch();
+        ready();
     }
+}
+
+// A phone's request waits for its address's turn; the DJ's run at once.
+void HttpConnection::ready()
+{
+    if (!m_options.turns || !m_options.costs || m_request.signedIn) {
+        dispatch();
+        return;
+    }
+    m_state = State::Queued;
+    m_options.turns->add(m_addressKey, quintptr(this), [this] {
+        m_state = State::Body;
+        const qint64 took = dispatch();
+        processBuffered();
+        return took;
+    });
 }
 
 // Reads one request head once it is complete in the socket buffer. The head
@@ -507,7 +527,7 @@ void HttpConnection::refuse(const HttpResponse &response, qint64 contentLength, 
     nextRequest();
 }
 
-void HttpConnection::dispatch()
+qint64 HttpConnection::dispatch()
 {
     HttpResponse response;
     // A phone's request is charged the thread time it took.
@@ -517,8 +537,9 @@ void HttpConnection::dispatch()
     } catch (...) {
         response = HttpResponse::error(500, QStringLiteral("internal error"));
     }
+    const qint64 took = cpuBefore >= 0 ? AddressCosts::threadCpuNs() - cpuBefore : 0;
     if (cpuBefore >= 0)
-        m_options.costs->charge(m_addressKey, AddressCosts::threadCpuNs() - cpuBefore, AddressCosts::nowMs());
+        m_options.costs->charge(m_addressKey, took, AddressCosts::nowMs());
     releaseBody();
     const bool keepAlive = m_keepAlive;
     if (response.durableMark != 0 && m_options.disk && !m_options.disk->isDurable(response.durableMark)) {
@@ -533,9 +554,10 @@ void HttpConnection::dispatch()
                    keepAlive);
             processBuffered();
         });
-        return;
+        return took;
     }
     answer(response, keepAlive);
+    return took;
 }
 
 void HttpConnection::answer(const HttpResponse &response, bool keepAlive)
@@ -570,6 +592,7 @@ bool HttpConnection::isIncomplete() const
     case State::Waiting:
     case State::Discard: return true;
     case State::Body: return !m_request.signedIn;
+    case State::Queued:
     case State::Durable:
     case State::Closing: return false;
     }
@@ -654,6 +677,8 @@ void HttpConnection::finish()
     if (m_finished)
         return;
     m_finished = true;
+    if (m_options.turns)
+        m_options.turns->forget(quintptr(this));
     m_timer.stop();
     m_sendTimer.stop();
     releaseBody();

@@ -12,6 +12,7 @@
 #include <optional>
 
 class AddressCosts;
+class FairTurnsRunner;
 class BodyBudget;
 class DiskSync;
 
@@ -35,7 +36,8 @@ class DiskSync;
 //
 // A phone's connections (Options::costs) also count against its address:
 // the time its requests take, its bodies being received and its replies
-// not yet taken (AddressCosts).
+// not yet taken (AddressCosts). With Options::turns a phone's request, once
+// read whole, waits for its address's fair turn of the thread.
 class HttpConnection : public QObject
 {
     Q_OBJECT
@@ -64,6 +66,8 @@ public:
         HttpResponse pacedRefusal;
         // The budgets of the connection's address; none: not counted.
         AddressCosts *costs = nullptr;
+        // Requests without a DJ's bearer run in their address's turn (with costs).
+        FairTurnsRunner *turns = nullptr;
         // Unsent reply bytes of which the client takes none for this long
         // close the connection.
         int sendStallMs = 15'000;
@@ -115,8 +119,9 @@ signals:
 
 private:
     // Durable: a reply waits for the disk (Options::disk). Waiting: a
-    // request waits for its turn (Options::pace), its body unread.
-    enum class State { Head, Waiting, Body, Discard, Durable, Closing };
+    // request waits for its turn (Options::pace), its body unread. Queued:
+    // read whole, it waits for its address's turn (Options::turns).
+    enum class State { Head, Waiting, Body, Discard, Queued, Durable, Closing };
 
     void attach();
     void onReadyRead();
@@ -125,7 +130,9 @@ private:
     bool readHead();
     bool startRequest(HttpRequest request, qint64 length, bool expectContinue);
     void refuse(const HttpResponse &response, qint64 contentLength, bool expectContinue);
-    void dispatch();
+    // Runs the request; returns the thread time it took (ns).
+    qint64 dispatch();
+    void ready();
     void answer(const HttpResponse &response, bool keepAlive);
     void nextRequest();
     void releaseBody();

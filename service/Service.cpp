@@ -93,8 +93,8 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
               m_config.refusedAddressBrakeAfter, m_config.rateLimiterKeys)
     , m_brakeTimer(new QTimer(this))
     , m_costs({m_config.addressCpuMsPerSecond, m_config.addressCpuBurstMs, m_config.maxBodyBytesPerAddress,
-               m_config.maxPendingOutputPerAddress, m_config.rateLimiterKeys, m_config.addressesCpuMsPerSecond,
-               m_config.addressCpuMinMsPerSecond})
+               m_config.maxPendingOutputPerAddress, m_config.rateLimiterKeys, m_config.addressesCpuMsPerSecond})
+    , m_turns(m_config.addressTurnQuantumUs * 1000, m_config.addressTurnSliceUs * 1000)
 {
     // An address that spent more time than it had waits its turn.
     m_costs.setOnOverdrawn([this](const QString &key, qint64 forMs) {
@@ -415,6 +415,7 @@ void ServiceLane::onNewConnection()
         options.pace = [this](HttpConnection *c) { return pace(c); };
         options.pacedRefusal = m_brakeRefusal;
         options.costs = venueSide ? &m_costs : nullptr; // the DJ's machine is not counted
+        options.turns = venueSide ? &m_turns : nullptr;
         options.sendStallMs = m_config.sendStallMs;
         auto *connection = new HttpConnection(
             socket, [this](HttpRequest &r) { return handle(r); },

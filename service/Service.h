@@ -139,6 +139,7 @@ private:
     HttpResponse m_brakeRefusal; // built once: a refusal costs no work
     // What each phone's address may take (its time, bodies, unsent replies).
     AddressCosts m_costs;
+    FairTurnsRunner m_turns;
     bool m_acceptPaused = false;
     bool m_acceptRetryPending = false;
     bool m_stopping = false;

@@ -45,8 +45,10 @@ struct ServiceConfig
     int pingTimeoutMs = 20'000;
 
     // Connections of every kind (HTTP, live channel, handshakes in between);
-    // lowered at start to what the process's file limit allows.
-    int maxConnections = 1024;
+    // lowered at start to what the process's file limit allows. A room of
+    // 1,000 phones holds about two each (the live socket and a page's
+    // keep-alive connection) and opens more while pages load.
+    int maxConnections = 4096;
     // Connections the venue side can never take: the DJ's machine (its
     // app, its checks, its live channel) always finds these free. Lowered
     // at start to a quarter of maxConnections.
@@ -57,7 +59,7 @@ struct ServiceConfig
     // maxConnections stays for DJ consoles and plain requests. When they
     // are taken, a guest of another address takes the seat of a guest of
     // the address holding the most.
-    int maxLiveGuests = 896;
+    int maxLiveGuests = 3072;
     // Devices on one address counted in the guest count: as many as the new
     // devices one address may bring in an hour, so every guest of a phone
     // hotspot counts; more made-up device ids from there count nothing.
@@ -91,13 +93,17 @@ struct ServiceConfig
     // bodies being received without a DJ's bearer; reply bytes its clients
     // have not taken (past it, its connections read no further request).
     // The refill is shared: all addresses that spent in the last 10 s
-    // divide addressesCpuMsPerSecond (each at least addressCpuMinMsPerSecond,
-    // at most addressCpuMsPerSecond), so a laptop on twenty addresses gets
-    // no more of the thread than the crowd's phones leave.
+    // divide addressesCpuMsPerSecond (each at most addressCpuMsPerSecond,
+    // with no floor), so a laptop on twenty or fifty addresses gets no more
+    // of the thread than the crowd's phones leave.
     qint64 addressCpuMsPerSecond = 250;
     qint64 addressCpuBurstMs = 250;
     qint64 addressesCpuMsPerSecond = 500;
-    qint64 addressCpuMinMsPerSecond = 20;
+    // Fair turns (FairTurns): the addresses whose requests wait at once take
+    // the thread in rounds, each this much of its time a round; the queue
+    // lets the loop read the sockets again after a slice of this much.
+    qint64 addressTurnQuantumUs = 1000;
+    qint64 addressTurnSliceUs = 2000;
     qint64 maxBodyBytesPerAddress = 16LL * 1024 * 1024;
     // The last quarter of the venue side's body budget is kept for addresses
     // holding at most this much (a guest's request or message is a few KB):

@@ -1,3 +1,4 @@
+#include "EpollDispatcher.h"
 #include "Service.h"
 #include "ServiceLog.h"
 
@@ -41,6 +42,9 @@ void raiseFileLimit()
 int main(int argc, char *argv[])
 {
     raiseFileLimit();
+    // The venue's lane runs on this thread: its loop's turn costs what the
+    // phones did, not how many are connected.
+    QCoreApplication::setEventDispatcher(new EpollDispatcher);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("jukora-service"));
     QCoreApplication::setApplicationVersion(QStringLiteral(JUKORA_VERSION));

@@ -153,33 +153,231 @@ TEST(AddressCosts, ChargesTimeAndHoldsSharesPerAddress)
 }
 
 // Shared time: the addresses that spent in the last 10 s divide the refill,
-// within its floor and ceiling, so many addresses of one laptop together get
-// what a few would, and an overdrawn one waits longer for it.
+// up to its ceiling and with no floor, so many addresses of one laptop
+// together get what a few would (fifty get no more than one), and an
+// overdrawn one waits longer for it.
 TEST(AddressCosts, AddressesSpendingAtOnceShareTheRefill)
 {
     AddressCosts::Limits limits;
     limits.cpuMsPerSecond = 100;
     limits.cpuBurstMs = 0;
     limits.sharedCpuMsPerSecond = 200;
-    limits.minCpuMsPerSecond = 5;
     AddressCosts costs(limits);
     struct Case
     {
         int spending;       // addresses that spent in the last 10 s
-        qint64 refill;      // ms a second each then gets
+        qint64 refillUs;    // µs a second each then gets
     };
-    const QList<Case> cases {{1, 100}, {4, 50}, {20, 10}, {100, 5}};
+    const QList<Case> cases {{1, 100'000}, {2, 100'000}, {3, 66'666}, {20, 10'000}, {100, 2'000}, {400, 500}};
     qint64 now = 1'000'000;
     for (const Case &c : cases) {
         now += 11'000; // the last round's spending is long past
         for (int i = 0; i < c.spending; ++i)
-            costs.charge(QStringLiteral("10.0.0.%1").arg(i), 0, now);
+            costs.charge(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256), 0, now);
         now += 1'000; // counted again at most once a second
-        EXPECT_EQ(costs.refillMsPerSecond(now), c.refill) << c.spending << " addresses";
-        EXPECT_EQ(costs.charge(QStringLiteral("10.0.0.0"), c.refill * 1'000'000, now), 1000)
+        EXPECT_EQ(costs.refillUsPerSecond(now), c.refillUs) << c.spending << " addresses";
+        EXPECT_LE(c.spending * costs.refillUsPerSecond(now), qMax<qint64>(200'000, c.refillUs))
+            << "together never promised more than the shared refill";
+        EXPECT_EQ(costs.charge(QStringLiteral("10.0.0.0"), c.refillUs * 1'000, now), 1000)
             << "a second's refill owed is a second's wait";
         costs.charge(QStringLiteral("10.0.0.0"), 0, now + 1'000); // paid back
     }
+}
+
+// Who divides the refill: an address counts while its last charge is less
+// than 10 s old, and only then; addresses still known for what they hold
+// (an unpaid debt, unsent output) but quiet for 10 s do not.
+TEST(AddressCosts, OnlyAddressesThatSpentInTheLastTenSecondsDivideTheRefill)
+{
+    struct Case
+    {
+        qint64 quietMs; // since the three spenders' last charge
+        bool holdsOutput;
+        qint64 refillMs;
+    };
+    const QList<Case> cases {
+        {9'999, false, 100}, // three divide 300
+        {10'000, false, 250}, // nobody spent: one's ceiling
+        {10'000, true, 250},
+        {9'999, true, 100},
+    };
+    for (const Case &c : cases) {
+        AddressCosts::Limits limits;
+        limits.cpuMsPerSecond = 250;
+        limits.cpuBurstMs = 10;
+        limits.sharedCpuMsPerSecond = 300;
+        AddressCosts costs(limits);
+        const qint64 start = 100'000;
+        for (const char *key : {"a", "b", "c"}) {
+            costs.charge(key, 50'000'000, start); // owes 40 ms: still known
+            if (c.holdsOutput)
+                costs.addOutput(key, 1000);
+        }
+        EXPECT_EQ(costs.keyCount(), 3);
+        EXPECT_EQ(costs.refillMsPerSecond(start + c.quietMs), c.refillMs)
+            << c.quietMs << " ms quiet" << (c.holdsOutput ? ", holding output" : "");
+    }
+}
+
+namespace {
+
+// Takes the next turn and says what it took.
+quint64 turn(FairTurns &turns, qint64 tookNs)
+{
+    const quint64 ticket = turns.next();
+    if (ticket != 0)
+        turns.spent(tookNs);
+    return ticket;
+}
+
+} // namespace
+
+// Deficit round robin over the addresses with work: each gets a quantum a
+// round, a costly turn is paid for with the rounds after it, and an address
+// that had nothing waiting goes next, before the round, once.
+TEST(FairTurns, AddressesWithWorkTakeTurnsAndANewOneGoesNext)
+{
+    constexpr qint64 q = 1000;
+    FairTurns turns(q);
+    // Two busy addresses: tickets 1x for "a", 2x for "b".
+    for (quint64 i = 1; i <= 9; ++i) {
+        turns.add("a", 10 + i);
+        turns.add("b", 20 + i);
+    }
+    EXPECT_EQ(turn(turns, q - 1), 11u) << "first come";
+    EXPECT_EQ(turn(turns, 1), 12u) << "just under its quantum: it goes on";
+    EXPECT_EQ(turn(turns, 1), 21u) << "its quantum spent: the other's turn";
+    EXPECT_EQ(turn(turns, 3 * q), 22u);
+    EXPECT_EQ(turn(turns, q), 13u);
+    EXPECT_EQ(turn(turns, q), 14u) << "b paid for its costly turn with this round";
+    EXPECT_EQ(turn(turns, q), 15u) << "and this one";
+    EXPECT_EQ(turn(turns, q), 23u) << "then it is its turn again";
+
+    // A phone with one request: next, however far the round is.
+    turns.add("phone", 31);
+    EXPECT_EQ(turns.next(), 31u);
+    turns.spent(100);
+    EXPECT_EQ(turn(turns, 1), 16u) << "the round goes on where it was";
+    // Asking again while the turn under way goes on, it is not new again:
+    // it waits for its place in the round.
+    turns.add("phone", 32);
+    EXPECT_EQ(turn(turns, q), 17u);
+    EXPECT_EQ(turn(turns, q), 32u);
+    EXPECT_EQ(turn(turns, q), 24u);
+
+    turns.forget(18);
+    EXPECT_EQ(turns.waiting(), 1 + 5);
+    EXPECT_EQ(turn(turns, q), 19u) << "a forgotten ticket is skipped";
+    while (turn(turns, q) != 0) {
+    }
+    EXPECT_EQ(turns.waiting(), 0);
+    EXPECT_EQ(turns.addressCount(), 0) << "an address without work leaves the round";
+    turns.add("a", 41);
+    EXPECT_EQ(turns.next(), 41u) << "alone, it is new again";
+}
+
+// Fifty addresses of one laptop keep the guests' thread busy, each with its
+// requests queued (searches within its own limits: its 60 per 10 s, its
+// share of the thread); a phone's request is answered before the laptop's
+// addresses have had one turn each, however many they are.
+TEST_F(PhoneBudgets, APhoneIsServedWithinOneShortTurnOfFiftyBusyAddresses)
+{
+    importTracks(50'000);
+    QString costly;
+    for (int i = 0; costly.size() < 200; ++i)
+        costly += kWords.at(i % 9) + QLatin1Char(' ');
+    costly.truncate(200);
+    constexpr int kAddresses = 50;
+    constexpr int kConnections = 4;
+    constexpr int kPipelined = 15; // 60 searches an address: its limit
+    QByteArray pipeline;
+    for (int i = 0; i < kPipelined; ++i)
+        pipeline += searchFor(costly);
+
+    std::vector<std::unique_ptr<NativeClient>> laptop;
+    for (int a = 0; a < kAddresses; ++a) {
+        const QByteArray from = "127.0.1." + QByteArray::number(a + 1);
+        for (int c = 0; c < kConnections; ++c)
+            laptop.push_back(phone(from.constData()));
+    }
+    auto honest = phone("127.0.0.4"); // the newest connection of all
+    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    ASSERT_TRUE(honest->sendAll(page));
+    ASSERT_TRUE(honest->waitFor([](const QByteArray &r) { return r.endsWith("}"); }));
+    honest->received.clear();
+
+    hold();
+    for (const auto &client : laptop)
+        ASSERT_TRUE(client->sendAll(pipeline));
+    go();
+    const auto answered = [&](int address) {
+        int n = 0;
+        for (int c = 0; c < kConnections; ++c)
+            n += answers(*laptop[size_t(address * kConnections + c)]);
+        return n;
+    };
+    // Every address of the laptop has had a turn and has more queued.
+    spinEventLoop([&] {
+        for (int a = 0; a < kAddresses; ++a) {
+            if (answered(a) == 0)
+                return false;
+        }
+        return true;
+    });
+    hold();
+    int before = 0;
+    for (int a = 0; a < kAddresses; ++a)
+        before += answered(a);
+    ASSERT_LT(before, kAddresses * kConnections * kPipelined / 2) << "the laptop's work ran out too soon";
+    ASSERT_TRUE(honest->sendAll(page));
+    go();
+    ASSERT_TRUE(readable(*honest, jukora::test::kGiveUpMs));
+    hold(); // what the laptop got by the time the phone was answered
+    int after = 0;
+    for (int a = 0; a < kAddresses; ++a)
+        after += answered(a);
+    go();
+    EXPECT_LT(after - before, kAddresses) << "the phone waited for more than one turn of each busy address";
+    ASSERT_TRUE(honest->waitFor([](const QByteArray &r) { return r.endsWith("}"); }));
+    EXPECT_TRUE(honest->received.startsWith("HTTP/1.1 200")) << honest->received.left(300).toStdString();
+    for (const auto &client : laptop)
+        EXPECT_FALSE(contains(client->received, "HTTP/1.1 429")) << "the laptop stayed within its limits";
+}
+
+// The freed heap is handed back only after much was held at once (8 MiB
+// of bodies and unsent replies over all addresses) and half of it was
+// released: replies that pass through as they are taken never cause it,
+// however many.
+TEST(AddressCosts, TheHeapIsHandedBackOnlyAfterMuchWasHeldAtOnce)
+{
+    constexpr qint64 kMiB = 1024 * 1024;
+    struct Case
+    {
+        const char *what;
+        qint64 heldAtOnce;
+        qint64 released;
+        bool trims;
+    };
+    const QList<Case> cases {
+        {"a little held, all released", 8 * kMiB - 1, 8 * kMiB - 1, false},
+        {"much held, half released", 8 * kMiB, 4 * kMiB, true},
+        {"much held, not yet half released", 8 * kMiB, 4 * kMiB - 1, false},
+    };
+    for (const Case &c : cases) {
+        AddressCosts costs({});
+        // Over two addresses: what counts is what all hold together.
+        costs.addOutput("a", c.heldAtOnce / 2);
+        EXPECT_TRUE(costs.reserveBody("b", c.heldAtOnce - c.heldAtOnce / 2));
+        costs.addOutput("a", -qMin(c.released, c.heldAtOnce / 2));
+        costs.releaseBody("b", c.released - qMin(c.released, c.heldAtOnce / 2));
+        EXPECT_EQ(costs.trimPending(), c.trims) << c.what;
+    }
+    AddressCosts passing({});
+    for (int i = 0; i < 100; ++i) {
+        passing.addOutput(QStringLiteral("10.0.0.%1").arg(i % 10), kMiB);
+        passing.addOutput(QStringLiteral("10.0.0.%1").arg(i % 10), -kMiB);
+    }
+    EXPECT_FALSE(passing.trimPending()) << "100 MiB of replies taken as they came";
 }
 
 // An overdrawn address's requests wait their turn; refusals still brake it.
@@ -412,6 +610,69 @@ TEST(AddressCosts, HalfSentBodiesFromManyAddressesLeaveRoomForAPhone)
     ASSERT_TRUE(guest.sendAll(post("/api/guest/events/e1/messages", message.size()) + message));
     spinEventLoop([&] { return guest.pump(), contains(guest.received, "\r\n\r\n"); });
     EXPECT_TRUE(guest.received.startsWith("HTTP/1.1 201")) << guest.received.left(300).toStdString();
+}
+
+// The kept quarter goes by what the address holds with the new body: with
+// the rest of the budget held by large bodies, a phone already holding
+// 40 KiB may add a body up to 64 KiB in all, not one byte more, whatever the
+// new body's own size; a phone holding nothing takes the same body.
+TEST(AddressCosts, TheKeptQuarterCountsWhatTheAddressHoldsWithTheNewBody)
+{
+    constexpr qint64 kKiB = 1024;
+    constexpr qint64 kLarge = 256 * kKiB;
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.maxBodyBytesInFlight = 8 * 1024 * kKiB;
+    config.reservedLocalBodyBytes = 2 * 1024 * kKiB; // the venue side has 6 MiB, a quarter of it kept
+    config.maxBodyBytesPerAddress = 4 * kLarge;
+    config.smallBodyHolderBytes = 64 * kKiB;
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    const quint16 port = h.service().port();
+    const auto reserved = [&] { return h.service().load().bodyBytesReserved; };
+
+    std::vector<std::unique_ptr<NativeClient>> held;
+    const auto halfSend = [&](const char *from, qint64 length) {
+        held.push_back(std::make_unique<NativeClient>(port, from, 0, "127.0.0.2"));
+        return held.back()->sendAll(post("/api/guest/events/e1/messages", length) + "{");
+    };
+    // Three quarters held by addresses holding large bodies.
+    for (int i = 0; i < 18; ++i) {
+        const QByteArray from = "127.0.0." + QByteArray::number(10 + i / 4);
+        ASSERT_TRUE(halfSend(from.constData(), kLarge));
+    }
+    spinEventLoop([&] { return reserved() == 18 * kLarge; });
+    ASSERT_EQ(reserved(), 18 * kLarge);
+
+    struct Case
+    {
+        const char *from;
+        qint64 holding; // the address's body already being received
+        qint64 body;
+        bool taken;
+    };
+    const QList<Case> cases {
+        {"127.0.0.30", 40 * kKiB, 24 * kKiB, true},      // 64 KiB in all
+        {"127.0.0.31", 40 * kKiB, 24 * kKiB + 1, false}, // one byte more
+        {"127.0.0.32", 0, 24 * kKiB + 1, true},
+    };
+    for (const Case &c : cases) {
+        if (c.holding > 0) {
+            const qint64 before = reserved();
+            ASSERT_TRUE(halfSend(c.from, c.holding));
+            spinEventLoop([&] { return reserved() == before + c.holding; });
+            ASSERT_EQ(reserved(), before + c.holding) << c.from;
+        }
+        const qint64 before = reserved();
+        ASSERT_TRUE(halfSend(c.from, c.body));
+        NativeClient &client = *held.back();
+        spinEventLoop([&] { return reserved() > before || answers(client) > 0; });
+        EXPECT_EQ(reserved() > before, c.taken) << c.from << " holding " << c.holding << " with " << c.body;
+        if (!c.taken) {
+            EXPECT_TRUE(client.received.startsWith("HTTP/1.1 503")) << client.received.left(200).toStdString();
+        }
+    }
 }
 
 // 300 connections of one phone fetch a 250 KB font four times each and
