@@ -8,6 +8,7 @@
 #include "live/MessageStore.h"
 #include "model/SettingsStore.h"
 #include "model/StoredDocument.h"
+#include "platform/Log.h"
 
 #include "TestPreferences.h"
 
@@ -70,8 +71,11 @@ struct DeskRig {
 TEST(MessageDesk, FailedRepliesComeBackAfterARestartUntilSentOrDiscarded)
 {
     DeskRig rig;
+    jukora::log::Capture log;
     rig.failing = false;
     ASSERT_TRUE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("went out")).ok());
+    // Nothing failed yet: nothing written.
+    EXPECT_FALSE(rig.preferences.store().contains(QString::fromLatin1(MessageDesk::kUnsentRepliesKey)));
     rig.failing = true;
     ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("Kommt gleich"), 11).ok());
     ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s2"), QStringLiteral("Gleich")).ok());
@@ -106,6 +110,7 @@ TEST(MessageDesk, FailedRepliesComeBackAfterARestartUntilSentOrDiscarded)
     EXPECT_TRUE(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).isEmpty());
     EXPECT_TRUE(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s2")).isEmpty());
     EXPECT_EQ(rig.contents(QStringLiteral("evt2"), QStringLiteral("s1")), QStringList {QStringLiteral("Später")});
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("could not be kept")).isEmpty());
 }
 
 // A guest's session can write in two events; deleting the conversation in
@@ -153,4 +158,17 @@ TEST(MessageDesk, KeepsTheNewestRepliesAndSetsAnUnreadableDocumentAside)
     EXPECT_EQ(unreadableCopyKeys(rig.preferences.store(), key + QStringLiteral(".unreadable")).size(), 1);
     rig.restart();
     EXPECT_EQ(rig.contents(QStringLiteral("evt1"), QStringLiteral("s1")), QStringList {QStringLiteral("Neu")});
+
+    // Entries that read but name no reply, moment or conversation are left out.
+    const QByteArray good = R"({"id": "6f1c3c52-8d1e-4a43-9a4e-2b6f0c7d9e11", "content": "ok", "sentAt": "2026-05-01T20:00:00.250Z",
+        "eventId": "evt1", "conversation": "s1", "messageId": 3, "sessionId": "s1"})";
+    QByteArray document = "[" + good;
+    for (const auto &[field, value] : {std::pair {"\"id\": \"6f1c3c52", "\"id\": \"not-a-uuid"},
+                                       std::pair {"\"sentAt\": \"2026-05-01T20:00:00.250Z", "\"sentAt\": \"yesterday"},
+                                       std::pair {"\"eventId\": \"evt1", "\"eventId\": \""},
+                                       std::pair {"\"conversation\": \"s1", "\"conversation\": \""}})
+        document += "," + QByteArray(good).replace(QByteArray(field), QByteArray(value));
+    rig.preferences.store().setBytes(key, document + "]");
+    rig.restart();
+    EXPECT_EQ(rig.contents(QStringLiteral("evt1"), QStringLiteral("s1")), QStringList {QStringLiteral("ok")});
 }
