@@ -1,5 +1,6 @@
 #include "live/ActionGuard.h"
 
+#include "model/LocalizedString.h"
 #include "model/SettingsStore.h"
 
 #include <utility>
@@ -18,6 +19,11 @@ bool EventTicket::stillActive() const
     if (!m_settings || m_eventId.isEmpty())
         return false;
     return static_cast<const SettingsStore *>(m_settings.data())->current().activeEventId == m_eventId;
+}
+
+QString listOfAnotherEventText()
+{
+    return localizedString(QStringLiteral("list_event_switched"));
 }
 
 } // namespace jukora::live

@@ -41,6 +41,13 @@ private:
     QString m_eventId;
 };
 
+// An action on a list (delete, ban, decline) names the event the list is of,
+// `EventTicket(settings, listEventId)`, and goes ahead only while the ticket
+// is still active: right after a switch the screen still shows the previous
+// event's list until the new one's arrives. Refused, the screen shows this
+// line and sends nothing.
+QString listOfAnotherEventText();
+
 // A counter per sheet, selection or card: bump it whenever what the DJ sees is
 // closed, reopened or switched; a late reply applies only while the value it
 // captured is still current.

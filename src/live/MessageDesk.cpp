@@ -5,13 +5,60 @@
 #include "live/EventServiceApi.h"
 #include "live/MessageStore.h"
 
+#include "model/IsoDateTime.h"
+#include "model/Json.h"
 #include "model/SettingsStore.h"
+#include "model/StoredDocument.h"
+#include "platform/PreferencesStore.h"
 
+#include <QDebug>
 #include <QPointer>
 
 #include <algorithm>
 
 namespace jukora::live {
+
+namespace {
+
+// A failed reply as the preferences keep it.
+struct KeptReply {
+    QString id;
+    QString content;
+    QString sentAt; // with milliseconds
+    QString error;
+    QString eventId;
+    QString conversation;
+    qint64 messageId = 0;
+    QString sessionId;
+
+    static KeptReply decode(json::Reader &r)
+    {
+        return {r.required<QString>(u"id"),           r.required<QString>(u"content"),
+                r.required<QString>(u"sentAt"),       r.value<QString>(u"error", QString()),
+                r.required<QString>(u"eventId"),      r.required<QString>(u"conversation"),
+                r.required<qint64>(u"messageId"),     r.required<QString>(u"sessionId")};
+    }
+
+    QJsonObject toJson() const
+    {
+        return json::Writer()
+            .set(QStringLiteral("id"), id)
+            .set(QStringLiteral("content"), content)
+            .set(QStringLiteral("sentAt"), sentAt)
+            .set(QStringLiteral("error"), error)
+            .set(QStringLiteral("eventId"), eventId)
+            .set(QStringLiteral("conversation"), conversation)
+            .set(QStringLiteral("messageId"), messageId)
+            .set(QStringLiteral("sessionId"), sessionId);
+    }
+};
+
+bool decodesAsKeptReplies(const QByteArray &bytes)
+{
+    return json::decode<QList<KeptReply>>(bytes).ok();
+}
+
+} // namespace
 
 MessageDesk::MessageDesk(EventServiceApi &api, SettingsStore &settings, MessageStore &messageStore, QObject *parent)
     : QObject(parent)
@@ -19,6 +66,60 @@ MessageDesk::MessageDesk(EventServiceApi &api, SettingsStore &settings, MessageS
     , m_settings(settings)
     , m_messageStore(messageStore)
 {
+    restoreUnsent();
+}
+
+void MessageDesk::restoreUnsent()
+{
+    const std::optional<QByteArray> stored = m_settings.preferences().bytes(QString::fromLatin1(kUnsentRepliesKey));
+    if (!stored)
+        return;
+    m_keptBytes = *stored;
+    const json::Result<QList<KeptReply>> kept = json::decode<QList<KeptReply>>(*stored);
+    if (!kept) {
+        // Kept aside by the next write (replaceStoredDocument).
+        qWarning().noquote() << QStringLiteral("[Messages] the unsent replies kept here do not read: %1").arg(kept.error().describe());
+        return;
+    }
+    for (const KeptReply &k : *kept) {
+        DJReply reply;
+        reply.id = QUuid::fromString(k.id);
+        const std::optional<QDateTime> sentAt = parseIsoDateTimeWithFraction(k.sentAt);
+        if (reply.id.isNull() || !sentAt || k.eventId.isEmpty() || k.conversation.isEmpty())
+            continue;
+        reply.content = k.content;
+        reply.sentAt = *sentAt;
+        reply.state = DJReply::State::failed;
+        reply.error = k.error;
+        reply.target = ReplyTarget {k.eventId, k.conversation, k.messageId, k.sessionId};
+        reply.unsent = true;
+        m_replies.append(reply);
+    }
+}
+
+void MessageDesk::keepUnsent()
+{
+    QList<KeptReply> kept;
+    for (const DJReply &reply : std::as_const(m_replies)) {
+        if (!reply.unsent)
+            continue;
+        kept.append(KeptReply {reply.id.toString(QUuid::WithoutBraces), reply.content,
+                               reply.sentAt.toUTC().toString(Qt::ISODateWithMs), reply.error, reply.target.eventId,
+                               reply.target.conversation, reply.target.messageId, reply.target.sessionId});
+    }
+    // The newest, when there are too many.
+    if (kept.size() > kMaxKeptReplies)
+        kept.remove(0, kept.size() - kMaxKeptReplies);
+    const QByteArray bytes = json::encodeToBytes(kept);
+    if (bytes == m_keptBytes || (kept.isEmpty() && m_keptBytes.isEmpty()))
+        return;
+    if (!replaceStoredDocument(m_settings.preferences(), QString::fromLatin1(kUnsentRepliesKey),
+                               QString::fromLatin1(kUnsentRepliesKey) + QStringLiteral(".unreadable"), bytes,
+                               decodesAsKeptReplies, QStringLiteral("[Messages] "))) {
+        qWarning().noquote() << QStringLiteral("[Messages] the unsent replies could not be kept in the preferences");
+        return;
+    }
+    m_keptBytes = bytes;
 }
 
 void MessageDesk::setKnownMessageIds(const QSet<qint64> &ids)
@@ -85,10 +186,13 @@ QCoro::Task<webservice::ApiStatus> MessageDesk::deliver(QUuid id)
         co_return result;
     if (result) {
         reply->state = DJReply::State::sent;
+        reply->unsent = false;
     } else {
         reply->state = DJReply::State::failed;
         reply->error = result.failure().localizedDescription(m_settings.preferences());
+        reply->unsent = true;
     }
+    keepUnsent();
     emit repliesChanged();
     co_return result;
 }
@@ -97,8 +201,10 @@ void MessageDesk::discardReply(const QUuid &id)
 {
     const qsizetype removed
         = m_replies.removeIf([&id](const DJReply &r) { return r.id == id && r.state == DJReply::State::failed; });
-    if (removed > 0)
-        emit repliesChanged();
+    if (removed == 0)
+        return;
+    keepUnsent();
+    emit repliesChanged();
 }
 
 QList<DJReply> MessageDesk::repliesIn(const QString &eventId, const QString &conversation) const
@@ -123,8 +229,10 @@ void MessageDesk::forgetConversation(const QString &eventId, const QString &conv
     const qsizetype removed = m_replies.removeIf([&](const DJReply &r) {
         return r.target.eventId == eventId && r.target.conversation == conversation;
     });
-    if (removed > 0)
-        emit repliesChanged();
+    if (removed == 0)
+        return;
+    keepUnsent();
+    emit repliesChanged();
 }
 
 } // namespace jukora::live

@@ -3,6 +3,7 @@
 #include "model/MusicRequest.h"
 #include "webservice/ApiResult.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -43,11 +44,19 @@ struct DJReply {
     State state = State::sent;
     QString error;             // why the last send failed, in the DJ's language
     ReplyTarget target;
+    // It failed and is not sent yet: kept in the preferences, so a restart
+    // (or a crash) brings it back as failed.
+    bool unsent = false;
     bool operator==(const DJReply &) const = default;
 };
 
 // The guests' messages of the connected event and the DJ's replies to them.
 // One instance, owned by AppStore.
+//
+// A reply that failed outlives the application: from its failure until it is
+// sent, discarded or its conversation deleted it is kept in the settings'
+// preferences ("unsentReplies", the newest kMaxKeptReplies), and a desk made
+// on them brings it back, failed, with its conversation and event.
 class MessageDesk : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("live/MessageStore.h")
@@ -55,7 +64,11 @@ class MessageDesk : public QObject {
     Q_PROPERTY(QSet<qint64> knownMessageIds READ knownMessageIds NOTIFY knownMessageIdsChanged) // messages seen by "new-message"
 
 public:
-    // Failures are worded in the language of `settings`.
+    static constexpr auto kUnsentRepliesKey = "unsentReplies";
+    static constexpr qsizetype kMaxKeptReplies = 200;
+
+    // Failures are worded in the language of `settings`; failed replies are
+    // kept in its preferences.
     MessageDesk(EventServiceApi &api, SettingsStore &settings, MessageStore &messageStore, QObject *parent = nullptr);
 
     MessageStore *messageStore() const { return &m_messageStore; }
@@ -78,7 +91,8 @@ public:
     // The conversation's replies, oldest first.
     QList<DJReply> repliesIn(const QString &eventId, const QString &conversation) const;
     bool isSendingIn(const QString &eventId, const QString &conversation) const;
-    // The conversation was deleted: its replies go with it.
+    // The conversation of that event was deleted: its replies go with it
+    // (the same guest's replies in another event stay).
     void forgetConversation(const QString &eventId, const QString &conversation);
 
 signals:
@@ -89,12 +103,16 @@ signals:
 private:
     QCoro::Task<webservice::ApiStatus> deliver(QUuid id);
     DJReply *replyWith(const QUuid &id);
+    void restoreUnsent();
+    // Writes the unsent replies to the preferences when they changed.
+    void keepUnsent();
 
     EventServiceApi &m_api;
     SettingsStore &m_settings;
     MessageStore &m_messageStore;
     QSet<qint64> m_knownMessageIds;
     QList<DJReply> m_replies;
+    QByteArray m_keptBytes; // what keepUnsent last found stored or wrote
 };
 
 } // namespace jukora::live

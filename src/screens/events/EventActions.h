@@ -39,6 +39,9 @@ struct EventCreateInput {
     EventPreferences preferences;
     QByteArray bannerData;
     QByteArray logoData;
+    // The new event becomes the active one (the one live so far goes
+    // offline); false: it is made offline and the active event stays.
+    bool switchTo = true;
 };
 
 // The edit form as it was when Save was pressed.

@@ -36,10 +36,21 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
         co_return EventActionOutcome {false, QString(), created.failure().localizedDescription(), {}};
     }
     const QString newId = created->id;
+    QStringList warnings;
+
+    if (!input.switchTo) {
+        // The service makes a new event live: this one waits offline, and
+        // the event active here stays as it is.
+        const webservice::ApiStatus offline = co_await api.setEventActive(newId, false);
+        if (!self)
+            co_return EventActionOutcome {};
+        if (!offline)
+            warnings << QStringLiteral("Server: ") + offline.failure().localizedDescription();
+    }
 
     // The event active so far goes offline first, as going online does; its
     // failure changes nothing here.
-    bool takesOver = m_settings.current().activeEventId == previous;
+    bool takesOver = input.switchTo && m_settings.current().activeEventId == previous;
     if (takesOver && !previous.isEmpty() && previous != newId) {
         co_await api.setEventActive(previous, false);
         if (!self)
@@ -89,7 +100,7 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
         co_return EventActionOutcome {};
     // Settings and console end on the same event: the new one is connected
     // only while it is still the active one.
-    if (ticket.stillActive()) {
+    if (input.switchTo && ticket.stillActive()) {
         co_await m_session.setEventActive(event);
         if (!self)
             co_return EventActionOutcome {};
@@ -100,7 +111,7 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
         }
     }
     end();
-    co_return EventActionOutcome {true, newId, QString(), {}};
+    co_return EventActionOutcome {true, newId, QString(), warnings};
 }
 
 } // namespace jukora::events

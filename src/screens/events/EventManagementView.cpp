@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace jukora::events {
 
@@ -407,27 +408,88 @@ QCoro::Task<> EventManagementView::prepareNewEvent()
     setShowNewEventSheet(true);
 }
 
-void EventManagementView::confirmCreate()
+std::optional<std::pair<QString, qint64>> EventManagementView::liveEvent() const
 {
-    if (isConnecting())
-        return;
-    setErrorMessage(QString());
-    createNewEvent();
+    if (!ready() || activeEventId().isEmpty())
+        return std::nullopt;
+    const std::optional<DJEvent> &event = m_session->event();
+    if (!event || !event->isActive)
+        return std::nullopt;
+    return std::pair {event->eventName, m_session->guestCount()};
 }
 
-QCoro::Task<> EventManagementView::createNewEvent()
+void EventManagementView::confirmCreate()
 {
-    QPointer<EventManagementView> self(this);
+    if (isConnecting() || m_pendingCreate)
+        return;
+    setErrorMessage(QString());
     const std::optional<EventCreateInput> input = m_newForm->createInput();
     if (!ready() || !input) {
         setErrorMessage(localizedString(QStringLiteral("event_select_profile_hint")));
-        co_return;
+        return;
     }
+    // Creating makes the new event the live one: the event live now would
+    // go offline mid-evening, so the DJ decides first.
+    if (const auto live = liveEvent()) {
+        m_pendingCreate = *input;
+        m_takeOverName = live->first;
+        m_takeOverGuests = live->second;
+        emit takeOverQuestionChanged();
+        return;
+    }
+    createNewEvent(*input);
+}
+
+void EventManagementView::createOffline()
+{
+    if (!m_pendingCreate)
+        return;
+    EventCreateInput input = *std::exchange(m_pendingCreate, std::nullopt);
+    emit takeOverQuestionChanged();
+    input.switchTo = false;
+    createNewEvent(std::move(input));
+}
+
+void EventManagementView::createAndSwitch()
+{
+    if (!m_pendingCreate)
+        return;
+    EventCreateInput input = *std::exchange(m_pendingCreate, std::nullopt);
+    emit takeOverQuestionChanged();
+    input.switchTo = true;
+    createNewEvent(std::move(input));
+}
+
+void EventManagementView::cancelTakeOver()
+{
+    if (!m_pendingCreate)
+        return;
+    m_pendingCreate.reset();
+    emit takeOverQuestionChanged();
+}
+
+QString EventManagementView::takeOverTitle() const
+{
+    return localizedString(QStringLiteral("event_takeover_title")).arg(m_takeOverName);
+}
+
+QString EventManagementView::takeOverMessage() const
+{
+    return localizedCount(QStringLiteral("event_takeover_message"), m_takeOverGuests).arg(m_takeOverName);
+}
+
+QCoro::Task<> EventManagementView::createNewEvent(EventCreateInput input)
+{
+    QPointer<EventManagementView> self(this);
+    if (!ready())
+        co_return;
+    const bool switchTo = input.switchTo;
     // The create runs to its end in the store's actions, also when the DJ
     // cancels the sheet or leaves the screen; the sheet it began in closes
     // only while it is still the one open.
     const live::ReplyGeneration::Value sheet = m_newEventSheetGeneration.current();
-    const EventActionOutcome outcome = co_await EventActions::of(*m_session, *m_deck, *m_settings).createEvent(*input, api());
+    const EventActionOutcome outcome
+        = co_await EventActions::of(*m_session, *m_deck, *m_settings).createEvent(std::move(input), api());
     if (!self)
         co_return;
     if (!outcome.done) {
@@ -436,7 +498,13 @@ QCoro::Task<> EventManagementView::createNewEvent()
     }
     if (m_newEventSheetGeneration.isCurrent(sheet))
         setShowNewEventSheet(false);
-    setSuccessMessage(localizedString(QStringLiteral("event_created")).arg(outcome.eventId));
+    if (!switchTo && !outcome.warnings.isEmpty())
+        setErrorMessage(localizedString(QStringLiteral("event_created_offline_failed"))
+                                .arg(outcome.eventId, outcome.warnings.join(QStringLiteral(", "))));
+    else if (!switchTo)
+        setSuccessMessage(localizedString(QStringLiteral("event_created_offline")).arg(outcome.eventId));
+    else
+        setSuccessMessage(localizedString(QStringLiteral("event_created")).arg(outcome.eventId));
     reloadSavedEvents();
     startLoadEvents();
 }

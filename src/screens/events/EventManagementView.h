@@ -81,6 +81,10 @@ class EventManagementView : public QObject {
     Q_PROPERTY(bool showQRSheet READ showQRSheet WRITE setShowQRSheet NOTIFY showQRSheetChanged)
     Q_PROPERTY(QString qrError READ qrError WRITE setQrError NOTIFY qrErrorChanged)
     Q_PROPERTY(bool showQRPrintSheet READ showQRPrintSheet WRITE setShowQRPrintSheet NOTIFY showQRPrintSheetChanged)
+    /// Create was pressed while another event is live: the question naming it and its guests online.
+    Q_PROPERTY(bool showTakeOverQuestion READ showTakeOverQuestion NOTIFY takeOverQuestionChanged)
+    Q_PROPERTY(QString takeOverTitle READ takeOverTitle NOTIFY takeOverQuestionChanged)
+    Q_PROPERTY(QString takeOverMessage READ takeOverMessage NOTIFY takeOverQuestionChanged)
     // What the layout shows, derived from the state above.
     // One row per saved event, updated in place (EventRows.h).
     Q_PROPERTY(jukora::events::EventRowsModel *rows READ rowModel CONSTANT)
@@ -249,9 +253,21 @@ public:
 
     Q_INVOKABLE void openNewEvent();
     QCoro::Task<> prepareNewEvent();
+    // Create: the sheet's values as they are now. Only one event is live at
+    // a time; while one is, the DJ is asked first (showTakeOverQuestion) and
+    // the answer creates the event offline, creates it and switches to it, or
+    // goes back to the sheet.
     Q_INVOKABLE void confirmCreate();
-    // Creates the event from the sheet as it is now (a copy of its values).
-    QCoro::Task<> createNewEvent();
+    Q_INVOKABLE void createOffline();
+    Q_INVOKABLE void createAndSwitch();
+    Q_INVOKABLE void cancelTakeOver();
+    bool showTakeOverQuestion() const { return m_pendingCreate.has_value(); }
+    QString takeOverTitle() const;
+    QString takeOverMessage() const;
+    // The event live now, with its guests online; nothing while none is.
+    std::optional<std::pair<QString, qint64>> liveEvent() const;
+    // Creates the event from the captured values.
+    QCoro::Task<> createNewEvent(EventCreateInput input);
     Q_INVOKABLE void goToProfiles();
 
     // ---- Copy ---------------------------------------------------------------------------
@@ -386,6 +402,7 @@ Q_SIGNALS:
     void qrImageChanged();
     void qrErrorChanged();
     void showQRPrintSheetChanged();
+    void takeOverQuestionChanged();
 
 private:
     // The handed-in calls; nullptr (logged) when none were.
@@ -447,6 +464,11 @@ private:
     QString m_qrError;
     QString m_qrSaved;
     bool m_showQRPrintSheet = false;
+    // The sheet's values while the take-over question waits for the DJ,
+    // with the live event and its guests as the question names them.
+    std::optional<EventCreateInput> m_pendingCreate;
+    QString m_takeOverName;
+    qint64 m_takeOverGuests = 0;
 };
 
 } // namespace jukora::events

@@ -36,6 +36,7 @@ Rectangle {
         onShowCopySheetChanged: showCopySheet ? copySheet.open() : copySheet.close()
         onShowQRSheetChanged: showQRSheet ? qrSheet.open() : qrSheet.close()
         onShowQRPrintSheetChanged: showQRPrintSheet ? qrPrintSheet.open() : qrPrintSheet.close()
+        onTakeOverQuestionChanged: showTakeOverQuestion ? takeOverQuestion.open() : takeOverQuestion.close()
     }
 
     Component.onCompleted: view.appeared()
@@ -331,5 +332,41 @@ Rectangle {
         }
         onAccepted: view.confirmExportReset()
         onClosed: view.showPostExportResetAlert = false
+    }
+    // Create while another event is live: the DJ chooses before it goes offline.
+    Dialog {
+        id: takeOverQuestion
+        objectName: "takeOverQuestion"
+        anchors.centerIn: parent
+        width: 460
+        modal: true
+        header: DialogHeader { text: (Tr.language, view.takeOverTitle) }
+        Label {
+            width: parent.width
+            text: (Tr.language, view.takeOverMessage)
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "takeOverBack"
+                text: Tr.t("event_takeover_back", Tr.language)
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "takeOverCreateOffline"
+                text: Tr.t("event_takeover_create_offline", Tr.language)
+                DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+                onClicked: view.createOffline()
+            }
+            Button {
+                objectName: "takeOverSwitch"
+                text: Tr.t("event_takeover_switch", Tr.language)
+                highlighted: true
+                DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+                onClicked: view.createAndSwitch()
+            }
+        }
+        onClosed: view.cancelTakeOver()
     }
 }

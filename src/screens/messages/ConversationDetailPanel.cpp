@@ -157,8 +157,15 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
 {
     QPointer<ConversationDetailPanel> self(this);
     const QString device = deviceId();
-    const QString active = m_view.settingsInUse().activeEventId;
-    const std::optional<QString> eventId = active.isEmpty() ? std::nullopt : std::optional<QString>(active);
+    // The ban and its decline offer belong to the event of the list the
+    // conversation is in, and only while that is the active one.
+    const std::optional<QString> listed = m_view.listEventIfActive();
+    if (!listed) {
+        setError(m_view.settings() ? live::listOfAnotherEventText() : ui::notAvailableText());
+        co_return;
+    }
+    const QString banEvent = *listed;
+    const std::optional<QString> eventId = banEvent.isEmpty() ? std::nullopt : std::optional<QString>(banEvent);
     const std::optional<qint64> duration = permanent ? std::nullopt : std::optional<qint64>(kTemporaryBanMinutes);
     const QString type = permanent ? QStringLiteral("permanent") : QStringLiteral("temp");
     // Stored as the kind of ban; the ban list words it in the language of the moment.
@@ -186,7 +193,7 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
         co_return;
     }
     // The guest's open requests are offered for declining with the confirmation.
-    const webservice::ApiResult<QList<qint64>> open = co_await openRequestsOfDevice(*api, active, device);
+    const webservice::ApiResult<QList<qint64>> open = co_await openRequestsOfDevice(*api, banEvent, device);
     if (!self)
         co_return;
     m_isBanning = false;
@@ -195,7 +202,7 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
                        .arg(name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name);
         if (open) {
             m_bannedOpenRequests = *open;
-            m_bannedOpenRequestsEvent = active;
+            m_bannedOpenRequestsEvent = banEvent;
         }
     }
     emit stateChanged();
@@ -214,6 +221,13 @@ QCoro::Task<> ConversationDetailPanel::runDecline()
     const QList<qint64> ids = m_bannedOpenRequests;
     const QString eventId = m_bannedOpenRequestsEvent;
     const live::ReplyGeneration::Value shown = m_shown.current();
+    // Offered for the ban's event: declined only while it is the active one.
+    if (const SettingsStore *settings = m_view.settings(); !settings || !live::EventTicket(*settings, eventId).stillActive()) {
+        m_bannedOpenRequests.clear();
+        m_errorMessage = settings ? live::listOfAnotherEventText() : ui::notAvailableText();
+        emit stateChanged();
+        co_return;
+    }
     webservice::APIClient *api = m_view.client();
     if (!api) {
         m_errorMessage = ui::notAvailableText();

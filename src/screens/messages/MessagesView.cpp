@@ -80,7 +80,40 @@ void MessagesView::setMessages(live::MessageDesk *desk)
 
 QString MessagesView::listEventId() const
 {
-    return m_desk ? m_desk->listEventId() : QString();
+    if (m_desk)
+        return m_desk->listEventId();
+    if (m_messages && !m_messages->eventId().isEmpty())
+        return m_messages->eventId();
+    return settingsInUse().activeEventId;
+}
+
+std::optional<QString> MessagesView::listEventIfActive() const
+{
+    const QString eventId = listEventId();
+    if (m_settings && live::EventTicket(*m_settings, eventId).stillActive())
+        return eventId;
+    qInfo().noquote() << QStringLiteral("[Messages] refused: the list is of event %1, the active one is %2")
+                             .arg(eventId, settingsInUse().activeEventId);
+    return std::nullopt;
+}
+
+std::optional<QString> MessagesView::listEventForAction()
+{
+    if (std::optional<QString> eventId = listEventIfActive()) {
+        clearActionError();
+        return eventId;
+    }
+    m_actionError = m_settings ? live::listOfAnotherEventText() : ui::notAvailableText();
+    emit actionErrorChanged();
+    return std::nullopt;
+}
+
+void MessagesView::clearActionError()
+{
+    if (m_actionError.isEmpty())
+        return;
+    m_actionError.clear();
+    emit actionErrorChanged();
 }
 
 QList<live::DJReply> MessagesView::repliesIn(const QString &sessionId) const
@@ -263,21 +296,23 @@ void MessagesView::deleteConversation(const QString &sessionId)
                                  [&](const Conversation &c) { return c.sessionId == sessionId; });
     if (it == m_conversations.cend() || !m_messages)
         return;
+    const std::optional<QString> eventId = listEventForAction();
+    if (!eventId)
+        return;
     QSet<qint64> ids;
     for (const GuestMessage &m : it->messages)
         ids.insert(m.id);
     if (m_desk)
-        m_desk->forgetConversation(listEventId(), sessionId);
-    deleteMessages(sessionId, ids);
+        m_desk->forgetConversation(*eventId, sessionId);
+    deleteMessages(*eventId, sessionId, ids);
 }
 
-QCoro::Task<> MessagesView::deleteMessages(QString sessionId, QSet<qint64> ids, bool hidden)
+QCoro::Task<> MessagesView::deleteMessages(QString eventId, QString sessionId, QSet<qint64> ids, bool hidden)
 {
     if (!m_messages || ids.isEmpty())
         co_return;
     QPointer<MessagesView> self(this);
     QPointer<live::MessageStore> messages(m_messages.get());
-    const QString eventId = settingsInUse().activeEventId;
     webservice::APIClient *given = this->client();
     if (!given)
         co_return; // nothing is deleted (logged)
@@ -339,7 +374,10 @@ QCoro::Task<> MessagesView::refetchMessages(QString eventId)
 void MessagesView::deleteSelectedConversations()
 {
     // One change of the lists for the whole selection, then one deletion per
-    // conversation.
+    // conversation. A refused deletion keeps the selection.
+    const std::optional<QString> eventId = listEventForAction();
+    if (!eventId)
+        return;
     QList<std::pair<QString, QSet<qint64>>> deletions;
     QSet<qint64> all;
     for (const Conversation &c : std::as_const(m_conversations)) {
@@ -357,8 +395,8 @@ void MessagesView::deleteSelectedConversations()
         m_messages->beginDeleting(all);
         for (auto &[sessionId, ids] : deletions) {
             if (m_desk)
-                m_desk->forgetConversation(listEventId(), sessionId);
-            deleteMessages(sessionId, ids, true);
+                m_desk->forgetConversation(*eventId, sessionId);
+            deleteMessages(*eventId, sessionId, ids, true);
         }
     }
     m_selectedSessionIds.clear();
@@ -394,23 +432,26 @@ void MessagesView::clearAllMessages()
     emit sheetsChanged();
     if (!m_messages)
         return;
+    // The list shown is the one the DJ confirmed deleting.
+    const std::optional<QString> eventId = listEventForAction();
+    if (!eventId)
+        return;
     QSet<qint64> ids;
     for (const GuestMessage &m : m_messages->messages())
         ids.insert(m.id);
     if (m_desk) {
         for (const Conversation &c : std::as_const(m_conversations))
-            m_desk->forgetConversation(listEventId(), c.sessionId);
+            m_desk->forgetConversation(*eventId, c.sessionId);
     }
-    deleteAll(ids);
+    deleteAll(*eventId, ids);
 }
 
-QCoro::Task<> MessagesView::deleteAll(QSet<qint64> ids)
+QCoro::Task<> MessagesView::deleteAll(QString eventId, QSet<qint64> ids)
 {
     if (!m_messages)
         co_return;
     QPointer<MessagesView> self(this);
     QPointer<live::MessageStore> messages(m_messages.get());
-    const QString eventId = settingsInUse().activeEventId;
     webservice::APIClient *api = client();
     if (!api)
         co_return; // nothing is deleted (logged)

@@ -22,6 +22,7 @@
 #include <QCoroTask>
 
 #include <memory>
+#include <optional>
 
 Q_MOC_INCLUDE("webservice/APIClient.h")
 
@@ -73,6 +74,8 @@ class MessagesView : public QObject {
     Q_PROPERTY(bool isSendingBroadcast READ isSendingBroadcast NOTIFY broadcastChanged)
     Q_PROPERTY(bool broadcastDidSend READ broadcastDidSend NOTIFY broadcastChanged)
     Q_PROPERTY(QString broadcastError READ broadcastError NOTIFY broadcastChanged)
+    // Why the last delete was refused (the list is of another event than the active one); empty otherwise.
+    Q_PROPERTY(QString actionError READ actionError NOTIFY actionErrorChanged)
     Q_PROPERTY(QStringList broadcastTemplates READ broadcastTemplates NOTIFY broadcastChanged)
 
 public:
@@ -136,6 +139,14 @@ public:
 
     // The event the conversations are of (the desk's word; empty without one).
     QString listEventId() const;
+    // An action on the list goes to the list's event, and only while that is
+    // still the active one: its id, or nothing with actionError saying why
+    // (right after a switch the previous event's list still shows).
+    std::optional<QString> listEventForAction();
+    // The same check without a word on the screen.
+    std::optional<QString> listEventIfActive() const;
+    QString actionError() const { return m_actionError; }
+    Q_INVOKABLE void clearActionError();
     // The DJ's replies in a conversation of the list, sent and failed.
     QList<live::DJReply> repliesIn(const QString &sessionId) const;
 
@@ -148,7 +159,9 @@ public:
     // conversation and marks all its messages read (locally, in one change).
     Q_INVOKABLE void selectConversation(const QString &sessionId);
     Q_INVOKABLE void closeConversation();
-    // Removes the conversation at once and deletes its messages on the service.
+    // Removes the conversation at once and deletes its messages on the
+    // service. This, the selection's and the whole list's deletion go to the
+    // list's event and are refused once another event is active.
     Q_INVOKABLE void deleteConversation(const QString &sessionId);
     Q_INVOKABLE void deleteSelectedConversations();
     Q_INVOKABLE void toggleSelectAll();
@@ -165,8 +178,8 @@ public:
 
     // The tasks behind the actions, for tests to await.
     // `hidden`: the caller already took the ids out of the lists (beginDeleting).
-    QCoro::Task<> deleteMessages(QString sessionId, QSet<qint64> ids, bool hidden = false);
-    QCoro::Task<> deleteAll(QSet<qint64> ids);
+    QCoro::Task<> deleteMessages(QString eventId, QString sessionId, QSet<qint64> ids, bool hidden = false);
+    QCoro::Task<> deleteAll(QString eventId, QSet<qint64> ids);
     QCoro::Task<> sendTemplates();
     QCoro::Task<> sendBroadcast(QString content);
 
@@ -178,6 +191,7 @@ Q_SIGNALS:
     void selectionChanged();
     void sheetsChanged();
     void broadcastChanged();
+    void actionErrorChanged();
 
 private:
     void refresh();
@@ -217,6 +231,7 @@ private:
     bool m_broadcastDidSend = false;
     live::ReplyGeneration m_broadcastSheet; // bumped when the sheet opens or closes
     QString m_broadcastError;
+    QString m_actionError;
     QList<ReplyTemplate> m_editingReply;
     QList<ReplyTemplate> m_editingGuest;
     QList<ReplyTemplate> m_editingBroadcast;

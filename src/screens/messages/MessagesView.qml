@@ -169,6 +169,32 @@ Rectangle {
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
 
+        // A delete the screen refused (the list is of another event than the active one).
+        RowLayout {
+            objectName: "messagesActionError"
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 10
+            Layout.topMargin: 4
+            Layout.bottomMargin: 4
+            visible: view.actionError.length > 0
+            spacing: 6
+            Text {
+                Layout.fillWidth: true
+                text: view.actionError
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.caption
+                color: Theme.red
+            }
+            IconButton {
+                objectName: "dismissActionError"
+                symbol: "xmark"
+                help: view.text("btn_close")
+                onClicked: view.clearActionError()
+            }
+        }
+
         RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -338,14 +338,27 @@ QCoro::Task<> ModerationView::declineOpenRequests()
     }
     const QList<qint64> ids = m_bannedOpenRequests;
     const QString eventId = m_bannedOpenRequestsEvent;
+    // The offer is of the ban's event: declined only while it is the active one.
+    if (!m_settingsStore || !live::EventTicket(*m_settingsStore, eventId).stillActive()) {
+        m_bannedOpenRequests.clear();
+        m_declineOffers.bump();
+        emit banFlowChanged();
+        setErrorMessage(m_settingsStore ? live::listOfAnotherEventText() : ui::notAvailableText());
+        co_return;
+    }
     m_isDeclining = true;
     setNotice(QString());
     emit banFlowChanged();
+    const live::ReplyGeneration::Value offer = m_declineOffers.current();
     const QStringList failures = co_await messages::declineRequests(*api, eventId, ids);
     if (!self)
         co_return;
     m_isDeclining = false;
-    m_bannedOpenRequests.clear();
+    // A ban made meanwhile keeps its own offer.
+    if (m_declineOffers.isCurrent(offer)) {
+        m_bannedOpenRequests.clear();
+        m_declineOffers.bump();
+    }
     emit banFlowChanged();
     if (failures.isEmpty()) {
         setNotice(messages::declinedNoticeText(ids.size()));
@@ -403,6 +416,7 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
                   .arg(name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name));
     m_bannedOpenRequests = device.openRequestIds;
     m_bannedOpenRequestsEvent = banEvent;
+    const live::ReplyGeneration::Value offer = m_declineOffers.bump();
     emit banFlowChanged();
     co_await loadBans();
     if (!self || banEvent.isEmpty())
@@ -417,7 +431,10 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
     // The list shown is replaced only while it is still the ban's event's.
     if (m_devicesEventId == banEvent)
         setDevices(*reloaded);
-    // The reloaded list has the guest's open requests at the ban's event as they are now.
+    // The reloaded list has the guest's open requests at the ban's event as
+    // they are now; they replace the offer only while it is still this ban's.
+    if (!m_declineOffers.isCurrent(offer))
+        co_return;
     for (const GuestDevice &now : *reloaded) {
         if (now.deviceId == device.deviceId && now.openRequestIds != m_bannedOpenRequests) {
             m_bannedOpenRequests = now.openRequestIds;

@@ -226,6 +226,9 @@ private:
     // The open requests of the guest banned last, offered for declining.
     QList<qint64> m_bannedOpenRequests;
     QString m_bannedOpenRequestsEvent; // the event the open requests are of
+    // Bumped by every ban that makes the offer and by a decline that ends it:
+    // a ban's later reload updates only the offer it made.
+    live::ReplyGeneration m_declineOffers;
     bool m_isDeclining = false;
 };
 

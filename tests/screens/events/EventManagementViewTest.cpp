@@ -672,12 +672,136 @@ TEST(EventManagementView, CreatingAnEvent)
     EXPECT_TRUE(view.canSaveEdit());
     view.closeEdit();
 
-    // A refused creation leaves everything as it was.
+    // A refused creation leaves everything as it was. The new event is live
+    // now, so the DJ is asked first.
     rig.api.create = [] { return ApiResult<CreateEventResponse>(APIError::serverMessage(400, QStringLiteral("bad"))); };
     view.setShowNewEventSheet(true);
     view.confirmCreate();
+    ASSERT_TRUE(view.showTakeOverQuestion());
+    view.createAndSwitch();
     EXPECT_EQ(view.errorMessage(), localizedString(QStringLiteral("error_action_refused")).arg(400));
     EXPECT_TRUE(view.showNewEventSheet());
+}
+
+// One event is live at a time. Creating one while another is live asks
+// first, naming the live event and its guests online; each answer does what
+// it says. With no event live (none loaded, or the loaded one offline)
+// nothing is asked. Saving an edit never takes the live event offline.
+TEST(EventManagementView, CreatingWhileAnotherEventIsLiveAsksFirst)
+{
+    enum class Answer { none, back, createOffline, switchTo };
+    const struct {
+        const char *name;
+        bool connected;      // the active event's record is loaded
+        bool liveNow;        // and says it is online
+        bool refuseOffline;  // the service refuses to take the new event offline
+        Answer answer;
+        bool asked;
+        QStringList switches; // the screen's own setEventActive calls after the create
+        QString activeAfter;
+        const char *message;  // success (or, with refuseOffline, error) text
+    } cases[] = {
+        {"nothing loaded", false, false, false, Answer::none, false, {"setEventActive evt1 0"}, "new-id", "event_created"},
+        {"loaded, offline", true, false, false, Answer::none, false, {"setEventActive evt1 0"}, "new-id", "event_created"},
+        {"live: back", true, true, false, Answer::back, true, {}, "evt1", nullptr},
+        {"live: create offline", true, true, false, Answer::createOffline, true, {"setEventActive new-id 0"}, "evt1",
+         "event_created_offline"},
+        {"live: create offline, refused", true, true, true, Answer::createOffline, true, {"setEventActive new-id 0"},
+         "evt1", "event_created_offline_failed"},
+        {"live: switch to it", true, true, false, Answer::switchTo, true, {"setEventActive evt1 0"}, "new-id", "event_created"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        [&] {
+            EventsRig rig;
+            rig.app.tokens.bearer = QStringLiteral("token");
+            rig.api.profiles = [] { return QList<DJProfileEntry> {profile(7, QStringLiteral("DJ Profile"))}; };
+            rig.app.api.event = [&c](QString id) {
+                DJEvent e;
+                e.id = id;
+                e.eventName = QStringLiteral("Sommerfest");
+                e.isActive = c.liveNow;
+                e.guestCount = 10;
+                return ApiResult<DJEvent>(e);
+            };
+            SavedEvent::saveAll({stored(QStringLiteral("evt1"))});
+            EventManagementView &view = rig.make();
+            if (c.connected)
+                QCoro::waitFor(rig.app.session->connectToEvent());
+            QCoro::waitFor(view.prepareNewEvent());
+            view.newForm()->setEventName(QStringLiteral("Geburtstag Lisa"));
+            if (c.refuseOffline)
+                rig.api.status = [] { return ApiStatus(APIError::serverError(500)); };
+            rig.api.calls.clear();
+            rig.app.api.calls.clear();
+
+            view.confirmCreate();
+            ASSERT_EQ(view.showTakeOverQuestion(), c.asked);
+            if (c.asked) {
+                EXPECT_TRUE(rig.api.calls.isEmpty()) << rig.api.calls.join(", ").toStdString();
+                EXPECT_TRUE(view.takeOverTitle().contains(QStringLiteral("Sommerfest")));
+                EXPECT_TRUE(view.takeOverMessage().contains(QStringLiteral("Sommerfest")));
+                EXPECT_TRUE(view.takeOverMessage().contains(QStringLiteral("10")));
+                view.confirmCreate(); // a second press while asked starts nothing
+                EXPECT_TRUE(rig.api.calls.isEmpty());
+            }
+            switch (c.answer) {
+            case Answer::none: break;
+            case Answer::back: view.cancelTakeOver(); break;
+            case Answer::createOffline: view.createOffline(); break;
+            case Answer::switchTo: view.createAndSwitch(); break;
+            }
+            EXPECT_FALSE(view.showTakeOverQuestion());
+            EXPECT_EQ(rig.api.calls.filter(QStringLiteral("setEventActive")), c.switches);
+            EXPECT_EQ(rig.app.settings->current().activeEventId, c.activeAfter);
+            const bool created = c.answer != Answer::back;
+            EXPECT_EQ(rig.api.created.size(), created ? 1 : 0);
+            EXPECT_EQ(view.showNewEventSheet(), !created);
+            const QList<SavedEvent> saved = SavedEvent::loadAll();
+            EXPECT_EQ(saved.size(), created ? 2 : 1);
+            if (created) {
+                // Kept here with its preferences, whichever answer made it.
+                EXPECT_EQ(saved.last().id, QStringLiteral("new-id"));
+                EXPECT_EQ(saved.last().eventName, QStringLiteral("Geburtstag Lisa"));
+                EXPECT_EQ(rig.api.calls.count(QStringLiteral("updatePreferencesOf new-id")), 1);
+            }
+            // The session connects to the new event only when the DJ switched to it.
+            const bool connectsNew = c.activeAfter == QStringLiteral("new-id");
+            EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive new-id 1")).size(), connectsNew ? 1 : 0);
+            if (!connectsNew) {
+                EXPECT_TRUE(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")).isEmpty());
+            }
+            if (!c.message) {
+                EXPECT_TRUE(view.successMessage().isEmpty());
+                EXPECT_TRUE(view.errorMessage().isEmpty());
+            } else if (c.refuseOffline) {
+                EXPECT_EQ(view.errorMessage(),
+                          text(c.message).arg(QStringLiteral("new-id"),
+                                              QStringLiteral("Server: ")
+                                                  + webservice::ApiFailure(APIError::serverError(500)).localizedDescription()));
+            } else {
+                EXPECT_EQ(view.successMessage(), text(c.message).arg(QStringLiteral("new-id")));
+            }
+        }();
+    }
+
+    // Saving an edit of another event while one is live asks nothing and
+    // switches nothing.
+    EventsRig rig;
+    rig.app.tokens.bearer = QStringLiteral("token");
+    SavedEvent::saveAll({stored(QStringLiteral("evt1")), stored(QStringLiteral("evt2"))});
+    EventManagementView &view = rig.make();
+    QCoro::waitFor(rig.app.session->connectToEvent());
+    ASSERT_TRUE(view.liveEvent().has_value());
+    view.beginEdit(stored(QStringLiteral("evt2")));
+    view.editForm()->setEventName(QStringLiteral("Renamed"));
+    rig.app.api.calls.clear();
+    view.saveEdit();
+    EXPECT_FALSE(view.showTakeOverQuestion());
+    EXPECT_EQ(view.successMessage(), text("event_updated").arg(QStringLiteral("Renamed")));
+    EXPECT_TRUE(rig.api.calls.filter(QStringLiteral("setEventActive")).isEmpty());
+    EXPECT_TRUE(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")).isEmpty());
+    EXPECT_EQ(rig.app.settings->current().activeEventId, QStringLiteral("evt1"));
 }
 
 // Create and save run in the store's actions with every reply held; while

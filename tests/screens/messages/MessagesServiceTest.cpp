@@ -9,6 +9,8 @@
 #include "model/LocalizedString.h"
 
 #include "HoldingRelay.h"
+#include "live/ActionGuard.h"
+#include "live/EventSession.h"
 #include "ManualScheduler.h"
 
 #include "model/SavedEvent.h"
@@ -346,6 +348,89 @@ TEST_F(MessagesServiceTest, DeleteOneSelectionAndAll)
     ASSERT_TRUE(QTest::qWaitFor(deletesEnded, jukora::test::kGiveUpMs));
     listArrives();
     EXPECT_TRUE(m_view->showsNoMessages());
+}
+
+// Right after a switch the screen still shows the previous event's list
+// until the new one's arrives (here: every answer about the new event held).
+// Each action on that list is refused with a line saying so and sends
+// nothing; once the new list is there, delete all empties the new event only.
+TEST_F(MessagesServiceTest, ActionsOnThePreviousEventsListAreRefusedAfterASwitch)
+{
+    const QString other = QStringLiteral("evt-messages-2");
+    ASSERT_EQ(m_service.createEvent(m_token, other, QStringLiteral("DJ Test"), QStringLiteral("Afterparty")).status, 201);
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hallo"));
+    const auto request = m_service.guestPost(eventId(), QStringLiteral("requests"),
+                                             {{"deviceId", "device-anna-1"}, {"sessionId", "session-anna"},
+                                              {"guestName", "Anna"}, {"title", "Song A"}, {"artist", "X"}});
+    ASSERT_EQ(request.status, 201) << request.raw.toStdString();
+    const auto otherMessage = m_service.guestPost(other, QStringLiteral("messages"),
+                                                  {{"deviceId", "device-ben-02"}, {"sessionId", "session-ben"},
+                                                   {"guestName", "Ben"}, {"content", "Servus"}});
+    ASSERT_EQ(otherMessage.status, 201) << otherMessage.raw.toStdString();
+    listArrives();
+    m_view->selectConversation(QStringLiteral("session-anna"));
+    ConversationDetailPanel &panel = *m_view->panel();
+    panel.banGuest(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isBanning(); }, jukora::test::kGiveUpMs));
+    ASSERT_EQ(panel.declineOffer(), declineOfferText(1));
+    // Read from the service straight, past the relay.
+    const auto messagesAt = [&](const QString &event) {
+        return m_service.call("GET", QStringLiteral("/api/events/%1/messages").arg(event), {}, m_token).json
+            .value("messages").toArray().size();
+    };
+    const auto statusAt = [&](const QString &event) {
+        return m_service.call("GET", QStringLiteral("/api/events/%1/requests").arg(event)).json.value("requests").toArray()
+            .first().toObject().value("status").toString();
+    };
+
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    relay.holdMatching(other.toLatin1());
+    SavedEvent next = makeSavedEvent(other);
+    next.eventName = QStringLiteral("Afterparty");
+    m_app.session->setEventActive(next);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsStore().current().activeEventId == other; }, jukora::test::kGiveUpMs));
+    ASSERT_EQ(m_view->listEventId(), eventId());
+    const QString refused = live::listOfAnotherEventText();
+    ASSERT_FALSE(refused.isEmpty());
+
+    panel.declineOpenRequests();
+    EXPECT_EQ(panel.errorMessage(), refused);
+    EXPECT_TRUE(panel.declineOffer().isEmpty());
+    panel.banGuest(true);
+    EXPECT_EQ(panel.errorMessage(), refused);
+    m_view->deleteConversation(QStringLiteral("session-anna"));
+    EXPECT_EQ(m_view->actionError(), refused);
+    m_view->clearActionError();
+    m_view->setIsSelectMode(true);
+    m_view->selectConversation(QStringLiteral("session-anna"));
+    m_view->deleteSelectedConversations();
+    EXPECT_EQ(m_view->actionError(), refused);
+    EXPECT_EQ(m_view->selectedCount(), 1); // the selection stays for another try
+    m_view->cancelSelectMode();
+    m_view->clearActionError();
+    m_view->clearAllMessages();
+    EXPECT_EQ(m_view->actionError(), refused);
+    EXPECT_EQ(m_view->conversations().size(), 1);
+
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(journal("DELETE", QStringLiteral("/messages")).isEmpty());
+    EXPECT_EQ(journal("POST", QStringLiteral("/api/moderation/bans")).size(), 1);
+    EXPECT_TRUE(journal("PATCH", QStringLiteral("/requests/")).isEmpty());
+    EXPECT_EQ(messagesAt(eventId()), 1);
+    EXPECT_EQ(messagesAt(other), 1);
+    EXPECT_EQ(statusAt(eventId()), QStringLiteral("pending"));
+
+    // The new event's list arrives: delete all now goes to it, and only to it.
+    relay.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messageStore().eventId() == other; }, jukora::test::kGiveUpMs));
+    m_view->clearAllMessages();
+    EXPECT_TRUE(m_view->actionError().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journal("DELETE", QStringLiteral("/messages")).size() == 1; }, jukora::test::kGiveUpMs));
+    EXPECT_TRUE(journal("DELETE", QStringLiteral("/messages")).first().path.contains(other));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messagesAt(other) == 0; }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(messagesAt(eventId()), 1);
 }
 
 TEST_F(MessagesServiceTest, FailedDeletesShowWhatTheServiceKept)

@@ -2,6 +2,7 @@
 // service, and the service's moderation rules the screens rely on.
 
 #include "HoldingRelay.h"
+#include "live/ActionGuard.h"
 #include "MessagesFixture.h"
 
 #include "messages/BannedGuestRequests.h"
@@ -332,7 +333,8 @@ TEST_F(ModerationServiceTest, ALateBanLeavesASheetOpenedAgainAlone)
 
 // A ban whose answer comes after the DJ switched events: the device list is
 // reloaded, and the guest's open requests offered for declining, at the
-// ban's event; the new event's requests of the same guest stay as they are.
+// ban's event. That event is no longer the active one, so the offer is
+// refused when pressed: no request of either event changes.
 TEST_F(ModerationServiceTest, ALateBanReloadsTheBansEventNotTheActiveOne)
 {
     const QString other = QStringLiteral("evt-messages-2");
@@ -368,7 +370,11 @@ TEST_F(ModerationServiceTest, ALateBanReloadsTheBansEventNotTheActiveOne)
     EXPECT_EQ(m_view->declineOffer(), messages::declineOfferText(1));
 
     m_view->declineBannedRequests();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->isDeclining() && m_view->declineOffer().isEmpty(); }, jukora::test::kGiveUpMs));
+    EXPECT_FALSE(m_view->isDeclining());
+    EXPECT_TRUE(m_view->declineOffer().isEmpty());
+    EXPECT_EQ(m_view->errorMessage(), live::listOfAnotherEventText());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(journal("PATCH", QStringLiteral("/requests/")).isEmpty());
     const auto statuses = [&](const QString &event) {
         QStringList out;
         for (const QJsonValue &r : m_service.call("GET", QStringLiteral("/api/events/%1/requests").arg(event)).json
@@ -377,6 +383,63 @@ TEST_F(ModerationServiceTest, ALateBanReloadsTheBansEventNotTheActiveOne)
         out.sort();
         return out;
     };
-    EXPECT_EQ(statuses(eventId()), QStringList {QStringLiteral("Song A=declined")});
+    EXPECT_EQ(statuses(eventId()), QStringList {QStringLiteral("Song A=pending")});
     EXPECT_EQ(statuses(other), (QStringList {QStringLiteral("Song B1=pending"), QStringLiteral("Song B2=pending")}));
+}
+
+// Two bans in two events: the first one's reload of its event's devices
+// answers last. It replaces neither the device list shown (the second
+// event's by then) nor the offer the second ban made: the offer declines
+// the second guest's requests at the second event.
+TEST_F(ModerationServiceTest, ALateBansReloadLeavesTheListAndOfferOfALaterBanAlone)
+{
+    const QString other = QStringLiteral("evt-messages-2");
+    ASSERT_EQ(m_service.createEvent(m_token, other, QStringLiteral("DJ Test"), QStringLiteral("Afterparty")).status, 201);
+    const QList<std::tuple<QString, const char *, const char *>> requests {
+        {eventId(), "device-anna-1", "Song A1"}, {eventId(), "device-anna-1", "Song A2"}, {other, "device-ben-02", "Song B1"}};
+    for (const auto &[event, device, title] : requests) {
+        const auto made = m_service.guestPost(event, QStringLiteral("requests"),
+                                              {{"deviceId", device}, {"sessionId", QStringLiteral("s-") + device},
+                                               {"guestName", "Gast"}, {"title", title}, {"artist", "X"}});
+        ASSERT_EQ(made.status, 201) << made.raw.toStdString();
+    }
+    m_view->setSelectedTab(int(ModerationView::Tab::devices));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->devices().size() == 1; }, jukora::test::kGiveUpMs));
+    const GuestDevice anna = m_view->devices().first();
+
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    relay.holdMatching(QStringLiteral("/api/events/%1/moderation/guests").arg(eventId()).toLatin1());
+    QCoro::Task<> late = m_view->banDevice(anna);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
+    ASSERT_EQ(m_view->declineOffer(), messages::declineOfferText(2));
+
+    settingsStore().update([&other](AppSettings &s) { s.activeEventId = other; });
+    QCoro::waitFor(m_view->loadDevices());
+    ASSERT_EQ(m_view->devicesEventId(), other);
+    ASSERT_EQ(m_view->devices().size(), 1);
+    QCoro::waitFor(m_view->banDevice(m_view->devices().first()));
+    ASSERT_EQ(m_view->declineOffer(), messages::declineOfferText(1));
+
+    relay.release();
+    QCoro::waitFor(std::move(late));
+    EXPECT_EQ(m_view->devicesEventId(), other);
+    ASSERT_EQ(m_view->devices().size(), 1);
+    EXPECT_EQ(m_view->devices().first().deviceId, QStringLiteral("device-ben-02"));
+    EXPECT_EQ(m_view->deviceRows()->count(), 1);
+    EXPECT_EQ(m_view->declineOffer(), messages::declineOfferText(1));
+
+    QCoro::waitFor(m_view->declineOpenRequests());
+    EXPECT_TRUE(m_view->errorMessage().isEmpty()) << m_view->errorMessage().toStdString();
+    const auto statuses = [&](const QString &event) {
+        QStringList out;
+        for (const QJsonValue &r : m_service.call("GET", QStringLiteral("/api/events/%1/requests").arg(event)).json
+                                       .value("requests").toArray())
+            out << r.toObject().value("title").toString() + QLatin1Char('=') + r.toObject().value("status").toString();
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(statuses(eventId()), (QStringList {QStringLiteral("Song A1=pending"), QStringLiteral("Song A2=pending")}));
+    EXPECT_EQ(statuses(other), QStringList {QStringLiteral("Song B1=declined")});
 }

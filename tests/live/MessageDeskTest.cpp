@@ -1,0 +1,174 @@
+// The DJ's replies: kept with their conversation and event, failed ones
+// across a restart of the application.
+
+#include "FakeEventService.h"
+#include "LiveRecords.h"
+
+#include "live/MessageDesk.h"
+#include "live/MessageStore.h"
+#include "model/SettingsStore.h"
+#include "model/StoredDocument.h"
+#include "platform/Log.h"
+
+#include "TestPreferences.h"
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace jukora;
+using namespace jukora::live;
+using namespace jukora::live::test;
+
+namespace {
+
+// A desk over a fake service whose replies fail until `failing` is false;
+// `restart()` makes the desk afresh on the same preferences file, as the
+// next start of the application does.
+struct DeskRig {
+    jukora::test::TestPreferences preferences;
+    FakeEventService api;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<MessageStore> store;
+    std::unique_ptr<MessageDesk> desk;
+    bool failing = true;
+
+    DeskRig()
+    {
+        api.status = [this] { return failing ? ApiStatus(APIError::serverError(503)) : ApiStatus(Done {}); };
+        restart();
+    }
+
+    void restart()
+    {
+        desk.reset();
+        store.reset();
+        settings.reset();
+        preferences.reopen();
+        settings = std::make_unique<SettingsStore>(preferences.store());
+        store = std::make_unique<MessageStore>(preferences.store());
+        desk = std::make_unique<MessageDesk>(api, *settings, *store);
+    }
+
+    ApiStatus reply(const QString &event, const QString &conversation, const QString &text, qint64 messageId = 1)
+    {
+        return QCoro::waitFor(desk->sendReply(ReplyTarget {event, conversation, messageId, conversation}, text));
+    }
+
+    QStringList contents(const QString &event, const QString &conversation) const
+    {
+        QStringList out;
+        for (const DJReply &r : desk->repliesIn(event, conversation))
+            out << r.content;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(MessageDesk, FailedRepliesComeBackAfterARestartUntilSentOrDiscarded)
+{
+    DeskRig rig;
+    jukora::log::Capture log;
+    rig.failing = false;
+    ASSERT_TRUE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("went out")).ok());
+    // Nothing failed yet: nothing written.
+    EXPECT_FALSE(rig.preferences.store().contains(QString::fromLatin1(MessageDesk::kUnsentRepliesKey)));
+    rig.failing = true;
+    ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("Kommt gleich"), 11).ok());
+    ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s2"), QStringLiteral("Gleich")).ok());
+    ASSERT_FALSE(rig.reply(QStringLiteral("evt2"), QStringLiteral("s1"), QStringLiteral("Später")).ok());
+    const QList<DJReply> before = rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1"));
+    ASSERT_EQ(before.size(), 2);
+
+    // Only the failed ones come back, each with its conversation, event and failure.
+    rig.restart();
+    const QList<DJReply> kept = rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1"));
+    ASSERT_EQ(kept.size(), 1);
+    const DJReply &failed = before.last();
+    EXPECT_EQ(kept.first().id, failed.id);
+    EXPECT_EQ(kept.first().content, QStringLiteral("Kommt gleich"));
+    EXPECT_EQ(kept.first().state, DJReply::State::failed);
+    EXPECT_EQ(kept.first().error, failed.error);
+    EXPECT_FALSE(kept.first().error.isEmpty());
+    EXPECT_EQ(kept.first().target, (ReplyTarget {QStringLiteral("evt1"), QStringLiteral("s1"), 11, QStringLiteral("s1")}));
+    EXPECT_EQ(kept.first().sentAt, failed.sentAt);
+    EXPECT_EQ(rig.contents(QStringLiteral("evt1"), QStringLiteral("s2")), QStringList {QStringLiteral("Gleich")});
+    EXPECT_EQ(rig.contents(QStringLiteral("evt2"), QStringLiteral("s1")), QStringList {QStringLiteral("Später")});
+
+    // Sent again and it failed again: still kept; sent at last: gone from the store.
+    ASSERT_FALSE(QCoro::waitFor(rig.desk->sendAgain(kept.first().id)).ok());
+    rig.restart();
+    ASSERT_EQ(rig.contents(QStringLiteral("evt1"), QStringLiteral("s1")), QStringList {QStringLiteral("Kommt gleich")});
+    rig.failing = false;
+    ASSERT_TRUE(QCoro::waitFor(rig.desk->sendAgain(kept.first().id)).ok());
+    EXPECT_EQ(rig.api.calls.filter(QStringLiteral("Kommt gleich")).size(), 3);
+    rig.desk->discardReply(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s2")).first().id);
+    rig.restart();
+    EXPECT_TRUE(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).isEmpty());
+    EXPECT_TRUE(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s2")).isEmpty());
+    EXPECT_EQ(rig.contents(QStringLiteral("evt2"), QStringLiteral("s1")), QStringList {QStringLiteral("Später")});
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("could not be kept")).isEmpty());
+}
+
+// A guest's session can write in two events; deleting the conversation in
+// one drops only that event's replies, here and in what a restart brings back.
+TEST(MessageDesk, DeletingAConversationForgetsItsRepliesInThatEventOnly)
+{
+    DeskRig rig;
+    ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("Eins")).ok());
+    ASSERT_FALSE(rig.reply(QStringLiteral("evt2"), QStringLiteral("s1"), QStringLiteral("Zwei")).ok());
+    ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s2"), QStringLiteral("Drei")).ok());
+
+    rig.desk->forgetConversation(QStringLiteral("evt1"), QStringLiteral("s1"));
+    EXPECT_TRUE(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).isEmpty());
+    EXPECT_EQ(rig.contents(QStringLiteral("evt2"), QStringLiteral("s1")), QStringList {QStringLiteral("Zwei")});
+    EXPECT_EQ(rig.contents(QStringLiteral("evt1"), QStringLiteral("s2")), QStringList {QStringLiteral("Drei")});
+    rig.restart();
+    EXPECT_TRUE(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).isEmpty());
+    EXPECT_EQ(rig.contents(QStringLiteral("evt2"), QStringLiteral("s1")), QStringList {QStringLiteral("Zwei")});
+    EXPECT_EQ(rig.contents(QStringLiteral("evt1"), QStringLiteral("s2")), QStringList {QStringLiteral("Drei")});
+}
+
+// At most kMaxKeptReplies outlive a restart, the newest; an unreadable kept
+// document is set aside by the next write, never read as replies.
+TEST(MessageDesk, KeepsTheNewestRepliesAndSetsAnUnreadableDocumentAside)
+{
+    const qsizetype max = MessageDesk::kMaxKeptReplies;
+    for (const qsizetype sent : {max, max + 1}) {
+        SCOPED_TRACE(sent);
+        DeskRig rig;
+        for (qsizetype i = 0; i < sent; ++i)
+            ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QString::number(i)).ok());
+        rig.restart();
+        const QStringList kept = rig.contents(QStringLiteral("evt1"), QStringLiteral("s1"));
+        ASSERT_EQ(kept.size(), max);
+        EXPECT_EQ(kept.first(), QString::number(sent - max));
+        EXPECT_EQ(kept.last(), QString::number(sent - 1));
+    }
+
+    DeskRig rig;
+    const QString key = QString::fromLatin1(MessageDesk::kUnsentRepliesKey);
+    rig.preferences.store().setBytes(key, QByteArray("[{\"id\": 5}"));
+    rig.restart();
+    EXPECT_TRUE(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).isEmpty());
+    ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("Neu")).ok());
+    EXPECT_EQ(unreadableCopyKeys(rig.preferences.store(), key + QStringLiteral(".unreadable")).size(), 1);
+    rig.restart();
+    EXPECT_EQ(rig.contents(QStringLiteral("evt1"), QStringLiteral("s1")), QStringList {QStringLiteral("Neu")});
+
+    // Entries that read but name no reply, moment or conversation are left out.
+    const QByteArray good = R"({"id": "6f1c3c52-8d1e-4a43-9a4e-2b6f0c7d9e11", "content": "ok", "sentAt": "2026-05-01T20:00:00.250Z",
+        "eventId": "evt1", "conversation": "s1", "messageId": 3, "sessionId": "s1"})";
+    QByteArray document = "[" + good;
+    for (const auto &[field, value] : {std::pair {"\"id\": \"6f1c3c52", "\"id\": \"not-a-uuid"},
+                                       std::pair {"\"sentAt\": \"2026-05-01T20:00:00.250Z", "\"sentAt\": \"yesterday"},
+                                       std::pair {"\"eventId\": \"evt1", "\"eventId\": \""},
+                                       std::pair {"\"conversation\": \"s1", "\"conversation\": \""}})
+        document += "," + QByteArray(good).replace(QByteArray(field), QByteArray(value));
+    rig.preferences.store().setBytes(key, document + "]");
+    rig.restart();
+    EXPECT_EQ(rig.contents(QStringLiteral("evt1"), QStringLiteral("s1")), QStringList {QStringLiteral("ok")});
+}
