@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -102,8 +103,8 @@ struct Pusher {
     AppStore &store;
     bool messages;
     qint64 nextId = 1;
-    QList<MusicRequest> requests;
-    QList<GuestMessage> messageList;
+    QList<MusicRequest> requests {};
+    QList<GuestMessage> messageList {};
 
     void push(int added)
     {
@@ -491,6 +492,43 @@ TEST(AppStoreLive, AFloodOfMessagesIsNotifiedInGroups)
     push(18, QStringLiteral("Ben"));
     EXPECT_EQ(titles().size(), 4);
     EXPECT_EQ(titles().constLast(), localizedString(QStringLiteral("notification_new_message_from_title")).arg(QStringLiteral("Ben")));
+}
+
+// What a window held is told only while it is still news: for the event still
+// active, with its notifications still on.
+TEST(AppStoreLive, HeldNotificationsLapseWithTheirEventOrSwitch)
+{
+    const struct {
+        const char *name;
+        std::function<void(AppStoreRig &)> meanwhile;
+        bool told;
+    } cases[] = {
+        {"nothing changed", [](AppStoreRig &) {}, true},
+        {"another event active",
+         [](AppStoreRig &rig) { rig.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); }); },
+         false},
+        {"notifications switched off",
+         [](AppStoreRig &rig) {
+             rig.settings->update([](AppSettings &s) {
+                 s.notifyOnNewRequest = false;
+                 s.notifyOnMessage = false;
+             });
+         },
+         false},
+    };
+    for (const bool messages : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(messages ? "messages, " : "requests, ") + c.name);
+            AppStoreRig rig;
+            AppStore &store = liveStore(rig, notifyingSettings());
+            Pusher pusher {store, messages};
+            pusher.push(1); // told at once; the window opens
+            pusher.push(2); // held
+            c.meanwhile(rig);
+            rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
+            EXPECT_EQ(rig.notifier.posted.size(), c.told ? 2 : 1);
+        }
+    }
 }
 
 // The application's store owns its clock. The objects it made hold that
