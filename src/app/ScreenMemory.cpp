@@ -108,8 +108,7 @@ void ScreenMemory::release()
     // The web engine cannot be stopped inside the process: from its first
     // view on, its code stays resident while it idles. With no web view
     // shown, those pages go back to the system until a preview shows again.
-    if (!anyWebViewShown())
-        pageOutFileMappings(kWebEngineLibrary);
+    m_webEnginePagedOut = anyWebViewShown() ? 0 : pageOutFileMappings(kWebEngineLibrary);
     ++m_releases;
 }
 

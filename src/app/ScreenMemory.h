@@ -30,6 +30,9 @@ public:
     // Releases now (also what the settle time ends in).
     void release();
     int releases() const { return m_releases; }
+    // The bytes of the web engine's code the last release gave back: none
+    // while a web view is shown (or where the engine was never loaded).
+    qint64 webEnginePagedOut() const { return m_webEnginePagedOut; }
 
     // Asks the kernel to reclaim the resident pages of this process's
     // read-only file mappings whose path contains `pathPart` (a library's
@@ -43,6 +46,7 @@ private:
     live::Scheduler &m_clock;
     live::Scheduler::TaskId m_pending = 0;
     int m_releases = 0;
+    qint64 m_webEnginePagedOut = 0;
 };
 
 } // namespace jukora::app

@@ -44,6 +44,16 @@ QList<qint64> voteSequence(const QList<MusicRequest> &requests)
 }
 
 template <typename Record>
+QList<qint64> idsInOrder(const QList<Record> &records)
+{
+    QList<qint64> ids;
+    ids.reserve(records.size());
+    for (const Record &record : records)
+        ids.append(record.id);
+    return ids;
+}
+
+template <typename Record>
 QSet<qint64> idsOf(const QList<Record> &records)
 {
     QSet<qint64> ids;
@@ -58,15 +68,20 @@ QSet<qint64> idsOf(const QList<Record> &records)
 LiveChannelRouter::LiveChannelRouter(LiveChannelRouterParts parts, QObject *parent)
     : QObject(parent)
     , m_parts(parts)
+    , m_seenRequests(parts.preferences, QString::fromLatin1(kSeenRequestIdsKeyPrefix))
+    , m_seenMessages(parts.preferences, QString::fromLatin1(kSeenMessageIdsKeyPrefix))
 {
     // The live channel is wired for each connect, before it opens.
     connect(&m_parts.session, &EventSession::liveChannelOpening, this, &LiveChannelRouter::setupWebSocketCallbacks);
+    connect(&m_parts.session, &EventSession::eventDataLoaded, this, &LiveChannelRouter::onEventDataLoaded);
 }
 
 LiveChannelRouter::~LiveChannelRouter()
 {
-    if (m_messageWindow)
-        m_parts.scheduler.cancel(*m_messageWindow);
+    for (const std::optional<Scheduler::TaskId> &window : {m_requestRun.window, m_messageRun.window}) {
+        if (window)
+            m_parts.scheduler.cancel(*window);
+    }
 }
 
 QCoro::Task<std::optional<QString>> LiveChannelRouter::liveJoinToken()
@@ -212,76 +227,96 @@ void LiveChannelRouter::onRequestsUpdated(const QList<MusicRequest> &requests)
 
 void LiveChannelRouter::onNewRequest(const QList<MusicRequest> &requests)
 {
+    const QString eventId = m_parts.session.activeEventId();
+    const QSet<qint64> news = m_seenRequests.see(eventId, idsInOrder(requests));
     QList<MusicRequest> fresh;
     for (const MusicRequest &request : requests) {
-        if (!m_parts.requests.knownRequestIds().contains(request.id))
+        if (news.contains(request.id))
             fresh.append(request);
     }
     m_parts.session.requestLists().bump();
     m_parts.requestStore.setRequests(requests);
     m_parts.requests.setKnownRequestIds(idsOf(requests));
     m_parts.session.refreshStats();
-    if (!m_parts.settings.current().notifyOnNewRequest)
-        return;
-    // One push may carry several new requests (the service sends a burst as
-    // one list): each of them is news to the DJ.
-    for (const MusicRequest &request : std::as_const(fresh)) {
-        QStringList parts;
-        for (const QString &part : {request.artist, request.title}) {
-            if (!part.isEmpty())
-                parts.append(part);
-        }
-        sendLocalNotification(localizedString(QStringLiteral("notification_new_request_title"), m_parts.preferences),
-                              parts.join(QStringLiteral(" \u2013 ")));
-    }
+    announce(m_requestRun, fresh, &AppSettings::notifyOnNewRequest);
 }
 
 void LiveChannelRouter::onNewMessage(const QList<GuestMessage> &messages)
 {
+    const QString eventId = m_parts.session.activeEventId();
+    const QSet<qint64> news = m_seenMessages.see(eventId, idsInOrder(messages));
     // Only a guest's words notify: the DJ's own replies and broadcasts come
     // back in the same list.
     QList<GuestMessage> fresh;
     for (const GuestMessage &message : messages) {
-        if (!message.isDjReply && !m_parts.messages.knownMessageIds().contains(message.id))
+        if (!message.isDjReply && news.contains(message.id))
             fresh.append(message);
     }
     m_parts.session.messageLists().bump();
-    m_parts.messageStore.setMessagesOf(m_parts.session.activeEventId(), messages);
+    m_parts.messageStore.setMessagesOf(eventId, messages);
     m_parts.messages.setKnownMessageIds(idsOf(messages));
     // Guests vote on the playing track by message.
     m_parts.overlayFeed.pushNowPlayingVotes();
-    if (!m_parts.settings.current().notifyOnMessage || fresh.isEmpty())
+    announce(m_messageRun, fresh, &AppSettings::notifyOnMessage);
+}
+
+void LiveChannelRouter::onEventDataLoaded(const QString &eventId)
+{
+    m_seenRequests.start(eventId, idsInOrder(m_parts.requestStore.requests()));
+    if (m_parts.messageStore.eventId() == eventId)
+        m_seenMessages.start(eventId, idsInOrder(m_parts.messageStore.messages()));
+}
+
+template <typename Record>
+void LiveChannelRouter::announce(NoticeRun<Record> &run, const QList<Record> &fresh, bool AppSettings::*enabled)
+{
+    if (!(m_parts.settings.current().*enabled) || fresh.isEmpty())
         return;
     const QString eventId = m_parts.session.activeEventId();
-    if (m_messageWindow && m_heldMessagesEvent == eventId) {
-        m_heldMessages.append(fresh);
+    if (run.window && run.event == eventId) {
+        run.held.append(fresh);
         return;
     }
-    // A quiet moment (or another event): the first message notifies at once,
-    // the rest of the push waits for the window's end with what follows.
-    notifyMessages({fresh.first()});
-    m_heldMessages = fresh.mid(1);
-    m_heldMessagesEvent = eventId;
-    if (m_messageWindow)
-        m_parts.scheduler.cancel(*m_messageWindow);
-    m_messageWindow = m_parts.scheduler.schedule(kMessageWindow, [this] { endMessageWindow(); });
+    // A quiet moment (or another event): what this push brought notifies at
+    // once, as one; what follows waits for the window's end.
+    notify(fresh);
+    run.held.clear();
+    run.event = eventId;
+    if (run.window)
+        m_parts.scheduler.cancel(*run.window);
+    run.window = m_parts.scheduler.schedule(kMessageWindow, [this, &run, enabled] { endWindow(run, enabled); });
 }
 
-void LiveChannelRouter::endMessageWindow()
+template <typename Record>
+void LiveChannelRouter::endWindow(NoticeRun<Record> &run, bool AppSettings::*enabled)
 {
-    m_messageWindow.reset();
-    const QList<GuestMessage> held = std::exchange(m_heldMessages, {});
-    // Messages of an event no longer active, or held while notifications
-    // were switched off, are not news to the DJ now.
-    if (held.isEmpty() || m_heldMessagesEvent != m_parts.session.activeEventId()
-        || !m_parts.settings.current().notifyOnMessage)
+    run.window.reset();
+    const QList<Record> held = std::exchange(run.held, {});
+    // What was held for an event no longer active, or while notifications
+    // were switched off, is not news to the DJ now.
+    if (held.isEmpty() || run.event != m_parts.session.activeEventId() || !(m_parts.settings.current().*enabled))
         return;
-    notifyMessages(held);
-    // The flood may go on: the next messages again wait for a window.
-    m_messageWindow = m_parts.scheduler.schedule(kMessageWindow, [this] { endMessageWindow(); });
+    notify(held);
+    // The flood may go on: the next ones again wait for a window.
+    run.window = m_parts.scheduler.schedule(kMessageWindow, [this, &run, enabled] { endWindow(run, enabled); });
 }
 
-void LiveChannelRouter::notifyMessages(const QList<GuestMessage> &messages)
+void LiveChannelRouter::notify(const QList<MusicRequest> &requests)
+{
+    const QString title = requests.size() == 1
+        ? localizedString(QStringLiteral("notification_new_request_title"), m_parts.preferences)
+        : localizedCount(QStringLiteral("notification_new_requests_title"), requests.size(), m_parts.preferences);
+    // The newest request as the body: its artist and title, each only when given.
+    const MusicRequest &newest = requests.constLast();
+    QStringList parts;
+    for (const QString &part : {newest.artist, newest.title}) {
+        if (!part.isEmpty())
+            parts.append(part);
+    }
+    sendLocalNotification(title, parts.join(QStringLiteral(" \u2013 ")));
+}
+
+void LiveChannelRouter::notify(const QList<GuestMessage> &messages)
 {
     const QString name = messages.first().guestName.trimmed();
     const bool oneSender = std::all_of(messages.cbegin(), messages.cend(), [&](const GuestMessage &m) {

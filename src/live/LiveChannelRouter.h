@@ -2,6 +2,7 @@
 
 #include "live/ActionGuard.h"
 #include "live/Scheduler.h"
+#include "live/SeenIds.h"
 
 #include "model/MusicRequest.h"
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 namespace jukora {
+struct AppSettings;
 class SettingsStore;
 struct EventAd;
 struct NowPlayingInfo;
@@ -63,7 +65,7 @@ struct LiveChannelRouterParts {
     OverlayFeed &overlayFeed;
     RequestDesk &requests;
     MessageDesk &messages;
-    Scheduler &scheduler; // the window that groups a run of messages into one notification
+    Scheduler &scheduler; // the window that groups a run of requests or messages into one notification
 };
 
 // What the live channel brings, handed to the small live objects: pushed
@@ -71,12 +73,22 @@ struct LiveChannelRouterParts {
 // preferences, contests and ads, and after every join a reload of what the
 // channel did not bring. Wires itself to each connect of the session
 // (before the channel opens); whoever builds the objects makes one.
+//
+// New requests and guests' messages notify the DJ. What is new is kept per
+// event across restarts (SeenIds): only what arrived since the console last
+// had the event's list is news. A push with several new ones gives one
+// notification for all of them, and so does a run of pushes: after a
+// notification, the window that follows gathers the next ones of its kind
+// into one.
 class LiveChannelRouter : public QObject {
     Q_OBJECT
 
 public:
-    // How long after a message notification further messages are gathered into one.
+    // How long after a notification further requests (or messages) are gathered into one.
     static constexpr std::chrono::seconds kMessageWindow {5};
+    // The event's seen ids in the preferences: this prefix and the event id.
+    static constexpr auto kSeenRequestIdsKeyPrefix = "seenRequestIds_";
+    static constexpr auto kSeenMessageIdsKeyPrefix = "seenMessageIds_";
 
     explicit LiveChannelRouter(LiveChannelRouterParts parts, QObject *parent = nullptr);
     ~LiveChannelRouter() override;
@@ -102,20 +114,34 @@ private:
     void onPreferencesUpdated(const QJsonObject &payload);
     void onContestWinner();
     void onAdActivated(const EventAd &ad);
-    // Posts one guest message's notification, or one for the messages held
-    // back while the last one was recent.
-    void notifyMessages(const QList<GuestMessage> &messages);
-    void endMessageWindow();
+    // The connect loaded the event's lists: an event never seen here takes
+    // them as seen.
+    void onEventDataLoaded(const QString &eventId);
+
+    // A run of notifications of one kind: what is new in a quiet moment
+    // notifies at once, as one; what comes within the window after it is
+    // held and notified together when the window ends.
+    template <typename Record>
+    struct NoticeRun {
+        std::optional<Scheduler::TaskId> window;
+        QList<Record> held;
+        QString event; // the event the held records are of
+    };
+    template <typename Record>
+    void announce(NoticeRun<Record> &run, const QList<Record> &fresh, bool AppSettings::*enabled);
+    template <typename Record>
+    void endWindow(NoticeRun<Record> &run, bool AppSettings::*enabled);
+    // One notification for the requests (or the guest messages), the newest last.
+    void notify(const QList<MusicRequest> &requests);
+    void notify(const QList<GuestMessage> &messages);
 
     LiveChannelRouterParts m_parts;
     std::vector<QMetaObject::Connection> m_liveConnections;
     ReplyGeneration m_joinReloads; // the newest reload after a join writes the rest
-    // A flood of messages gives one notification per window, not one each:
-    // the first message notifies at once, the ones within the window after
-    // it are held and notified together when it ends.
-    std::optional<Scheduler::TaskId> m_messageWindow;
-    QList<GuestMessage> m_heldMessages;
-    QString m_heldMessagesEvent;
+    SeenIds m_seenRequests;
+    SeenIds m_seenMessages;
+    NoticeRun<MusicRequest> m_requestRun;
+    NoticeRun<GuestMessage> m_messageRun;
 };
 
 } // namespace jukora::live

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace jukora;
 using namespace jukora::live;
 using namespace jukora::live::test;
@@ -102,6 +104,18 @@ QSet<qint64> storedExportIdsOf(AppStoreRig &rig, const QString &id)
         return {};
     const json::Result<QList<qint64>> ids = json::decode<QList<qint64>>(*bytes);
     return ids ? QSet<qint64>(ids->begin(), ids->end()) : QSet<qint64> {};
+}
+
+// Polling runs when its last start came after its last stop.
+bool polls(const FakeDJManager &dj)
+{
+    for (qsizetype i = dj.calls.size() - 1; i >= 0; --i) {
+        if (dj.calls.at(i).startsWith(QLatin1String("startPolling")))
+            return true;
+        if (dj.calls.at(i) == QLatin1String("stopPolling"))
+            return false;
+    }
+    return false;
 }
 
 // The calls made from the given position on.
@@ -624,16 +638,6 @@ TEST(AppStoreEventSwitch, ASwitchStopsThePollingOfTheEventLeft)
         {"from the events screen, to a Serato event", true, false},
         {"by the start-up, to an event without now playing", false, true},
     };
-    // Polling runs when its last start came after its last stop.
-    const auto polls = [](const FakeDJManager &dj) {
-        for (qsizetype i = dj.calls.size() - 1; i >= 0; --i) {
-            if (dj.calls.at(i).startsWith(QLatin1String("startPolling")))
-                return true;
-            if (dj.calls.at(i) == QLatin1String("stopPolling"))
-                return false;
-        }
-        return false;
-    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         AppStoreRig rig;
@@ -671,5 +675,42 @@ TEST(AppStoreEventSwitch, ASwitchStopsThePollingOfTheEventLeft)
         EXPECT_EQ(store.event()->id, QStringLiteral("evt2"));
         EXPECT_FALSE(polls(rig.dj)) << rig.dj.calls.join(QLatin1Char(',')).toStdString();
         EXPECT_TRUE(rig.dj.calls.mid(atSwitch).filter(QStringLiteral("startPolling")).isEmpty());
+    }
+}
+
+// Polling belongs to the event it was started for, also after a switch: once
+// the new event polls, only another switch stops it, never a change of
+// another setting.
+TEST(AppStoreEventSwitch, AfterASwitchOnlyTheNextSwitchStopsPolling)
+{
+    const struct {
+        const char *name;
+        std::function<void(AppSettings &)> change;
+        bool stops;
+    } cases[] = {
+        {"the polling interval", [](AppSettings &s) { s.pollIntervalSecs = 7; }, false},
+        {"the DJ name", [](AppSettings &s) { s.djName = QStringLiteral("DJ Other"); }, false},
+        {"back to the first event", [](AppSettings &s) { s.activeEventId = QStringLiteral("evt1"); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        rig.tokens.bearer = QStringLiteral("token");
+        answerPerEvent(rig);
+        saveBothEvents(rig);
+        AppStore &store = rig.make();
+        store.session()->connectToEvent();
+        rig.scheduler->advance(1s);
+        ASSERT_TRUE(polls(rig.dj)) << rig.dj.calls.join(QLatin1Char(',')).toStdString();
+
+        store.session()->setEventActive(*savedEntry(rig, QStringLiteral("evt2")));
+        rig.scheduler->advance(1s);
+        ASSERT_EQ(store.settings().activeEventId, QStringLiteral("evt2"));
+        ASSERT_TRUE(polls(rig.dj)) << rig.dj.calls.join(QLatin1Char(',')).toStdString();
+        const qsizetype before = rig.dj.calls.size();
+
+        rig.settings->update(c.change);
+        EXPECT_EQ(rig.dj.calls.mid(before).contains(QStringLiteral("stopPolling")), c.stops)
+            << rig.dj.calls.mid(before).join(QLatin1Char(',')).toStdString();
     }
 }

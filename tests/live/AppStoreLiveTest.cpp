@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,7 @@ TEST(AppStoreLive, NewRequestNotifiesAboutTheFirstUnknownOne)
     settings.notifyOnNewRequest = true;
     AppStore &store = liveStore(rig, settings);
     emit store.webSocket()->newRequest({makeRequest(1), makeRequest(2)});
+    rig.scheduler->advance(LiveChannelRouter::kMessageWindow); // a quiet moment
     rig.notifier.posted.clear();
     rig.api.calls.clear();
 
@@ -93,29 +95,234 @@ TEST(AppStoreLive, NewRequestNotificationBodyAndSwitches)
     }
 }
 
-// The service may send a burst of requests as one list: every request new to
-// the console is told, the known one is not.
-TEST(AppStoreLive, EveryNewRequestOfOnePushIsNotified)
+namespace {
+
+// Pushes of the event's whole request list, or of its message list, as the
+// service sends them: each push adds `added` records to the list.
+struct Pusher {
+    AppStore &store;
+    bool messages;
+    qint64 nextId = 1;
+    QList<MusicRequest> requests {};
+    QList<GuestMessage> messageList {};
+
+    void push(int added)
+    {
+        for (int i = 0; i < added; ++i, ++nextId) {
+            if (messages) {
+                GuestMessage m = makeMessage(nextId, QStringLiteral("words %1").arg(nextId));
+                m.guestName = QStringLiteral("Guest %1").arg(nextId);
+                messageList.append(m);
+            } else {
+                MusicRequest r = makeRequest(nextId, nextId % 3 == 0 ? RequestStatus::confirmed : RequestStatus::pending);
+                r.title = QStringLiteral("Song %1").arg(nextId);
+                requests.append(r);
+            }
+        }
+        if (messages)
+            emit store.webSocket()->newMessage(messageList);
+        else
+            emit store.webSocket()->newRequest(requests);
+    }
+    // The title of a notification of `count` new records of this kind.
+    QString title(int count) const
+    {
+        if (messages)
+            return count == 1 ? localizedString(QStringLiteral("notification_new_message_from_title")).arg(QStringLiteral("Guest %1").arg(nextId - 1))
+                              : localizedCount(QStringLiteral("notification_new_messages_title"), count);
+        return count == 1 ? localizedString(QStringLiteral("notification_new_request_title"))
+                          : localizedCount(QStringLiteral("notification_new_requests_title"), count);
+    }
+    // The body: the newest record's words, or its artist and title.
+    QString body() const
+    {
+        return messages ? messageList.constLast().content
+                        : QStringLiteral("%1 \u2013 %2").arg(requests.constLast().artist, requests.constLast().title);
+    }
+};
+
+AppSettings notifyingSettings()
 {
-    AppStoreRig rig;
     AppSettings settings = AppStoreRig::defaultSettings();
     settings.notifyOnNewRequest = true;
-    AppStore &store = liveStore(rig, settings);
-    MusicRequest known = makeRequest(1);
-    known.title = QStringLiteral("Known");
-    emit store.webSocket()->newRequest({known});
-    rig.notifier.posted.clear();
-    MusicRequest second = makeRequest(2);
-    second.title = QStringLiteral("Second");
-    MusicRequest third = makeRequest(3);
-    third.title = QStringLiteral("Third");
-    emit store.webSocket()->newRequest({known, second, third});
-    QStringList bodies;
-    for (const auto &posted : std::as_const(rig.notifier.posted))
-        bodies.append(posted.body);
-    EXPECT_EQ(bodies.size(), 2);
-    EXPECT_TRUE(bodies.join(QLatin1Char('|')).contains(QStringLiteral("Second"))) << bodies.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(bodies.join(QLatin1Char('|')).contains(QStringLiteral("Third"))) << bodies.join(QLatin1Char('|')).toStdString();
+    settings.notifyOnMessage = true;
+    settings.soundEnabled = false;
+    return settings;
+}
+
+} // namespace
+
+// New requests and guests' messages notify alike: what one push brings is
+// one notification, counting every new record of it (or naming the only
+// one); pushes within the window after a notification are gathered into
+// one more when it ends, counting every record they brought.
+TEST(AppStoreLive, NewRequestsAndMessagesAreNotifiedInGroupsCountingEach)
+{
+    for (const bool messages : {false, true}) {
+        for (const int added : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(messages ? "messages, " : "requests, ") + std::to_string(added) + " per push");
+            AppStoreRig rig;
+            AppStore &store = liveStore(rig, notifyingSettings());
+            Pusher pusher {store, messages};
+            const auto titles = [&] {
+                QStringList out;
+                for (const FakeNotifier::Posted &p : std::as_const(rig.notifier.posted))
+                    out << p.title;
+                return out;
+            };
+
+            // A quiet moment: the push notifies at once, as one.
+            pusher.push(added);
+            ASSERT_EQ(titles(), QStringList {pusher.title(added)});
+            EXPECT_EQ(rig.notifier.posted.constLast().body, pusher.body());
+
+            // Two more pushes within the window: held, then one notification for both.
+            pusher.push(added);
+            pusher.push(1);
+            EXPECT_EQ(titles().size(), 1);
+            rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
+            ASSERT_EQ(titles().size(), 2);
+            EXPECT_EQ(titles().constLast(), pusher.title(added + 1));
+            EXPECT_EQ(rig.notifier.posted.constLast().body, pusher.body());
+
+            // A push without a new record within the next window: nothing more.
+            if (messages)
+                emit store.webSocket()->newMessage(pusher.messageList);
+            else
+                emit store.webSocket()->newRequest(pusher.requests);
+            rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
+            EXPECT_EQ(titles().size(), 2);
+            // After a quiet window the next push notifies at once again.
+            rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
+            pusher.push(added);
+            EXPECT_EQ(titles().size(), 3);
+            EXPECT_EQ(titles().constLast(), pusher.title(added));
+        }
+    }
+}
+
+// What the console was handed of an event stays seen across a restart of
+// the application (new objects over the same settings file): the first push
+// after it announces only what arrived since, and several such records as
+// one notification. Another event's records are its own.
+TEST(AppStoreLive, ARestartAnnouncesOnlyWhatArrivedSince)
+{
+    const struct {
+        const char *name;
+        int arrivedSince;
+    } cases[] = {
+        {"one new request or message", 1},
+        {"two new ones", 2},
+        {"none", 0},
+    };
+    for (const bool messages : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(messages ? "messages: " : "requests: ") + c.name);
+            AppStoreRig rig;
+            {
+                AppStore &store = liveStore(rig, notifyingSettings());
+                Pusher before {store, messages};
+                for (int push = 0; push < 28; ++push)
+                    before.push(1);
+                rig.scheduler->advance(LiveChannelRouter::kMessageWindow * 3);
+            }
+            const QList<MusicRequest> requests = rig.store->requestStore()->requests();
+            const QList<GuestMessage> messageList = rig.store->messageStore()->messages();
+            ASSERT_EQ(messages ? messageList.size() : requests.size(), 28);
+
+            rig.store.reset();
+            rig.settings.reset();
+            rig.preferences.reopen();
+            rig.notifier.posted.clear();
+            AppStore &store = liveStore(rig, notifyingSettings());
+            Pusher after {store, messages, 29, requests, messageList};
+            after.push(c.arrivedSince);
+            if (c.arrivedSince == 0) {
+                EXPECT_TRUE(rig.notifier.posted.isEmpty());
+                continue;
+            }
+            ASSERT_EQ(rig.notifier.posted.size(), 1);
+            EXPECT_EQ(rig.notifier.posted.first().title, after.title(c.arrivedSince));
+            EXPECT_EQ(rig.notifier.posted.first().body, after.body());
+        }
+    }
+}
+
+// Each event keeps what was seen of it. An event seen here before is judged
+// by its own record when it is active again, also when its list was loaded
+// by a connect meanwhile (what arrived while the console was away is news at
+// the next push); an event never seen here takes the list its connect loaded
+// as seen.
+TEST(AppStoreLive, EachEventIsJudgedByWhatWasSeenOfIt)
+{
+    for (const bool messages : {false, true}) {
+        SCOPED_TRACE(messages ? "messages" : "requests");
+        AppStoreRig rig;
+        rig.tokens.bearer = QStringLiteral("token");
+        // The ids each event's list holds on the service.
+        QHash<QString, QList<qint64>> onService {{QStringLiteral("evt1"), {1, 2}}, {QStringLiteral("evt2"), {10, 11, 12}}};
+        const auto requestsOf = [](const QList<qint64> &ids) {
+            QList<MusicRequest> list;
+            for (qint64 id : ids)
+                list.append(makeRequest(id));
+            return list;
+        };
+        const auto messagesOf = [](const QList<qint64> &ids) {
+            QList<GuestMessage> list;
+            for (qint64 id : ids)
+                list.append(makeMessage(id, QStringLiteral("words %1").arg(id)));
+            return list;
+        };
+        rig.api.requests = [&](QString id) { return ApiResult<QList<MusicRequest>>(requestsOf(onService.value(id))); };
+        rig.api.messages = [&](QString id) { return ApiResult<QList<GuestMessage>>(messagesOf(onService.value(id))); };
+        AppStore &store = liveStore(rig, notifyingSettings());
+        const auto connectTo = [&](const QString &id) {
+            rig.settings->update([&id](AppSettings &s) { s.activeEventId = id; });
+            store.session()->connectToEvent();
+            rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
+            liveChannelOf(store).setupWebSocketCallbacks();
+        };
+        // The notifications of a push of the event's list, as "title|body".
+        const auto pushed = [&](const QString &id, const QList<qint64> &ids) {
+            onService[id] = ids;
+            rig.notifier.posted.clear();
+            if (messages)
+                emit store.webSocket()->newMessage(messagesOf(ids));
+            else
+                emit store.webSocket()->newRequest(requestsOf(ids));
+            QStringList told;
+            for (const FakeNotifier::Posted &p : std::as_const(rig.notifier.posted))
+                told << p.title + QLatin1Char('|') + p.body;
+            rig.scheduler->advance(LiveChannelRouter::kMessageWindow * 2);
+            return told;
+        };
+        const auto one = [&](qint64 id) {
+            return messages ? localizedString(QStringLiteral("notification_new_message_from_title"))
+                                      .arg(QStringLiteral("Guest %1").arg(id))
+                                  + QStringLiteral("|words %1").arg(id)
+                            : localizedString(QStringLiteral("notification_new_request_title"))
+                                  + QStringLiteral("|Artist %1 \u2013 Song %1").arg(id);
+        };
+        const auto several = [&](int count, qint64 newest) {
+            return localizedCount(messages ? QStringLiteral("notification_new_messages_title")
+                                           : QStringLiteral("notification_new_requests_title"),
+                                  count)
+                + (messages ? QStringLiteral("|words %1").arg(newest)
+                            : QStringLiteral("|Artist %1 \u2013 Song %1").arg(newest));
+        };
+
+        connectTo(QStringLiteral("evt1")); // never seen here: its loaded list is seen
+        EXPECT_EQ(pushed(QStringLiteral("evt1"), {1, 2, 3}), QStringList {one(3)});
+        connectTo(QStringLiteral("evt2"));
+        EXPECT_EQ(pushed(QStringLiteral("evt2"), {10, 11, 12, 13}), QStringList {one(13)});
+
+        // Back at the first event, two came while the console was away.
+        onService[QStringLiteral("evt1")] = {1, 2, 3, 4, 5};
+        rig.notifier.posted.clear();
+        connectTo(QStringLiteral("evt1"));
+        EXPECT_TRUE(rig.notifier.posted.isEmpty()); // a connect announces nothing
+        EXPECT_EQ(pushed(QStringLiteral("evt1"), {1, 2, 3, 4, 5, 6}), QStringList {several(3, 6)});
+    }
 }
 
 TEST(AppStoreLive, RequestsUpdatedReordersThePlaylistOnlyWhenConfirmedVotesMove)
@@ -171,10 +378,10 @@ TEST(AppStoreLive, NewMessageNotifiesAndPushesVotes)
 
     emit store.webSocket()->newMessage({makeMessage(4, QStringLiteral("👍 Song"), QStringLiteral("track_vote")),
                                         makeMessage(5, QStringLiteral("Hello DJ"))});
+    // Both are news, told as one, with the newest words.
     ASSERT_EQ(rig.notifier.posted.size(), 1);
-    EXPECT_EQ(rig.notifier.posted.first().title,
-              localizedString(QStringLiteral("notification_new_message_from_title")).arg(QStringLiteral("Guest 4")));
-    EXPECT_EQ(rig.notifier.posted.first().body, QStringLiteral("👍 Song"));
+    EXPECT_EQ(rig.notifier.posted.first().title, localizedCount(QStringLiteral("notification_new_messages_title"), 2));
+    EXPECT_EQ(rig.notifier.posted.first().body, QStringLiteral("Hello DJ"));
     EXPECT_EQ(store.knownMessageIds(), (QSet<qint64> {4, 5}));
     ASSERT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::nowPlayingVotes});
     EXPECT_EQ(rig.overlay.broadcasts.first().upVotes, 1);
@@ -285,6 +492,43 @@ TEST(AppStoreLive, AFloodOfMessagesIsNotifiedInGroups)
     push(18, QStringLiteral("Ben"));
     EXPECT_EQ(titles().size(), 4);
     EXPECT_EQ(titles().constLast(), localizedString(QStringLiteral("notification_new_message_from_title")).arg(QStringLiteral("Ben")));
+}
+
+// What a window held is told only while it is still news: for the event still
+// active, with its notifications still on.
+TEST(AppStoreLive, HeldNotificationsLapseWithTheirEventOrSwitch)
+{
+    const struct {
+        const char *name;
+        std::function<void(AppStoreRig &)> meanwhile;
+        bool told;
+    } cases[] = {
+        {"nothing changed", [](AppStoreRig &) {}, true},
+        {"another event active",
+         [](AppStoreRig &rig) { rig.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); }); },
+         false},
+        {"notifications switched off",
+         [](AppStoreRig &rig) {
+             rig.settings->update([](AppSettings &s) {
+                 s.notifyOnNewRequest = false;
+                 s.notifyOnMessage = false;
+             });
+         },
+         false},
+    };
+    for (const bool messages : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(messages ? "messages, " : "requests, ") + c.name);
+            AppStoreRig rig;
+            AppStore &store = liveStore(rig, notifyingSettings());
+            Pusher pusher {store, messages};
+            pusher.push(1); // told at once; the window opens
+            pusher.push(2); // held
+            c.meanwhile(rig);
+            rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
+            EXPECT_EQ(rig.notifier.posted.size(), c.told ? 2 : 1);
+        }
+    }
 }
 
 // The application's store owns its clock. The objects it made hold that
