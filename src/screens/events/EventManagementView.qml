@@ -338,7 +338,8 @@ Rectangle {
         id: takeOverQuestion
         objectName: "takeOverQuestion"
         anchors.centerIn: parent
-        width: 460
+        // Three choices side by side, each a few words long in either language.
+        width: 640
         modal: true
         header: DialogHeader { text: (Tr.language, view.takeOverTitle) }
         Label {
