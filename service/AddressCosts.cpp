@@ -1,4 +1,5 @@
 #include "AddressCosts.h"
+#include "WaitingTickets.h"
 
 #include <algorithm>
 #include <chrono>
@@ -307,19 +308,8 @@ void FairTurns::spent(qint64 ns)
 
 void FairTurns::forget(quint64 ticket)
 {
-    const auto key = m_ticketKey.find(ticket);
-    if (key == m_ticketKey.end())
-        return;
-    auto it = m_flows.find(key.value());
-    m_ticketKey.erase(key);
-    if (it == m_flows.end())
-        return;
-    auto &queue = it->queue;
-    const auto found = std::find(queue.begin(), queue.end(), ticket);
-    if (found != queue.end()) {
-        queue.erase(found);
+    if (dropWaitingTicket(m_flows, m_ticketKey, ticket))
         --m_waiting;
-    }
 }
 
 FairTurnsRunner::FairTurnsRunner(qint64 quantumNs, qint64 sliceNs, QObject *parent)

@@ -1,4 +1,5 @@
 #include "ConnectionLimits.h"
+#include "WaitingTickets.h"
 
 #include <algorithm>
 
@@ -168,19 +169,8 @@ qint64 RefusalBrake::nextDueMs() const
 
 void RefusalBrake::forget(quint64 ticket)
 {
-    const auto key = m_ticketKey.find(ticket);
-    if (key == m_ticketKey.end())
-        return;
-    auto it = m_keys.find(key.value());
-    m_ticketKey.erase(key);
-    if (it == m_keys.end())
-        return;
-    auto &queue = it->queue;
-    const auto found = std::find(queue.begin(), queue.end(), ticket);
-    if (found != queue.end()) {
-        queue.erase(found);
+    if (dropWaitingTicket(m_keys, m_ticketKey, ticket))
         --m_waiting;
-    }
 }
 
 bool RefusalBrake::braked(const QString &key, qint64 nowMs) const
