@@ -30,23 +30,43 @@ std::optional<RegularFileCheck> problemOfStat(const struct stat &info, qint64 ma
     return std::nullopt;
 }
 
-} // namespace
+// What sits at path, without following a link: nothing, or our own regular file.
+std::optional<RegularFileCheck> problemOfOwnEntry(const struct stat &info)
+{
+    if (S_ISLNK(info.st_mode))
+        return RegularFileCheck {RegularFileProblem::notOwn, QStringLiteral("a link")};
+    if (!S_ISREG(info.st_mode))
+        return RegularFileCheck {RegularFileProblem::notRegular, QStringLiteral("not a regular file")};
+    if (info.st_uid != ::geteuid())
+        return RegularFileCheck {RegularFileProblem::notOwn, QStringLiteral("another user's file")};
+    return std::nullopt;
+}
 
-std::optional<RegularFileCheck> openRegularFile(QFile &file, const QString &path, qint64 maxBytes,
-                                                QIODevice::OpenMode extraMode)
+enum class Entry { anyRegularFile, ownFileOnly };
+
+// Opens without waiting on a FIFO (O_NONBLOCK), checks what was opened, then
+// reads blocking. An own file is not followed through a link (O_NOFOLLOW).
+std::optional<RegularFileCheck> openChecked(QFile &file, const QString &path, qint64 maxBytes,
+                                            QIODevice::OpenMode extraMode, Entry entry)
 {
     file.close();
-    // O_NONBLOCK: opening a FIFO without a writer returns at once instead of waiting.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return problemOfErrno(errno);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (entry == Entry::ownFileOnly ? O_NOFOLLOW : 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0) {
         const int error = errno;
-        ::close(fd);
+        if (error == ELOOP && entry == Entry::ownFileOnly)
+            return RegularFileCheck {RegularFileProblem::notOwn, QStringLiteral("a link")};
         return problemOfErrno(error);
     }
-    if (std::optional<RegularFileCheck> problem = problemOfStat(info, maxBytes)) {
+    struct stat info {};
+    std::optional<RegularFileCheck> problem;
+    if (::fstat(fd, &info) != 0)
+        problem = problemOfErrno(errno);
+    else if (entry == Entry::ownFileOnly)
+        problem = problemOfOwnEntry(info);
+    if (!problem)
+        problem = problemOfStat(info, maxBytes);
+    if (problem) {
         ::close(fd);
         return problem;
     }
@@ -56,6 +76,14 @@ std::optional<RegularFileCheck> openRegularFile(QFile &file, const QString &path
         return RegularFileCheck {RegularFileProblem::unreadable, file.errorString()};
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<RegularFileCheck> openRegularFile(QFile &file, const QString &path, qint64 maxBytes,
+                                                QIODevice::OpenMode extraMode)
+{
+    return openChecked(file, path, maxBytes, extraMode, Entry::anyRegularFile);
 }
 
 std::optional<RegularFileCheck> checkRegularFile(const QString &path, qint64 maxBytes)
@@ -70,49 +98,9 @@ std::optional<RegularFileCheck> checkRegularFile(const QString &path, qint64 max
     return std::nullopt;
 }
 
-namespace {
-
-// What sits at path, without following a link: nothing, or our own regular file.
-std::optional<RegularFileCheck> problemOfOwnEntry(const struct stat &info)
-{
-    if (S_ISLNK(info.st_mode))
-        return RegularFileCheck {RegularFileProblem::notOwn, QStringLiteral("a link")};
-    if (!S_ISREG(info.st_mode))
-        return RegularFileCheck {RegularFileProblem::notRegular, QStringLiteral("not a regular file")};
-    if (info.st_uid != ::geteuid())
-        return RegularFileCheck {RegularFileProblem::notOwn, QStringLiteral("another user's file")};
-    return std::nullopt;
-}
-
-} // namespace
-
 std::optional<RegularFileCheck> openOwnFile(QFile &file, const QString &path, qint64 maxBytes)
 {
-    file.close();
-    // O_NOFOLLOW: a link at the path fails to open (ELOOP) instead of leading elsewhere.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ELOOP)
-            return RegularFileCheck {RegularFileProblem::notOwn, QStringLiteral("a link")};
-        return problemOfErrno(error);
-    }
-    struct stat info {};
-    std::optional<RegularFileCheck> problem;
-    if (::fstat(fd, &info) != 0)
-        problem = problemOfErrno(errno);
-    else if (!(problem = problemOfOwnEntry(info)))
-        problem = problemOfStat(info, maxBytes);
-    if (problem) {
-        ::close(fd);
-        return problem;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return RegularFileCheck {RegularFileProblem::unreadable, file.errorString()};
-    }
-    return std::nullopt;
+    return openChecked(file, path, maxBytes, {}, Entry::ownFileOnly);
 }
 
 std::optional<RegularFileCheck> writeOwnFile(const QString &path, const QByteArray &bytes)
