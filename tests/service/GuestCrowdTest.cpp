@@ -3,10 +3,12 @@
 // cooldowns as the event form shows them, and device credentials.
 
 #include "ServiceHarness.h"
+#include "Waits.h"
 
 #include "service/Schema.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -34,11 +36,19 @@ struct CrowdFixture : ::testing::Test
     {
         ASSERT_EQ(h.send("POST", "/api/events/e1/tracks", {{"tracks", tracks}, {"libraryName", library}}, dj.accessToken).status, 200);
     }
+    // A search that ran out of its time (a busy machine) answers "partial":
+    // asked again until one answer is whole, as its ranking is the point here.
     QStringList search(const QString &query)
     {
+        const QString path = "/api/guest/events/e1/tracks?q=" + QString::fromLatin1(QUrl::toPercentEncoding(query));
+        QElapsedTimer asking;
+        asking.start();
+        QJsonObject answer = h.get(path).json;
+        while (answer.value("partial").toBool() && asking.elapsed() < jukora::test::kGiveUpMs)
+            answer = h.get(path).json;
+        EXPECT_FALSE(answer.value("partial").toBool()) << "every answer was cut short: " << query.toStdString();
         QStringList found;
-        for (const QJsonValue v : h.get("/api/guest/events/e1/tracks?q=" + QString::fromLatin1(QUrl::toPercentEncoding(query)))
-                                      .json.value("tracks").toArray())
+        for (const QJsonValue v : answer.value("tracks").toArray())
             found.append(v.toObject().value("title").toString() + QStringLiteral(" – ") + v.toObject().value("artist").toString());
         return found;
     }
