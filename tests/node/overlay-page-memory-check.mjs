@@ -90,7 +90,11 @@ try {
   await rounds(warmUpRounds);
   const early = await kept();
   await rounds(laterRounds);
-  const late = await kept();
+  // A card replaced in the last round may still be held by its image's
+  // pending load on a busy machine; a leak stays, that goes with a later
+  // collection, so the late measure is taken again a few times.
+  let late = await kept();
+  for (let attempt = 0; attempt < 8 && late.nodes > early.nodes; ++attempt) late = await kept();
   console.log(`after ${warmUpRounds} rounds: ${JSON.stringify(early)}; after ${warmUpRounds + laterRounds}: ${JSON.stringify(late)}`);
   check(late.nodes <= early.nodes, `DOM nodes grew from ${early.nodes} to ${late.nodes}`);
   check(late.listeners <= early.listeners, `event listeners grew from ${early.listeners} to ${late.listeners}`);
