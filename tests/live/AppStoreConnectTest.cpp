@@ -4,6 +4,7 @@
 
 #include "AppStoreFakes.h"
 
+#include "live/SeenIds.h"
 #include "model/LocalizedString.h"
 #include "platform/Log.h"
 
@@ -246,7 +247,9 @@ TEST(AppStoreConnect, SwitchingTheEventDuringARetryPauseConnectsTheNewEvent)
     EXPECT_EQ(store.event()->id, QStringLiteral("evt2"));
     EXPECT_EQ(store.webSocket()->eventId(), QStringLiteral("evt2"));
     EXPECT_FALSE(store.isConnecting());
-    EXPECT_EQ(rig.scheduler->pendingCount(), 0u);
+    // No retry waits: only the gathered writes of what was seen of evt2's lists.
+    EXPECT_EQ(rig.scheduler->pendingDelays(),
+              (std::vector<std::chrono::milliseconds> {live::SeenIds::kWriteDelay, live::SeenIds::kWriteDelay}));
 }
 
 TEST(AppStoreConnect, ClearingTheActiveEventDuringARetryPauseEndsTheConnect)

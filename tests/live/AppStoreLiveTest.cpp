@@ -552,7 +552,8 @@ TEST(AppStoreLive, AStoreGoesWithAMessageWindowOpenBeforeTheClockItOwns)
     const std::size_t before = clock.pendingCount();
     emit store.webSocket()->newMessage({makeMessage(1, QStringLiteral("Hallo"))});
     ASSERT_EQ(rig.notifier.posted.size(), 1);
-    ASSERT_EQ(clock.pendingCount(), before + 1) << "no message window opened";
+    // The message window, and the gathered write of the messages seen.
+    ASSERT_EQ(clock.pendingCount(), before + 2) << "no message window opened";
 
     rig.store.reset();
     ASSERT_TRUE(pendingAtRelease.has_value()) << "the store did not let its clock go";

@@ -1,5 +1,6 @@
 // What the console has seen of each event's lists, kept across a restart.
 
+#include "ManualScheduler.h"
 #include "TestPreferences.h"
 
 #include "live/SeenIds.h"
@@ -11,6 +12,8 @@
 
 using namespace jukora;
 using live::SeenIds;
+using live::test::ManualScheduler;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -36,7 +39,8 @@ TEST(SeenIds, EachEventKeepsItsLastListAcrossARestart)
     jukora::test::TestPreferences preferences;
     const QString a = QStringLiteral("evt-a"), b = QStringLiteral("evt-b");
     {
-        SeenIds seen(preferences.store(), QStringLiteral("seen_"));
+        ManualScheduler clock;
+        SeenIds seen(preferences.store(), clock, QStringLiteral("seen_"));
         EXPECT_EQ(seen.see(a, {1, 2}), (QSet<qint64> {1, 2}));
         EXPECT_EQ(seen.see(a, {1, 2, 3}), QSet<qint64> {3});
         seen.start(b, {10, 11});          // never seen: the loaded list is seen
@@ -48,7 +52,8 @@ TEST(SeenIds, EachEventKeepsItsLastListAcrossARestart)
     }
     EXPECT_FALSE(preferences.store().contains(QStringLiteral("seen_")));
     preferences.reopen();
-    SeenIds seen(preferences.store(), QStringLiteral("seen_"));
+    ManualScheduler clock;
+    SeenIds seen(preferences.store(), clock, QStringLiteral("seen_"));
     EXPECT_EQ(seen.see(a, {2, 3, 4, 5}), (QSet<qint64> {4, 5})); // 1 is gone from the list: forgotten
     EXPECT_EQ(seen.see(b, {10, 11, 12}), QSet<qint64> {});
     EXPECT_EQ(readStoredIds(preferences.store(), QStringLiteral("seen_") + a), (QSet<qint64> {2, 3, 4, 5}));
@@ -62,10 +67,59 @@ TEST(SeenIds, KeepsAtMostTheHighestIds)
         jukora::test::TestPreferences preferences;
         const QString event = QStringLiteral("evt");
         const QList<qint64> ids = range(1, count);
-        SeenIds(preferences.store(), QStringLiteral("seen_")).see(event, ids);
+        ManualScheduler clock;
+        SeenIds(preferences.store(), clock, QStringLiteral("seen_")).see(event, ids);
         const QSet<qint64> stored = readStoredIds(preferences.store(), QStringLiteral("seen_") + event);
         EXPECT_EQ(stored, setOf(range(count - SeenIds::kMaxStored + 1, SeenIds::kMaxStored)));
-        SeenIds again(preferences.store(), QStringLiteral("seen_"));
+        SeenIds again(preferences.store(), clock, QStringLiteral("seen_"));
         EXPECT_EQ(again.see(event, ids).size(), count - SeenIds::kMaxStored);
     }
+}
+
+// The same event joined again in one run (a reconnect) keeps what this run
+// saw of it, though nothing was written yet: what arrived meanwhile is news.
+TEST(SeenIds, AReconnectInTheSameRunKeepsWhatWasSeen)
+{
+    jukora::test::TestPreferences preferences;
+    ManualScheduler clock;
+    SeenIds seen(preferences.store(), clock, QStringLiteral("seen_"));
+    const QString event = QStringLiteral("evt");
+    EXPECT_EQ(seen.see(event, {1, 2}), (QSet<qint64> {1, 2}));
+    seen.start(event, {1, 2, 3});
+    EXPECT_EQ(seen.see(event, {1, 2, 3}), QSet<qint64> {3});
+}
+
+// The settings file is written whole at every write: a run of pushes is
+// written once, after kWriteDelay; taking up another event writes the held
+// one's record first, and the end of the object (the quit) writes the last.
+TEST(SeenIds, WritesAreGatheredAndNoneIsLost)
+{
+    jukora::test::TestPreferences preferences;
+    const QString a = QStringLiteral("evt-a"), b = QStringLiteral("evt-b");
+    const auto stored = [&](const QString &event) {
+        const QString key = QStringLiteral("seen_") + event;
+        return preferences.store().contains(key) ? std::optional(readStoredIds(preferences.store(), key))
+                                                  : std::nullopt;
+    };
+    ManualScheduler clock;
+    {
+        SeenIds seen(preferences.store(), clock, QStringLiteral("seen_"));
+        seen.see(a, {1});
+        seen.see(a, {1, 2});
+        seen.see(a, {1, 2, 3});
+        EXPECT_EQ(clock.pendingCount(), 1u);
+        clock.advance(SeenIds::kWriteDelay - 1ms);
+        EXPECT_EQ(stored(a), std::nullopt);
+        clock.advance(1ms);
+        EXPECT_EQ(stored(a), (QSet<qint64> {1, 2, 3}));
+
+        seen.see(a, {1, 2, 3, 4});
+        seen.see(b, {10});
+        EXPECT_EQ(stored(a), (QSet<qint64> {1, 2, 3, 4}));
+        EXPECT_EQ(stored(b), std::nullopt);
+        seen.see(b, {10, 11});
+    }
+    EXPECT_EQ(stored(b), (QSet<qint64> {10, 11}));
+    EXPECT_EQ(clock.pendingCount(), 0u);
+    EXPECT_EQ(stored(a), (QSet<qint64> {1, 2, 3, 4}));
 }
