@@ -222,10 +222,27 @@ QString widgets(const OverlayConfig &c, const OverlayThemeConfig &t)
              + QStringLiteral("<div class=\"widget-label\">\U0001F465 <span id=\"gc-count\">0</span> ")
              + pageText("overlay_page_guests") + QStringLiteral("</div></div>\n")},
     };
+    // The sponsor line and the ad card share the stack of their place too,
+    // after the cards: an ad shown at the broadcast's place sits beside it.
+    const bool sponsorPlacedFreely = c.sponsorPosition == WidgetPosition::custom;
+    const QString sponsor = QStringLiteral("<div id=\"w-sponsor\"")
+        + (sponsorPlacedFreely ? QStringLiteral(" data-draggable=\"true\"") : QString())
+        + QStringLiteral(" style=\"display:") + (c.showSponsor ? QStringLiteral("block") : QStringLiteral("none"))
+        + (sponsorPlacedFreely ? QStringLiteral(";position:absolute;") + sponsorPositionCSS(c) : QStringLiteral(";"))
+        + QStringLiteral("zoom:") + overlayNumber(c.sponsorScale) + QStringLiteral(";\">") + sponsorHTML(c)
+        + QStringLiteral("</div>\n");
+    const QString ad = QStringLiteral("<div id=\"w-ad\" style=\"display:none;")
+        + (c.adWidgetPosition == WidgetPosition::custom ? QStringLiteral("position:absolute;") : QString())
+        + QStringLiteral("z-index:100;width:380px;\"><div id=\"w-ad-content\"></div></div>\n");
+    const std::pair<WidgetPosition, QString> extras[] = {{c.sponsorPosition, sponsor}, {c.adWidgetPosition, ad}};
     QString html;
     for (const StackPlace &place : kStackPlaces) {
         QString stacked;
         for (const auto &[position, box] : boxes) {
+            if (position == place.position)
+                stacked += box;
+        }
+        for (const auto &[position, box] : extras) {
             if (position == place.position)
                 stacked += box;
         }
@@ -239,16 +256,10 @@ QString widgets(const OverlayConfig &c, const OverlayThemeConfig &t)
         if (position == WidgetPosition::custom)
             html += box;
     }
-    html += QStringLiteral("<div id=\"w-sponsor\"")
-        + (c.sponsorPosition == WidgetPosition::custom ? QStringLiteral(" data-draggable=\"true\"") : QString())
-        + QStringLiteral(" style=\"display:") + (c.showSponsor ? QStringLiteral("block") : QStringLiteral("none"))
-        + QStringLiteral(";position:absolute;") + sponsorPositionCSS(c) + QStringLiteral("zoom:")
-        + overlayNumber(c.sponsorScale) + QStringLiteral(";\">") + sponsorHTML(c) + QStringLiteral("</div>\n");
-    const QString adPlace = c.adWidgetPosition == WidgetPosition::custom
-        ? QString()
-        : positionDeclarations(c.adWidgetPosition, 0, 0).remove(QLatin1Char(' '));
-    html += QStringLiteral("<div id=\"w-ad\" style=\"display:none;position:absolute;") + adPlace
-        + QStringLiteral("z-index:100;width:380px;\"><div id=\"w-ad-content\"></div></div>\n");
+    for (const auto &[position, box] : extras) {
+        if (position == WidgetPosition::custom)
+            html += box;
+    }
     return html;
 }
 

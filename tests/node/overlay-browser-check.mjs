@@ -88,11 +88,11 @@ try {
   check(await page.evaluate(() => document.getElementById('req-guest').textContent) === '\u2014 von Anna', 'the guest line');
   // Both cards share the bottom left: the request sits beside now playing,
   // never over its label.
-  const overlap = () => page.evaluate(() => {
-    const a = document.getElementById('w-nowplaying').getBoundingClientRect();
-    const b = document.getElementById('w-request').getBoundingClientRect();
+  const overlap = (first = 'w-nowplaying', second = 'w-request') => page.evaluate(([one, two]) => {
+    const a = document.getElementById(one).getBoundingClientRect();
+    const b = document.getElementById(two).getBoundingClientRect();
     return a.width > 0 && b.width > 0 && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-  });
+  }, [first, second]);
   // Both shown at once (now playing may have ended its time meanwhile).
   await page.evaluate(() => {
     window.__jkHandleEvent({ type: 'nowPlaying', title: 'One <i>More</i> Time', artist: 'Daft Punk' });
@@ -106,10 +106,14 @@ try {
     await new Promise((resolve) => setTimeout(resolve, 150));
   }
 
-  // An ad shows and hides itself after its duration.
+  // An ad shows and hides itself after its duration; shown with a broadcast
+  // (both at the top centre by default) it sits beside it.
+  await page.evaluate(() => window.__jkHandleEvent({ type: 'broadcast', content: 'Last call at the bar' }));
+  await page.waitForFunction(() => document.getElementById('w-broadcast').classList.contains('visible'));
   overlay.send({ broadcast: { type: 'adShow', adHtml: '<div class="ad-card" style="padding:12px;background:#7C3AED;color:#fff;font:20px sans-serif">Sponsor ad</div>' } });
   await page.waitForFunction(() => document.getElementById('w-ad').style.display === 'block');
   check(await page.evaluate(() => document.querySelector('#w-ad .ad-card') !== null), 'the ad card is markup');
+  check(!(await overlap('w-broadcast', 'w-ad')), 'the ad card does not cover the broadcast');
   if (screenshot) {
     mkdirSync(dirname(screenshot), { recursive: true });
     await page.screenshot({ path: screenshot, omitBackground: true });

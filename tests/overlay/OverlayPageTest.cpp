@@ -130,22 +130,30 @@ TEST(OverlayPage, WidgetsInTheCustomPositionAreVisibleAndDraggable)
                                              "<div id=\"w-request\"")));
 }
 
+namespace {
+
+// The id of the stack that holds the widget, "<none>" when it is placed on
+// its own.
+QString stackOf(const QString &page, const char *widget)
+{
+    const qsizetype at = page.indexOf(QStringLiteral("<div id=\"") + QLatin1String(widget) + QLatin1Char('"'));
+    if (at < 0)
+        return QStringLiteral("<missing>");
+    const qsizetype open = page.lastIndexOf(QStringLiteral("<div class=\"jk-stack\" id=\""), at);
+    const qsizetype close = page.lastIndexOf(QStringLiteral("</div>\n</div>\n"), at);
+    if (open < 0 || close > open)
+        return QStringLiteral("<none>");
+    const qsizetype idStart = open + QStringLiteral("<div class=\"jk-stack\" id=\"").size();
+    return page.mid(idStart, page.indexOf(QLatin1Char('"'), idStart) - idStart);
+}
+
+} // namespace
+
 // Widgets of one place share a stack, in a fixed order from its edge
 // outwards, so cards shown together never cover one another (now playing
 // and an accepted request share the bottom left by default).
 TEST(OverlayPage, WidgetsOfOnePlaceShareAStack)
 {
-    const auto stackOf = [](const QString &page, const char *widget) {
-        const qsizetype at = page.indexOf(QStringLiteral("<div id=\"") + QLatin1String(widget) + QLatin1Char('"'));
-        if (at < 0)
-            return QStringLiteral("<missing>");
-        const qsizetype open = page.lastIndexOf(QStringLiteral("<div class=\"jk-stack\" id=\""), at);
-        const qsizetype close = page.lastIndexOf(QStringLiteral("</div>\n</div>\n"), at);
-        if (open < 0 || close > open)
-            return QStringLiteral("<none>");
-        const qsizetype idStart = open + QStringLiteral("<div class=\"jk-stack\" id=\"").size();
-        return page.mid(idStart, page.indexOf(QLatin1Char('"'), idStart) - idStart);
-    };
     const struct {
         const char *name;
         WidgetPosition nowPlaying, request, broadcast, guestCount;
@@ -174,6 +182,43 @@ TEST(OverlayPage, WidgetsOfOnePlaceShareAStack)
             EXPECT_LT(page.indexOf(QStringLiteral("<div id=\"w-nowplaying\"")), page.indexOf(QStringLiteral("<div id=\"w-request\"")));
         }
     }
+}
+
+// The sponsor line and the ad card join the stack of their place, after the
+// cards there (the ad's default place is the broadcast's); placed freely,
+// they stand alone.
+TEST(OverlayPage, SponsorAndAdShareTheStackOfTheirPlace)
+{
+    const struct {
+        const char *name;
+        WidgetPosition sponsor, ad;
+        const char *stacks[2];
+    } cases[] = {
+        {"defaults", WidgetPosition::bottomRight, WidgetPosition::topCenter, {"stack-bottom-right", "stack-top-center"}},
+        {"with now playing", WidgetPosition::bottomLeft, WidgetPosition::bottomLeft, {"stack-bottom-left", "stack-bottom-left"}},
+        {"placed freely", WidgetPosition::custom, WidgetPosition::custom, {"<none>", "<none>"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OverlayConfig config;
+        config.showSponsor = true;
+        config.sponsorPosition = c.sponsor;
+        config.adWidgetPosition = c.ad;
+        const QString page = generateOverlayHTML(config);
+        EXPECT_EQ(stackOf(page, "w-sponsor"), QString::fromLatin1(c.stacks[0]));
+        EXPECT_EQ(stackOf(page, "w-ad"), QString::fromLatin1(c.stacks[1]));
+        const qsizetype sponsorAt = page.indexOf(QStringLiteral("<div id=\"w-sponsor\""));
+        const qsizetype adAt = page.indexOf(QStringLiteral("<div id=\"w-ad\""));
+        const QString sponsorTag = page.mid(sponsorAt, page.indexOf(QLatin1Char('>'), sponsorAt) - sponsorAt);
+        const QString adTag = page.mid(adAt, page.indexOf(QLatin1Char('>'), adAt) - adAt);
+        // In a stack the box flows; alone it is placed.
+        const bool alone = c.sponsor == WidgetPosition::custom;
+        EXPECT_EQ(sponsorTag.contains(QStringLiteral("position:absolute")), alone) << sponsorTag.toStdString();
+        EXPECT_EQ(adTag.contains(QStringLiteral("position:absolute")), alone) << adTag.toStdString();
+    }
+    // After the cards of its place: the broadcast stays nearest the edge.
+    const QString page = generateOverlayHTML(OverlayConfig());
+    EXPECT_LT(page.indexOf(QStringLiteral("<div id=\"w-broadcast\"")), page.indexOf(QStringLiteral("<div id=\"w-ad\"")));
 }
 
 TEST(OverlayPage, SponsorLineByModeNameAndLogo)
