@@ -403,7 +403,7 @@ void ServiceContext::pushList(ListKind kind, const QString &eventId)
     const QString name = kind == ListKind::Messages ? QStringLiteral("new-message")
         : anyNew                                     ? QStringLiteral("new-request")
                                                      : QStringLiteral("requests-updated");
-    live.emitRawToDj(eventId, name, listJson(kind, list));
+    live.emitListToDj(eventId, name, listFrame(kind, name, list));
     ++shared.listPushes;
     m_pushBudget.spent(cost.nsecsElapsed(), m_pushClock.elapsed());
 }
@@ -449,23 +449,24 @@ void ServiceContext::refresh(ListKind kind, const QString &eventId, KeptList &li
     list.changed.clear();
 }
 
-QByteArray ServiceContext::listJson(ListKind kind, const KeptList &list)
+QByteArray ServiceContext::listFrame(ListKind kind, const QString &name, const KeptList &list)
 {
+    // {"requests":[row,row,...]} written straight into the frame.
     const QByteArray open = kind == ListKind::Requests ? QByteArrayLiteral("{\"requests\":[") : QByteArrayLiteral("{\"messages\":[");
-    qsizetype size = open.size() + 2 + qsizetype(list.rows.size());
+    qsizetype size = open.size() + 2 + qMax<qsizetype>(0, qsizetype(list.rows.size()) - 1);
     for (const auto &row : list.rows)
         size += row.second.size();
-    QByteArray out;
-    out.reserve(size);
-    out.append(open);
-    bool first = true;
-    for (const auto &row : list.rows) {
-        if (!first)
-            out.append(',');
-        first = false;
-        out.append(row.second);
-    }
-    return out.append("]}");
+    return LiveChannel::listFrame(name, size, [&](QByteArray &out) {
+        out.append(open);
+        bool first = true;
+        for (const auto &row : list.rows) {
+            if (!first)
+                out.append(',');
+            first = false;
+            out.append(row.second);
+        }
+        out.append("]}");
+    });
 }
 
 void ServiceContext::publishGuestCount(const QString &eventId)

@@ -182,7 +182,8 @@ private:
     void pushList(ListKind kind, const QString &eventId);
     // The list brought up to date: read whole, or only its changed rows.
     void refresh(ListKind kind, const QString &eventId, KeptList &list);
-    static QByteArray listJson(ListKind kind, const KeptList &list);
+    // The list pushed as "name": the whole frame for the consoles.
+    static QByteArray listFrame(ListKind kind, const QString &name, const KeptList &list);
 
     PushPacer m_messagePushes {kListPushIntervalMs};
     PushPacer m_requestPushes {kListPushIntervalMs};
