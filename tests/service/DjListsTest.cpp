@@ -354,7 +354,8 @@ bool isRequestList(const QByteArray &text)
 // is unsent, the lists of later writes are not queued behind it: each waits
 // in place of the one before. A console beside it that reads gets them all
 // as they come. When the first reads, it gets the list it was sent and then
-// the newest, the store's, marked as bringing a new request.
+// the newest, the store's: a vote's list, still marked as bringing the new
+// requests of the lists it replaced.
 TEST(DjLists, AConsoleThatDoesNotReadIsHeldOneListAndGetsTheNewestWhenItReads)
 {
     ServiceProcess service;
@@ -406,16 +407,32 @@ TEST(DjLists, AConsoleThatDoesNotReadIsHeldOneListAndGetsTheNewestWhenItReads)
     const auto pushes = [&] {
         return httpRequest(service.base(), "GET", QStringLiteral("/api/dev/lists")).json.value("listPushes").toInteger();
     };
+    // Four new requests, then a vote (a "requests-updated").
     constexpr int kWaves = 5;
     int readerLists = 0;
+    int firstVotes = 0;
     for (int wave = 0; wave < kWaves; ++wave) {
         const qint64 before = pushes();
-        ASSERT_TRUE(request(1));
+        const bool vote = wave == kWaves - 1;
+        if (vote) {
+            const QByteArray body = R"({"deviceId":"device-voter","sessionId":"session-voter"})";
+            ASSERT_TRUE(phone.sendAll("POST /api/guest/events/e1/requests/1/vote HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                      "Content-Type: application/json\r\nContent-Length: "
+                                      + QByteArray::number(body.size()) + "\r\n\r\n" + body));
+            ASSERT_TRUE(phone.waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 ") == requested + 1; }));
+            ASSERT_EQ(countOf(phone.received, "HTTP/1.1 200"), 1) << phone.received.right(300).toStdString();
+        } else {
+            ASSERT_TRUE(request(1));
+        }
         spinEventLoop([&] { return pushes() > before; });
         ASSERT_GT(pushes(), before) << "wave " << wave;
-        const std::optional<QJsonValue> list = reader.waitEvent(QStringLiteral("new-request"));
+        const std::optional<QJsonValue> list =
+            reader.waitEvent(vote ? QStringLiteral("requests-updated") : QStringLiteral("new-request"));
         ASSERT_TRUE(list) << "wave " << wave;
-        readerLists += list->toObject().value("requests").toArray().size() == requested;
+        const QJsonArray rows = list->toObject().value("requests").toArray();
+        const int votes = rows.at(0).toObject().value("vote_count").toInt();
+        readerLists += rows.size() == requested && (!vote || votes == firstVotes + 1);
+        firstVotes = votes;
     }
     EXPECT_EQ(readerLists, kWaves) << "the console that reads gets each wave's list";
 
