@@ -242,19 +242,65 @@ void LiveChannel::deliver(QWebSocket *socket, Client &client, const QString &nam
     client.deferredBytes += frame.size() * 2;
 }
 
-void LiveChannel::deliverWire(QWebSocket *socket, Client &client, const QString &name, const QByteArray &wire)
+// A console is pushed a list only once it has taken in everything it was
+// sent before: a whole list is a complete state, so one that comes while
+// the last is still unsent waits as the newest of its kind, replacing any
+// held before. A slow console thus gets fewer, newer lists, and holds at
+// most the one being sent and one waiting. A "new-request" held and then
+// replaced by a "requests-updated" goes out as a "new-request" (with the
+// newer list).
+void LiveChannel::deliverList(QWebSocket *socket, Client &client, const QString &name, const QByteArray &frame)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
-    if (client.deferredOrder.isEmpty() && socket->bytesToWrite() <= m_config.maxLivePendingOutput
-        && (socket->bytesToWrite() == 0 || !addressFull(socket))) {
-        sendWire(socket, client, wire);
+    if (client.deferredOrder.isEmpty() && socket->bytesToWrite() == 0) {
+        sendWire(socket, client, frame);
         return;
     }
-    dropDeferred(client, name);
-    client.deferredWire.insert(name, wire); // shared, not copied
-    client.deferredOrder.append(name);
-    client.deferredBytes += wire.size();
+    const QString key = heldListKey(name);
+    bool newRequest = name == QLatin1String("new-request");
+    if (const auto held = client.heldLists.constFind(key); held != client.heldLists.cend()) {
+        newRequest = newRequest || held->newRequest;
+        dropDeferred(client, key);
+    }
+    client.heldLists.insert(key, {frame, newRequest});
+    client.deferredOrder.append(key);
+    client.deferredBytes += frame.size();
+}
+
+QString LiveChannel::heldListKey(const QString &name)
+{
+    return name == QLatin1String("new-request") ? QStringLiteral("requests-updated") : name;
+}
+
+QByteArray LiveChannel::listFrame(const QString &name, qsizetype payloadSize,
+                                  const std::function<void(QByteArray &)> &appendPayload)
+{
+    // FIN and text, unmasked as a server's frames are: 42["name",payload]
+    QByteArray quotedName;
+    Wire::appendString(quotedName, name);
+    const qint64 length = 3 + quotedName.size() + 1 + payloadSize + 1;
+    QByteArray frame;
+    frame.reserve(10 + length);
+    frame.append(char(0x81));
+    if (length < 126) {
+        frame.append(char(length));
+    } else if (length < 65536) {
+        frame.append(char(126)).append(char(length >> 8)).append(char(length & 0xff));
+    } else {
+        frame.append(char(127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.append(char((length >> shift) & 0xff));
+    }
+    frame.append("42[").append(quotedName).append(',');
+    const qsizetype payloadAt = frame.size();
+    appendPayload(frame);
+    if (frame.size() - payloadAt != payloadSize) {
+        // Miscounted: the header must say the length, so the frame is written again.
+        const QByteArray payload = frame.mid(payloadAt);
+        return listFrame(name, payload.size(), [&payload](QByteArray &out) { out.append(payload); });
+    }
+    return frame.append(']');
 }
 
 // The frame goes straight onto the connection under the WebSocket, between
@@ -285,9 +331,9 @@ void LiveChannel::dropDeferred(Client &client, const QString &name)
         client.deferredBytes -= text->size() * 2;
         client.deferred.erase(text);
         client.deferredOrder.removeOne(name);
-    } else if (const auto wire = client.deferredWire.constFind(name); wire != client.deferredWire.cend()) {
-        client.deferredBytes -= wire->size();
-        client.deferredWire.erase(wire);
+    } else if (const auto held = client.heldLists.constFind(name); held != client.heldLists.cend()) {
+        client.deferredBytes -= held->frame.size();
+        client.heldLists.erase(held);
         client.deferredOrder.removeOne(name);
     }
 }
@@ -300,13 +346,28 @@ void LiveChannel::flushDeferred(QWebSocket *socket)
     Client &client = it.value();
     while (!client.deferredOrder.isEmpty() && socket->bytesToWrite() <= m_config.maxLivePendingOutput / 2
            && (socket->bytesToWrite() == 0 || !addressFull(socket))) {
-        const QString name = client.deferredOrder.takeFirst();
-        if (client.deferredWire.contains(name)) {
-            const QByteArray wire = client.deferredWire.take(name);
-            client.deferredBytes -= wire.size();
-            sendWire(socket, client, wire);
+        const QString name = client.deferredOrder.first();
+        if (const auto held = client.heldLists.constFind(name); held != client.heldLists.cend()) {
+            // A list goes once the console has taken in all it was sent.
+            if (socket->bytesToWrite() > 0)
+                break;
+            client.deferredOrder.removeFirst();
+            HeldList list = client.heldLists.take(name);
+            client.deferredBytes -= list.frame.size();
+            const qsizetype textAt = (quint8(list.frame.at(1)) & 0x7f) == 127 ? 10
+                : (quint8(list.frame.at(1)) & 0x7f) == 126                   ? 4
+                                                                              : 2;
+            if (list.newRequest && !QByteArrayView(list.frame).sliced(textAt).startsWith(R"(42["new-request",)")) {
+                // The newer list came as "requests-updated": the same list as a "new-request".
+                const qsizetype payloadAt = list.frame.indexOf(',', textAt) + 1;
+                const QByteArrayView payload(list.frame.constData() + payloadAt, list.frame.size() - payloadAt - 1);
+                list.frame = listFrame(QStringLiteral("new-request"), payload.size(),
+                                       [payload](QByteArray &out) { out.append(payload); });
+            }
+            sendWire(socket, client, list.frame);
             continue;
         }
+        client.deferredOrder.removeFirst();
         const QString frame = client.deferred.take(name);
         client.deferredBytes -= frame.size() * 2;
         send(socket, frame);
@@ -802,41 +863,21 @@ void LiveChannel::emitToDj(const QString &eventId, const QString &name, const QJ
     }
 }
 
-void LiveChannel::emitRawToDj(const QString &eventId, const QString &name, const QByteArray &payloadJson)
+void LiveChannel::emitListToDj(const QString &eventId, const QString &name, const QByteArray &frame)
 {
     const bool here = m_djConsoles.value(eventId) > 0;
     const bool there = m_relay && !m_relayed && otherLaneHasDj(eventId);
-    if (!here && !there)
-        return;
-    // One WebSocket text frame (FIN, unmasked as a server's are) carrying
-    // the Socket.IO event, in one buffer.
-    QByteArray quotedName;
-    Wire::appendString(quotedName, name);
-    const qint64 length = 3 + quotedName.size() + 1 + payloadJson.size() + 1; // 42[ "name" , payload ]
-    QByteArray wire;
-    wire.reserve(10 + length + 16);
-    wire.append(char(0x81));
-    if (length < 126) {
-        wire.append(char(length));
-    } else if (length < 65536) {
-        wire.append(char(126)).append(char(length >> 8)).append(char(length & 0xff));
-    } else {
-        wire.append(char(127));
-        for (int shift = 56; shift >= 0; shift -= 8)
-            wire.append(char((length >> shift) & 0xff));
-    }
-    wire.append("42[").append(quotedName).append(',').append(payloadJson).append(']');
     if (there)
-        relay([=](LiveChannel &other) { other.emitWireToDj(eventId, name, wire); });
+        relay([=](LiveChannel &other) { other.emitListToConsoles(eventId, name, frame); });
     if (here)
-        emitWireToDj(eventId, name, wire);
+        emitListToConsoles(eventId, name, frame);
 }
 
-void LiveChannel::emitWireToDj(const QString &eventId, const QString &name, const QByteArray &wire)
+void LiveChannel::emitListToConsoles(const QString &eventId, const QString &name, const QByteArray &frame)
 {
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it->role == Role::Dj && it->eventId == eventId)
-            deliverWire(it.key(), it.value(), name, wire);
+            deliverList(it.key(), it.value(), name, frame);
     }
 }
 

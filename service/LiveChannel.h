@@ -110,9 +110,15 @@ public:
 
     // To the owner's consoles only.
     void emitToDj(const QString &eventId, const QString &name, const QJsonValue &payload = QJsonValue::Undefined);
-    // The payload given as JSON text (UTF-8): the frame is written once and
-    // the same bytes go to every console of the event, on both lanes.
-    void emitRawToDj(const QString &eventId, const QString &name, const QByteArray &payloadJson);
+    // A whole list for the owner's consoles, as one WebSocket text frame
+    // (listFrame): the same bytes go to every console of the event, on both
+    // lanes. A console still taking in the last list it was sent gets the
+    // newest when it has.
+    void emitListToDj(const QString &eventId, const QString &name, const QByteArray &frame);
+    // The frame of the event `name` whose payload, `payloadSize` bytes of JSON
+    // text (UTF-8), `appendPayload` appends: written once, in one buffer.
+    static QByteArray listFrame(const QString &name, qsizetype payloadSize,
+                                const std::function<void(QByteArray &)> &appendPayload);
     // To the guests' pages and the sockets that watch the guests' view.
     void emitToGuests(const QString &eventId, const QString &name, const QJsonValue &payload = QJsonValue::Undefined);
     void emitToSession(const QString &eventId, const QString &sessionId, const QString &name,
@@ -152,6 +158,13 @@ private:
     // Dj: the owner's console; Viewer: a "join-dj" without the owner's token.
     enum class Role { None, Dj, Guest, Viewer };
 
+    // A list for a console, held back until it has taken in the last one.
+    struct HeldList
+    {
+        QByteArray frame;        // shared with the push, not copied
+        bool newRequest = false; // a "new-request" it replaced: it goes out as one
+    };
+
     struct Client
     {
         QString sid;
@@ -175,7 +188,9 @@ private:
         // event name, in the order they were last updated.
         QStringList deferredOrder;
         QHash<QString, QString> deferred;
-        QHash<QString, QByteArray> deferredWire; // frames written whole (emitRawToDj)
+        // A console's lists (emitListToDj) held back while it has not taken in
+        // what it was sent: the newest of each list, by heldListKey().
+        QHash<QString, HeldList> heldLists;
         qint64 deferredBytes = 0;
     };
 
@@ -208,11 +223,15 @@ private:
     // An event frame: while the client is behind, it replaces the held-back
     // frame of the same name instead of queueing behind it.
     void deliver(QWebSocket *socket, Client &client, const QString &name, const QString &frame);
-    // A whole WebSocket frame (header and text), the same bytes for every
-    // socket it goes to.
-    void deliverWire(QWebSocket *socket, Client &client, const QString &name, const QByteArray &wire);
+    // A list for a console: written at once when the console has taken in
+    // everything it was sent, else held as the newest of its kind until it
+    // has.
+    void deliverList(QWebSocket *socket, Client &client, const QString &name, const QByteArray &frame);
     void sendWire(QWebSocket *socket, Client &client, const QByteArray &wire);
-    void emitWireToDj(const QString &eventId, const QString &name, const QByteArray &wire);
+    void emitListToConsoles(const QString &eventId, const QString &name, const QByteArray &frame);
+    // The kind of list a held list replaces: "new-request" and
+    // "requests-updated" carry the same list.
+    static QString heldListKey(const QString &name);
     void dropDeferred(Client &client, const QString &name);
     void flushDeferred(QWebSocket *socket);
     void dropLater(QWebSocket *socket);

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -403,7 +404,7 @@ void ServiceContext::pushList(ListKind kind, const QString &eventId)
     const QString name = kind == ListKind::Messages ? QStringLiteral("new-message")
         : anyNew                                     ? QStringLiteral("new-request")
                                                      : QStringLiteral("requests-updated");
-    live.emitRawToDj(eventId, name, listJson(kind, list));
+    live.emitListToDj(eventId, name, listFrame(kind, name, list));
     ++shared.listPushes;
     m_pushBudget.spent(cost.nsecsElapsed(), m_pushClock.elapsed());
 }
@@ -422,10 +423,10 @@ void ServiceContext::refresh(ListKind kind, const QString &eventId, KeptList &li
         return row;
     };
     if (!list.whole) {
-        list.rows.clear();
+        list.clear();
         db.each(QStringLiteral("SELECT %1 FROM %2 WHERE event_id = ? ORDER BY id").arg(columns, table), {eventId},
                 [&](const QSqlQuery &q) {
-                    list.rows.emplace_hint(list.rows.end(), q.value(0).toLongLong(), encode(q));
+                    list.set(q.value(0).toLongLong(), encode(q));
                     return true;
                 });
         ++(requests ? shared.requestListReads : shared.messageListReads);
@@ -439,33 +440,66 @@ void ServiceContext::refresh(ListKind kind, const QString &eventId, KeptList &li
     for (const qint64 id : std::as_const(list.changed)) {
         bool found = false;
         db.each(one, {id, eventId}, [&](const QSqlQuery &q) {
-            list.rows.insert_or_assign(id, encode(q));
+            list.set(id, encode(q));
             found = true;
             return false;
         });
         if (!found)
-            list.rows.erase(id);
+            list.erase(id);
     }
     list.changed.clear();
 }
 
-QByteArray ServiceContext::listJson(ListKind kind, const KeptList &list)
+void ServiceContext::KeptList::clear()
 {
-    const QByteArray open = kind == ListKind::Requests ? QByteArrayLiteral("{\"requests\":[") : QByteArrayLiteral("{\"messages\":[");
-    qsizetype size = open.size() + 2 + qsizetype(list.rows.size());
-    for (const auto &row : list.rows)
-        size += row.second.size();
-    QByteArray out;
-    out.reserve(size);
-    out.append(open);
-    bool first = true;
-    for (const auto &row : list.rows) {
-        if (!first)
-            out.append(',');
-        first = false;
-        out.append(row.second);
+    rows.clear();
+    rowBytes = 0;
+}
+
+void ServiceContext::KeptList::set(qint64 id, QByteArray row)
+{
+    rowBytes += row.size();
+    // New rows come last (ids grow), the whole list is read in id order.
+    if (rows.empty() || rows.back().first < id) {
+        rows.emplace_back(id, std::move(row));
+        return;
     }
-    return out.append("]}");
+    const auto at = std::lower_bound(rows.begin(), rows.end(), id,
+                                     [](const std::pair<qint64, QByteArray> &r, qint64 key) { return r.first < key; });
+    if (at != rows.end() && at->first == id) {
+        rowBytes -= at->second.size();
+        at->second = std::move(row);
+    } else {
+        rows.emplace(at, id, std::move(row));
+    }
+}
+
+void ServiceContext::KeptList::erase(qint64 id)
+{
+    const auto at = std::lower_bound(rows.begin(), rows.end(), id,
+                                     [](const std::pair<qint64, QByteArray> &r, qint64 key) { return r.first < key; });
+    if (at == rows.end() || at->first != id)
+        return;
+    rowBytes -= at->second.size();
+    rows.erase(at);
+}
+
+QByteArray ServiceContext::listFrame(ListKind kind, const QString &name, const KeptList &list)
+{
+    // {"requests":[row,row,...]} written straight into the frame.
+    const QByteArray open = kind == ListKind::Requests ? QByteArrayLiteral("{\"requests\":[") : QByteArrayLiteral("{\"messages\":[");
+    const qsizetype size = open.size() + 2 + qMax<qsizetype>(0, qsizetype(list.rows.size()) - 1) + list.rowBytes;
+    return LiveChannel::listFrame(name, size, [&](QByteArray &out) {
+        out.append(open);
+        bool first = true;
+        for (const auto &row : list.rows) {
+            if (!first)
+                out.append(',');
+            first = false;
+            out.append(row.second);
+        }
+        out.append("]}");
+    });
 }
 
 void ServiceContext::publishGuestCount(const QString &eventId)

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <vector>
 
 struct HttpRequest;
 struct HttpResponse;
@@ -165,12 +166,19 @@ public:
 
 private:
     // An event's list as the DJ's pushes carry it, kept between pushes on
-    // the lane that pushes: each row's JSON text by id (the list's order).
+    // the lane that pushes: each row's JSON text by id (the list's order),
+    // side by side so a push walks them in one sweep, and their bytes together.
     struct KeptList
     {
-        std::map<qint64, QByteArray> rows;
+        std::vector<std::pair<qint64, QByteArray>> rows;
+        qsizetype rowBytes = 0;
         QSet<qint64> changed;  // rows written since the last push, read again before the next
         bool whole = false;    // read whole since the DJ listens, and followed since
+
+        void clear();
+        // The row `id` added (in its place by id) or written again.
+        void set(qint64 id, QByteArray row);
+        void erase(qint64 id);
     };
     enum class ListKind { Requests, Messages };
 
@@ -182,7 +190,8 @@ private:
     void pushList(ListKind kind, const QString &eventId);
     // The list brought up to date: read whole, or only its changed rows.
     void refresh(ListKind kind, const QString &eventId, KeptList &list);
-    static QByteArray listJson(ListKind kind, const KeptList &list);
+    // The list pushed as "name": the whole frame for the consoles.
+    static QByteArray listFrame(ListKind kind, const QString &name, const KeptList &list);
 
     PushPacer m_messagePushes {kListPushIntervalMs};
     PushPacer m_requestPushes {kListPushIntervalMs};

@@ -305,3 +305,154 @@ TEST(DjLists, AFloodOfGuestsWritesDoesNotReadTheWholeListPerPush)
     EXPECT_GE(pushes, kWaves) << "the waves were pushed as they came";
     EXPECT_EQ(wholeReads, 1) << "in " << pushes << " pushes of " << written << " writes";
 }
+
+namespace {
+
+// The text of each whole frame a server sent, from the front of `bytes`
+// (after the upgrade's head).
+QList<QByteArray> serverTexts(const QByteArray &bytes)
+{
+    QList<QByteArray> texts;
+    qsizetype at = bytes.indexOf("\r\n\r\n");
+    if (at < 0)
+        return texts;
+    at += 4;
+    while (bytes.size() - at >= 2) {
+        quint64 length = quint8(bytes[at + 1]) & 0x7f;
+        qsizetype header = 2;
+        if (length == 126) {
+            if (bytes.size() - at < 4)
+                break;
+            length = (quint64(quint8(bytes[at + 2])) << 8) | quint8(bytes[at + 3]);
+            header = 4;
+        } else if (length == 127) {
+            if (bytes.size() - at < 10)
+                break;
+            length = 0;
+            for (int i = 0; i < 8; ++i)
+                length = (length << 8) | quint8(bytes[at + 2 + i]);
+            header = 10;
+        }
+        if (quint64(bytes.size() - at - header) < length)
+            break;
+        texts.append(bytes.mid(at + header, qsizetype(length)));
+        at += header + qsizetype(length);
+    }
+    return texts;
+}
+
+bool isRequestList(const QByteArray &text)
+{
+    return text.startsWith(R"(42["new-request",)") || text.startsWith(R"(42["requests-updated",)");
+}
+
+} // namespace
+
+// The executable, caps off: an owner's console that does not read its
+// socket is pushed one request list of 5 MB, more than the kernel's socket
+// buffers take on loopback, and while that one
+// is unsent, the lists of later writes are not queued behind it: each waits
+// in place of the one before. A console beside it that reads gets them all
+// as they come. When the first reads, it gets the list it was sent and then
+// the newest, the store's: a vote's list, still marked as bringing the new
+// requests of the lists it replaced.
+TEST(DjLists, AConsoleThatDoesNotReadIsHeldOneListAndGetsTheNewestWhenItReads)
+{
+    ServiceProcess service;
+    ASSERT_NE(service.port(), 0) << service.output().toStdString();
+    const QString token = signInAt(service.base(), QStringLiteral("dj@example.com")).accessToken;
+    ASSERT_EQ(httpRequest(service.base(), "POST", QStringLiteral("/api/events"),
+                          R"({"djName":"DJ","eventName":"Party","djPin":"1234","id":"e1"})", token).status,
+              201);
+    ASSERT_EQ(httpRequest(service.base(), "PATCH", QStringLiteral("/api/events/e1/preferences"),
+                          R"({"maxRequestsPerGuest":0,"maxVotesPerGuest":0,"messageCooldownSeconds":0})", token).status,
+              200);
+    ASSERT_EQ(httpRequest(service.base(), "PATCH", QStringLiteral("/api/moderation/settings"),
+                          R"({"autoBanEnabled":false,"requestsPerWindow":0,"messagesPerWindow":0,"windowMinutes":10,)"
+                          R"("banDurationMinutes":60,"nameBlocklist":[]})", token).status,
+              200);
+    // Rows of about 2.9 kB: a control character is written as six bytes.
+    const QByteArray controls = QByteArray("\\u0001").repeated(190);
+    const QByteArray name = QByteArray("\\u0001").repeated(60);
+    NativeClient phone(service.port());
+    ASSERT_TRUE(phone.connected());
+    int requested = 0;
+    auto request = [&](int count) {
+        QByteArray batch;
+        for (int i = 0; i < count; ++i, ++requested) {
+            const QByteArray body = R"({"title":")" + controls + QByteArray::number(requested) + R"(","artist":")" + controls
+                + R"(","guestName":")" + name + R"(","deviceId":"device-)" + QByteArray::number(requested % 7)
+                + R"(","sessionId":"session-1"})";
+            batch += "POST /api/guest/events/e1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                     "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        }
+        return phone.sendAll(batch) && phone.waitFor([&](const QByteArray &r) {
+            return countOf(r, "HTTP/1.1 201") == requested;
+        });
+    };
+    ASSERT_TRUE(request(1800)) << phone.received.right(300).toStdString();
+
+    NativeClient slow(service.port(), "127.0.0.1", 4096);
+    ASSERT_TRUE(slow.sendAll(kUpgrade));
+    ASSERT_TRUE(slow.waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
+    // The probe's answer shows the service has read the join before it.
+    ASSERT_TRUE(slow.sendAll(webSocketText("40")
+                             + webSocketText(R"(42["join-dj",{"eventId":"e1","token":")" + token.toUtf8() + R"("}])")
+                             + webSocketText("2probe")));
+    ASSERT_TRUE(slow.waitFor([](const QByteArray &r) { return contains(r, "3probe"); }));
+    const qsizetype joined = slow.received.size();
+    LiveClient reader(service.base());
+    reader.joinDj(QStringLiteral("e1"), token);
+
+    const auto pushes = [&] {
+        return httpRequest(service.base(), "GET", QStringLiteral("/api/dev/lists")).json.value("listPushes").toInteger();
+    };
+    // Four new requests, then a vote (a "requests-updated").
+    constexpr int kWaves = 5;
+    int readerLists = 0;
+    int firstVotes = 0;
+    for (int wave = 0; wave < kWaves; ++wave) {
+        const qint64 before = pushes();
+        const bool vote = wave == kWaves - 1;
+        if (vote) {
+            const QByteArray body = R"({"deviceId":"device-voter","sessionId":"session-voter"})";
+            ASSERT_TRUE(phone.sendAll("POST /api/guest/events/e1/requests/1/vote HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                      "Content-Type: application/json\r\nContent-Length: "
+                                      + QByteArray::number(body.size()) + "\r\n\r\n" + body));
+            ASSERT_TRUE(phone.waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 ") == requested + 1; }));
+            ASSERT_EQ(countOf(phone.received, "HTTP/1.1 200"), 1) << phone.received.right(300).toStdString();
+        } else {
+            ASSERT_TRUE(request(1));
+        }
+        spinEventLoop([&] { return pushes() > before; });
+        ASSERT_GT(pushes(), before) << "wave " << wave;
+        const std::optional<QJsonValue> list =
+            reader.waitEvent(vote ? QStringLiteral("requests-updated") : QStringLiteral("new-request"));
+        ASSERT_TRUE(list) << "wave " << wave;
+        const QJsonArray rows = list->toObject().value("requests").toArray();
+        const int votes = rows.at(0).toObject().value("vote_count").toInt();
+        readerLists += rows.size() == requested && (!vote || votes == firstVotes + 1);
+        firstVotes = votes;
+    }
+    EXPECT_EQ(readerLists, kWaves) << "the console that reads gets each wave's list";
+
+    // The console that did not read takes in all it was sent.
+    QList<QByteArray> lists;
+    const QJsonArray stored =
+        httpRequest(service.base(), "GET", QStringLiteral("/api/events/e1/requests")).json.value("requests").toArray();
+    ASSERT_EQ(stored.size(), requested);
+    spinEventLoop([&] {
+        slow.pump();
+        lists.clear();
+        for (const QByteArray &text : serverTexts(slow.received)) {
+            if (isRequestList(text))
+                lists.append(text);
+        }
+        return !lists.isEmpty()
+            && QJsonDocument::fromJson(lists.last().mid(2)).array().at(1).toObject().value("requests").toArray() == stored;
+    });
+    EXPECT_GT(slow.received.size() - joined, 2 * 5'000'000) << "two lists of 5 MB";
+    ASSERT_EQ(lists.size(), 2) << "the list it was sent, then only the newest";
+    EXPECT_TRUE(lists.last().startsWith(R"(42["new-request",)"));
+    EXPECT_EQ(QJsonDocument::fromJson(lists.last().mid(2)).array().at(1).toObject().value("requests").toArray(), stored);
+}
