@@ -150,10 +150,22 @@ function(jukora_add_library target)
   _jukora_build_speed(${target} JukoraPch.h ${JUKORA_LIBRARY_UNITY_BATCH_SIZE})
   if(ARG_QML_URI)
     string(REPLACE "." "/" qml_path "${ARG_QML_URI}")
+    # The QML modules of the linked libraries are the module's dependencies:
+    # qmllint reads their types where a layout names them.
+    set(qml_dependencies "")
+    foreach(lib IN LISTS ARG_LIBS)
+      if(TARGET ${lib})
+        get_target_property(lib_uri ${lib} QT_QML_MODULE_URI)
+        if(lib_uri)
+          list(APPEND qml_dependencies ${lib_uri})
+        endif()
+      endif()
+    endforeach()
     qt_add_qml_module(${target}
       OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${qml_path}
       URI ${ARG_QML_URI}
       VERSION 1.0
+      DEPENDENCIES ${qml_dependencies}
       QML_FILES ${ARG_QML_FILES}
       RESOURCES ${ARG_RESOURCES}
 )

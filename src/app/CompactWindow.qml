@@ -3,14 +3,15 @@ import QtQuick.Controls
 import Jukora.Model
 import Jukora.WebService
 import Jukora.Console
+import Jukora.App
 
 // The compact window "compact-dj": the request console's compact view. It
 // floats above other windows while pinned.
 Window {
     id: window
-    required property QtObject store
+    required property AppStore store
     required property AuthStore auth
-    required property QtObject client
+    required property APIClient client
 
     title: Tr.t("compact_window_title", Tr.language)
     width: 320
@@ -21,7 +22,12 @@ Window {
     CompactDJView {
         id: compact
         anchors.fill: parent
-        store: window.store
+        settings: window.store.settingsStore
+        session: window.store.session
+        requests: window.store.requests
+        messages: window.store.messages
+        deck: window.store.deck
+        webSocket: window.store.webSocket
         client: window.client
     }
 

@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Jukora.WebService
 import Jukora.App
+import Jukora.Live
+import Jukora.Screens.Contests
 import Jukora.Ui
 
 // The root view of the main window: splash, sign-in or the main view, with
@@ -11,15 +13,15 @@ Item {
     objectName: "contentView"
 
     required property AuthStore auth
-    required property QtObject store
+    required property AppStore store
     required property ContentViewModel content
     required property OnboardingGuideManager guide
     required property DemoDataManager demo
-    required property QtObject windows
-    property QtObject notifications: null
-    property QtObject contests: null
+    required property WindowActions windows
+    property NotificationStore notifications: null
+    property ContestService contests: null
     // The screens' web-service calls and services (ScreenServices).
-    required property QtObject services
+    required property ScreenServices services
 
     Binding {
         target: Theme

@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Jukora.WebService
 import Jukora.App
+import Jukora.Live
+import Jukora.Screens.Contests
 import Jukora.Model
 import Jukora.Ui
 
@@ -10,19 +12,19 @@ ApplicationWindow {
     id: window
 
     required property AuthStore auth
-    required property QtObject store
+    required property AppStore store
     required property ContentViewModel content
     required property OnboardingGuideManager guide
     required property DemoDataManager demo
-    required property QtObject windows
+    required property WindowActions windows
     // Closing and Ctrl+Q ask first while an event is online or the overlay serves pages.
     required property QuitGuardModel quitGuard
     // The web service's notices to the DJ; the dashboard shows them.
-    property QtObject notifications: null
+    property NotificationStore notifications: null
     // The contest service; the contests screen shows its list.
-    property QtObject contests: null
+    property ContestService contests: null
     // The screens' web-service calls and services (ScreenServices).
-    required property QtObject services
+    required property ScreenServices services
 
     width: 1200
     height: 800

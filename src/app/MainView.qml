@@ -3,6 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.App
+import Jukora.Live
+import Jukora.WebService
 import Jukora.Screens.Events
 import Jukora.Overlay
 import Jukora.Screens.Profiles
@@ -28,13 +30,13 @@ Item {
     required property QtObject store
     required property OnboardingGuideManager guide
     required property DemoDataManager demo
-    required property QtObject windows
-    property QtObject notifications: null
-    property QtObject auth: null
-    property QtObject contests: null
+    required property WindowActions windows
+    property NotificationStore notifications: null
+    property AuthStore auth: null
+    property ContestService contests: null
     // The screens' web-service calls and services (ScreenServices); each
     // screen takes the ones it uses through its own properties.
-    required property QtObject services
+    required property ScreenServices services
 
     MainViewModel {
         id: view
@@ -194,28 +196,44 @@ Item {
 
                 Component {
                     id: eventsScreen
-                    EventManagementView { store: root.store; eventCalls: root.services.eventCalls }
+                    EventManagementView {
+                        settings: root.store.settingsStore
+                        session: root.store.session
+                        requests: root.store.requests
+                        deck: root.store.deck
+                        navigation: root.store.navigation
+                        eventCalls: root.services.eventCalls
+                    }
                 }
 
                 Component {
                     id: overlayScreen
-                    OverlayView { store: root.store }
+                    OverlayView { overlayFeed: root.store.overlayFeed; adService: root.store.adService }
                 }
 
                 Component {
                     id: profilesScreen
-                    ProfilesView { store: root.store; profilesCalls: root.services.profilesCalls }
+                    ProfilesView {
+                        settings: root.store.settingsStore
+                        session: root.store.session
+                        profilesCalls: root.services.profilesCalls
+                    }
                 }
 
                 Component {
                     id: qrScreen
-                    QRView { store: root.store; profilesCalls: root.services.profilesCalls }
+                    QRView {
+                        settings: root.store.settingsStore
+                        session: root.store.session
+                        profilesCalls: root.services.profilesCalls
+                    }
                 }
 
                 Component {
                     id: mediaScreen
                     MediaView {
-                        store: root.store
+                        settings: root.store.settingsStore
+                        session: root.store.session
                         profilesCalls: root.services.profilesCalls
                         sharing: root.services.sharing
                         storyExports: root.services.storyExports
@@ -224,33 +242,55 @@ Item {
 
                 Component {
                     id: statsScreen
-                    StatsView { store: root.store; profilesCalls: root.services.profilesCalls }
+                    StatsView {
+                        settings: root.store.settingsStore
+                        session: root.store.session
+                        requestStore: root.store.requestStore
+                        messageStore: root.store.messageStore
+                        profilesCalls: root.services.profilesCalls
+                    }
                 }
 
                 Component {
                     id: webConsoleScreen
-                    WebConsoleView { store: root.store; auth: root.auth }
+                    WebConsoleView {
+                        settings: root.store.settingsStore
+                        session: root.store.session
+                        auth: root.auth
+                    }
                 }
 
                 Component {
                     id: messagesScreen
-                    MessagesView { store: root.store; client: root.services.client }
+                    MessagesView {
+                        settings: root.store.settingsStore
+                        messages: root.store.messages
+                        messageStore: root.store.messageStore
+                        client: root.services.client
+                    }
                 }
 
                 Component {
                     id: moderationScreen
-                    ModerationView { store: root.store; client: root.services.client }
+                    ModerationView {
+                        settings: root.store.settingsStore
+                        messageStore: root.store.messageStore
+                        client: root.services.client
+                    }
                 }
 
                 Component {
                     id: contestsScreen
-                    ContestView { store: root.store; service: root.contests }
+                    ContestView { settings: root.store.settingsStore; service: root.contests }
                 }
 
                 Component {
                     id: settingsScreen
                     SettingsView {
-                        store: root.store
+                        settings: root.store.settingsStore
+                        session: root.store.session
+                        navigation: root.store.navigation
+                        djManager: root.store.djManager
                         auth: root.auth
                         client: root.services.client
                         streamingSecrets: root.services.streamingSecrets
@@ -261,13 +301,14 @@ Item {
 
                 Component {
                     id: adsScreen
-                    AdManagerView { store: root.store; adService: root.store.adService }
+                    AdManagerView { settings: root.store.settingsStore; adService: root.store.adService }
                 }
 
                 Component {
                     id: libraryScreen
                     LibraryView {
-                        store: root.store
+                        settings: root.store.settingsStore
+                        navigation: root.store.navigation
                         libraryCalls: root.services.libraryCalls
                         localSources: root.services.localSources
                     }
@@ -276,18 +317,25 @@ Item {
                 Component {
                     id: musikImportScreen
                     MusikImportView {
-                        store: root.store
+                        settings: root.store.settingsStore
+                        session: root.store.session
+                        navigation: root.store.navigation
                         libraryCalls: root.services.libraryCalls
                         localSources: root.services.localSources
                         spotifyMatchScreen: Component {
                             SpotifyMatchView {
-                                store: root.store
+                                settings: root.store.settingsStore
+                                session: root.store.session
                                 matchServices: root.services.matchServices
                                 exportTargets: root.services.exportTargets
                             }
                         }
                         appleMusicMatchScreen: Component {
-                            AppleMusicMatchView { store: root.store; matchServices: root.services.matchServices }
+                            AppleMusicMatchView {
+                                settings: root.store.settingsStore
+                                session: root.store.session
+                                matchServices: root.services.matchServices
+                            }
                         }
                     }
                 }
@@ -295,7 +343,7 @@ Item {
                 Component {
                     id: playlistsScreen
                     PlaylistsView {
-                        store: root.store
+                        settings: root.store.settingsStore
                         playlistsCalls: root.services.playlistsCalls
                         exportTargets: root.services.exportTargets
                     }
@@ -309,14 +357,25 @@ Item {
                 Component {
                     id: dashboardScreen
                     DashboardView {
-                        store: root.store
+                        settings: root.store.settingsStore
+                        session: root.store.session
+                        requests: root.store.requests
+                        messages: root.store.messages
+                        deck: root.store.deck
+                        navigation: root.store.navigation
+                        webSocket: root.store.webSocket
                         notificationStore: root.notifications
                     }
                 }
 
                 Component {
                     id: requestsScreen
-                    RequestsView { store: root.store }
+                    RequestsView {
+                        settings: root.store.settingsStore
+                        session: root.store.session
+                        requests: root.store.requests
+                        deck: root.store.deck
+                    }
                 }
 
                 QuickTip {

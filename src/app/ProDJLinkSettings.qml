@@ -5,7 +5,5 @@ import Jukora.AppServices
 // The Pro DJ Link section inside the settings screen: the link source's own
 // section, given the settings record and the running source.
 CDJLibrarySettingsSection {
-    property QtObject store: null
-    settings: store ? store.settingsStore : null
     source: CDJSource
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -65,6 +66,8 @@ namespace jukora::app {
 // A test gives a screen its fakes through the same properties.
 class ScreenServices : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application builds the screens' services once.")
     Q_PROPERTY(jukora::webservice::APIClient *client READ client CONSTANT)
     Q_PROPERTY(jukora::matching::StreamingSecrets *streamingSecrets READ streamingSecrets CONSTANT)
     Q_PROPERTY(jukora::matching::SpotifyService *spotify READ spotify CONSTANT)

@@ -5,7 +5,7 @@ set(JUKORA_SHELL_SOURCES
     SplashScreenView.h SplashScreenView.cpp
     ContentView.h ContentView.cpp ContentViewStores.cpp
     SidebarView.h SidebarView.cpp
-    WindowActions.h
+    WindowActions.h AppStoreType.h
     MainView.h MainView.cpp
     SidebarHeaderView.h SidebarHeaderView.cpp
     GuideMiniBadge.h GuideMiniBadge.cpp

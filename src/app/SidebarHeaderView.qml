@@ -13,7 +13,7 @@ Rectangle {
 
     required property QtObject store
     required property DemoDataManager demo
-    required property QtObject windows
+    required property WindowActions windows
 
     color: Theme.barMaterial
     implicitHeight: content.implicitHeight

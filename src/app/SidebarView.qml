@@ -14,7 +14,7 @@ Rectangle {
     required property QtObject store
     required property OnboardingGuideManager guide
     required property DemoDataManager demo
-    required property QtObject windows
+    required property WindowActions windows
     // The item the glowing row's frame is measured in.
     property Item layoutSpace: root
     // The glowing row's frame, in layoutSpace's coordinates.

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace jukora::app {
 
@@ -9,6 +10,8 @@ namespace jukora::app {
 // ("compact-dj"). The application implements it; tests give their own.
 class WindowActions : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the window actions.")
 
 public:
     using QObject::QObject;

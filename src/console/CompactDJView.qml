@@ -4,15 +4,22 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Live
+import Jukora.WebService
 
 // The whole content of the compact window: header, now playing, tab bar with
 // badges and the selected tab.
 Rectangle {
     id: root
     objectName: "compactDJView"
-    required property QtObject store
+    required property SettingsStore settings
+    required property EventSession session
+    required property RequestDesk requests
+    required property MessageDesk messages
+    required property DeckHandOff deck
+    required property WebSocketManager webSocket
     // The web service the messages tab reads the guests' bans from.
-    required property QtObject client
+    required property APIClient client
     readonly property CompactDJViewModel model: view
 
     implicitWidth: 320
@@ -20,10 +27,10 @@ Rectangle {
 
     CompactDJViewModel {
         id: view
-        session: root.store ? root.store.session : null
-        requests: root.store ? root.store.requests : null
-        messages: root.store ? root.store.messages : null
-        webSocket: root.store ? root.store.webSocket : null
+        session: root.session
+        requests: root.requests
+        messages: root.messages
+        webSocket: root.webSocket
     }
 
     CompactColors {
@@ -228,8 +235,8 @@ Rectangle {
         }
     }
 
-    Component { id: requestsTab; CompactRequestsTab { store: root.store; sizeOffset: view.sizeOffset; colors: root.look; eventOffline: view.isEventOffline } }
-    Component { id: messagesTab; CompactMessagesTab { store: root.store; client: root.client; sizeOffset: view.sizeOffset; colors: root.look } }
-    Component { id: topVotesTab; CompactTopVotesTab { store: root.store; sizeOffset: view.sizeOffset; colors: root.look; eventOffline: view.isEventOffline } }
-    Component { id: wishlistTab; CompactWishlistTab { store: root.store; sizeOffset: view.sizeOffset; colors: root.look } }
+    Component { id: requestsTab; CompactRequestsTab { settings: root.settings; session: root.session; requests: root.requests; deck: root.deck; sizeOffset: view.sizeOffset; colors: root.look; eventOffline: view.isEventOffline } }
+    Component { id: messagesTab; CompactMessagesTab { settings: root.settings; messages: root.messages; client: root.client; sizeOffset: view.sizeOffset; colors: root.look } }
+    Component { id: topVotesTab; CompactTopVotesTab { settings: root.settings; session: root.session; requests: root.requests; deck: root.deck; sizeOffset: view.sizeOffset; colors: root.look; eventOffline: view.isEventOffline } }
+    Component { id: wishlistTab; CompactWishlistTab { settings: root.settings; session: root.session; requests: root.requests; deck: root.deck; sizeOffset: view.sizeOffset; colors: root.look } }
 }

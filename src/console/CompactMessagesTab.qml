@@ -2,20 +2,24 @@ import QtQuick
 import QtQuick.Controls
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Live
+import Jukora.WebService
+import Jukora.Model
 
 // Every message, newest first, each answerable in place.
 Item {
     id: root
-    required property QtObject store
+    required property SettingsStore settings
+    required property MessageDesk messages
     // The web service, for the guests' bans.
-    required property QtObject client
+    required property APIClient client
     property real sizeOffset: 0
     property CompactColors colors: CompactColors {}
 
     CompactMessagesTabModel {
         id: tabModel
-        messages: root.store ? root.store.messages : null
-        settings: root.store ? root.store.settingsStore : null
+        messages: root.messages
+        settings: root.settings
         client: root.client
     }
 

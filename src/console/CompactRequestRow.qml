@@ -4,12 +4,16 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Live
 
 // A pending request in three lines: title with votes, artist with BPM and
 // key, guest with library mark, confirm and decline.
 Rectangle {
     id: root
-    property QtObject store
+    property SettingsStore settings: null
+    property EventSession session: null
+    property RequestDesk requests: null
+    property DeckHandOff deck: null
     property real sizeOffset: 0
     property CompactColors colors
     // The list's hold: a press acts on the request it began on, once.
@@ -38,10 +42,10 @@ Rectangle {
 
     CompactRequestRowModel {
         id: row
-        requests: root.store ? root.store.requests : null
-        session: root.store ? root.store.session : null
-        deck: root.store ? root.store.deck : null
-        settings: root.store ? root.store.settingsStore : null
+        requests: root.requests
+        session: root.session
+        deck: root.deck
+        settings: root.settings
         request: root.request
     }
 

@@ -2,11 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Live
+import Jukora.Model
 
 // The pending requests, most votes first.
 Item {
     id: root
-    required property QtObject store
+    required property SettingsStore settings
+    required property EventSession session
+    required property RequestDesk requests
+    required property DeckHandOff deck
     property real sizeOffset: 0
     property CompactColors colors: CompactColors {}
     // No confirming while the loaded event is offline.
@@ -14,10 +19,10 @@ Item {
 
     CompactRequestsTabModel {
         id: tabModel
-        requests: root.store ? root.store.requests : null
-        session: root.store ? root.store.session : null
-        deck: root.store ? root.store.deck : null
-        settings: root.store ? root.store.settingsStore : null
+        requests: root.requests
+        session: root.session
+        deck: root.deck
+        settings: root.settings
     }
 
     CompactEmptyState {
@@ -41,7 +46,10 @@ Item {
         ScrollBar.vertical: ScrollBar { id: rowsBar; objectName: "rowsScrollBar"; policy: ScrollBar.AlwaysOn }
         delegate: CompactRequestRow {
             width: ListView.view.width - rowsBar.width
-            store: root.store
+            settings: root.settings
+            session: root.session
+            requests: root.requests
+            deck: root.deck
             sizeOffset: root.sizeOffset
             colors: root.colors
             hold: list.hold

@@ -4,12 +4,16 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Live
 
 // A ranked request with its marks, confirm, played, the file's availability,
 // the file drag and, for VirtualDJ, the deck buttons.
 Rectangle {
     id: root
-    property QtObject store
+    property SettingsStore settings: null
+    property EventSession session: null
+    property RequestDesk requests: null
+    property DeckHandOff deck: null
     property QtObject tab
     property real sizeOffset: 0
     property CompactColors colors
@@ -44,10 +48,10 @@ Rectangle {
 
     CompactTopVoteRowModel {
         id: row
-        requests: root.store ? root.store.requests : null
-        session: root.store ? root.store.session : null
-        deck: root.store ? root.store.deck : null
-        settings: root.store ? root.store.settingsStore : null
+        requests: root.requests
+        session: root.session
+        deck: root.deck
+        settings: root.settings
         request: root.request
     }
 

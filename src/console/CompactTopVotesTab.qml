@@ -3,11 +3,15 @@ import QtQuick.Controls
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Live
 
 // The 20 most-voted open requests, ranked.
 Item {
     id: root
-    required property QtObject store
+    required property SettingsStore settings
+    required property EventSession session
+    required property RequestDesk requests
+    required property DeckHandOff deck
     property real sizeOffset: 0
     property CompactColors colors: CompactColors {}
     // No confirming while the loaded event is offline.
@@ -15,10 +19,10 @@ Item {
 
     CompactTopVotesTabModel {
         id: tabModel
-        requests: root.store ? root.store.requests : null
-        session: root.store ? root.store.session : null
-        deck: root.store ? root.store.deck : null
-        settings: root.store ? root.store.settingsStore : null
+        requests: root.requests
+        session: root.session
+        deck: root.deck
+        settings: root.settings
     }
 
     CompactEmptyState {
@@ -43,7 +47,10 @@ Item {
         ScrollBar.vertical: ScrollBar { id: rowsBar; objectName: "rowsScrollBar"; policy: ScrollBar.AlwaysOn }
         delegate: CompactTopVoteRow {
             width: ListView.view.width - rowsBar.width
-            store: root.store
+            settings: root.settings
+            session: root.session
+            requests: root.requests
+            deck: root.deck
             tab: tabModel
             sizeOffset: root.sizeOffset
             colors: root.colors

@@ -5,11 +5,13 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Live
 
 // The guest page's QR code with its link, copy and PNG save.
 Rectangle {
     id: root
-    property QtObject store: null
+    required property SettingsStore settings
+    required property EventSession session
     readonly property DashboardQRCardModel model: card
 
     visible: card.hasEvent
@@ -19,8 +21,8 @@ Rectangle {
 
     DashboardQRCardModel {
         id: card
-        session: root.store ? root.store.session : null
-        settings: root.store ? root.store.settingsStore : null
+        session: root.session
+        settings: root.settings
     }
 
     RowLayout {

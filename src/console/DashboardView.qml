@@ -4,23 +4,30 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Live
 
 // The dashboard: connecting, no event, or the event's cards.
 Rectangle {
     id: root
     objectName: "dashboardView"
 
-    required property QtObject store
-    property QtObject notificationStore: null
+    required property SettingsStore settings
+    required property EventSession session
+    required property RequestDesk requests
+    required property MessageDesk messages
+    required property DeckHandOff deck
+    required property NavigationState navigation
+    required property WebSocketManager webSocket
+    property NotificationStore notificationStore: null
     readonly property DashboardViewModel model: view
 
     color: Theme.background
 
     DashboardViewModel {
         id: view
-        session: root.store ? root.store.session : null
-        messages: root.store ? root.store.messages : null
-        navigation: root.store ? root.store.navigation : null
+        session: root.session
+        messages: root.messages
+        navigation: root.navigation
         notificationStore: root.notificationStore
     }
 
@@ -57,7 +64,7 @@ Rectangle {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 Layout.topMargin: 16
-                store: root.notificationStore
+                notifications: root.notificationStore
             }
             Item { Layout.fillHeight: true }
             SymbolImage {
@@ -122,7 +129,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
-                    store: root.notificationStore
+                    notifications: root.notificationStore
                 }
                 // A failed confirm or decline shows here too.
                 RowLayout {
@@ -156,7 +163,9 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
-                    store: root.store
+                    settings: root.settings
+                    session: root.session
+                    webSocket: root.webSocket
                 }
                 StatsCardsView {
                     Layout.fillWidth: true
@@ -171,14 +180,19 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
-                    store: root.store
+                    settings: root.settings
+                    session: root.session
                 }
                 RecentRequestsView {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
                     Layout.bottomMargin: 16
-                    store: root.store
+                    settings: root.settings
+                    session: root.session
+                    requests: root.requests
+                    deck: root.deck
+                    navigation: root.navigation
                 }
             }
         }

@@ -4,19 +4,20 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Live
 
 // The unread warnings and errors of the web service, one coloured banner each.
 ColumnLayout {
     id: root
     objectName: "notificationBanners"
-    property QtObject store: null
+    required property NotificationStore notifications
 
     spacing: 8
     visible: banners.count > 0
 
     NotificationBannerViewModel {
         id: view
-        store: root.store
+        store: root.notifications
     }
     Connections {
         target: Tr

@@ -4,11 +4,16 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Live
 
 // The five most-voted pending requests, or an empty state.
 Rectangle {
     id: root
-    property QtObject store: null
+    required property SettingsStore settings
+    required property EventSession session
+    required property RequestDesk requests
+    required property DeckHandOff deck
+    required property NavigationState navigation
 
     implicitHeight: column.implicitHeight + 24
     radius: 12
@@ -16,8 +21,8 @@ Rectangle {
 
     RecentRequestsViewModel {
         id: card
-        requests: root.store ? root.store.requests : null
-        navigation: root.store ? root.store.navigation : null
+        requests: root.requests
+        navigation: root.navigation
     }
 
     ColumnLayout {
@@ -66,7 +71,10 @@ Rectangle {
                 model: card.rows
                 delegate: RequestRowView {
                     Layout.fillWidth: true
-                    store: root.store
+                    settings: root.settings
+                    session: root.session
+                    requests: root.requests
+                    deck: root.deck
                     hold: rowHold
                 }
             }

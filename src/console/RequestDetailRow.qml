@@ -4,13 +4,17 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Live
 
 // One request of the requests screen: what was asked, its marks, and the
 // actions that fit its status.
 Rectangle {
     id: root
 
-    property QtObject store
+    property SettingsStore settings: null
+    property EventSession session: null
+    property RequestDesk requests: null
+    property DeckHandOff deck: null
     // The list's hold: a press acts on the request it began on, once.
     property ListHold hold
     required property int index
@@ -40,10 +44,10 @@ Rectangle {
 
     RequestDetailRowModel {
         id: row
-        requests: root.store ? root.store.requests : null
-        session: root.store ? root.store.session : null
-        deck: root.store ? root.store.deck : null
-        settings: root.store ? root.store.settingsStore : null
+        requests: root.requests
+        session: root.session
+        deck: root.deck
+        settings: root.settings
         request: root.request
     }
 

@@ -4,11 +4,15 @@ import Jukora.Model
 import QtQuick.Layouts
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Live
 
 // A pending request of the dashboard card, with confirm and decline.
 Item {
     id: root
-    property QtObject store
+    property SettingsStore settings: null
+    property EventSession session: null
+    property RequestDesk requests: null
+    property DeckHandOff deck: null
     // The list's hold: a press acts on the request it began on, once.
     property ListHold hold
     required property var request
@@ -30,10 +34,10 @@ Item {
 
     RequestRowViewModel {
         id: actions
-        requests: root.store ? root.store.requests : null
-        session: root.store ? root.store.session : null
-        deck: root.store ? root.store.deck : null
-        settings: root.store ? root.store.settingsStore : null
+        requests: root.requests
+        session: root.session
+        deck: root.deck
+        settings: root.settings
         request: root.request
     }
 

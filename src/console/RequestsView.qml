@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Live
 
 // The requests screen: status picker, export bar on the confirmed tab, the
 // export's outcome, and the list of request rows or its empty state.
@@ -11,17 +12,20 @@ Rectangle {
     id: root
     objectName: "requestsView"
 
-    required property QtObject store
+    required property SettingsStore settings
+    required property EventSession session
+    required property RequestDesk requests
+    required property DeckHandOff deck
     readonly property RequestsViewModel model: view
 
     color: Theme.background
 
     RequestsViewModel {
         id: view
-        requests: root.store ? root.store.requests : null
-        session: root.store ? root.store.session : null
-        deck: root.store ? root.store.deck : null
-        settings: root.store ? root.store.settingsStore : null
+        requests: root.requests
+        session: root.session
+        deck: root.deck
+        settings: root.settings
         onShowPostExportResetAlertChanged: showPostExportResetAlert ? resetAlert.open() : resetAlert.close()
     }
 
@@ -178,7 +182,10 @@ Rectangle {
                 ScrollBar.vertical: ScrollBar {}
                 delegate: RequestDetailRow {
                     width: ListView.view.width
-                    store: root.store
+                    settings: root.settings
+                    session: root.session
+                    requests: root.requests
+                    deck: root.deck
                     hold: list.hold
                 }
             }

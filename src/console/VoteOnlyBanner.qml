@@ -4,11 +4,14 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Live
 
 // Vote-only mode on (orange), or its guest threshold approaching (thin).
 Rectangle {
     id: root
-    property QtObject store: null
+    required property SettingsStore settings
+    required property EventSession session
+    required property WebSocketManager webSocket
 
     visible: banner.mode !== "none"
     implicitHeight: visible ? row.implicitHeight + 24 : 0
@@ -24,9 +27,9 @@ Rectangle {
 
     VoteOnlyBannerModel {
         id: banner
-        session: root.store ? root.store.session : null
-        settings: root.store ? root.store.settingsStore : null
-        webSocket: root.store ? root.store.webSocket : null
+        session: root.session
+        settings: root.settings
+        webSocket: root.webSocket
     }
 
     RowLayout {

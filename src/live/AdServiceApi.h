@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -19,6 +20,8 @@ namespace jukora::live {
 // the web service.
 class AdServiceApi : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application hands in its ad service.")
 
 public:
     using QObject::QObject;

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -47,6 +48,8 @@ struct DeckHandOffParts {
 // instance, owned by AppStore.
 class DeckHandOff : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The live store owns the one deck hand-off.")
     Q_PROPERTY(bool cdjLibrarySetupDone READ cdjLibrarySetupDone NOTIFY cdjLibrarySetupDoneChanged) // first connect has set up the lists' hand-off
 
 public:

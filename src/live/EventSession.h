@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -56,6 +57,8 @@ struct EventSessionParts {
 // stats and availableUpdate, which notify on every assignment.
 class EventSession : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The live store owns the one event session.")
     Q_PROPERTY(QVariant event READ eventValue NOTIFY eventChanged)                    // the connected DJEvent; null when none
     Q_PROPERTY(jukora::EventStats stats READ stats NOTIFY statsChanged)               // the event's counters
     Q_PROPERTY(qint64 guestCount READ guestCount NOTIFY guestCountChanged)            // guests as last reported

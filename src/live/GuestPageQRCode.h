@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringView>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -23,6 +24,8 @@ class EventSession;
 // changes, to or from no event included, not on every assignment of the event.
 class GuestPageQRCode : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the guest page QR code.")
 
 public:
     // `displayPoints` > 0 gives the image the pixel ratio that shows it at

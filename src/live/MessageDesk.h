@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -59,6 +60,8 @@ struct DJReply {
 // on them brings it back, failed, with its conversation and event.
 class MessageDesk : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The live store owns the one message desk.")
     Q_MOC_INCLUDE("live/MessageStore.h")
     Q_PROPERTY(jukora::live::MessageStore *messageStore READ messageStore CONSTANT)               // the event's guest messages
     Q_PROPERTY(QSet<qint64> knownMessageIds READ knownMessageIds NOTIFY knownMessageIdsChanged) // messages seen by "new-message"

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -30,6 +31,8 @@ namespace jukora::live {
 // deletes ended does not bring them back.
 class MessageStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The live store owns the one message store.")
     Q_PROPERTY(QList<jukora::GuestMessage> messages READ messages WRITE setMessages NOTIFY messagesChanged) // all messages
     Q_PROPERTY(qint64 unreadCount READ unreadCount NOTIFY messagesChanged)                                // messages not yet read
 public:

@@ -3,12 +3,15 @@
 #include "live/NavigationItem.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace jukora::live {
 
 // The destination the main window shows. One instance, owned by AppStore.
 class NavigationState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The live store owns the one navigation state.")
     Q_PROPERTY(jukora::live::NavigationItem selectedNavigation READ selectedNavigation WRITE setSelectedNavigation NOTIFY selectedNavigationChanged) // destination shown
 
 public:

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -17,6 +18,8 @@ namespace jukora::live {
 // changes; an equal list of notices notifies no one.
 class NotificationStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application owns the one notification store.")
     Q_PROPERTY(QList<jukora::DJNotification> notifications READ notifications NOTIFY notificationsChanged)             // as last fetched
     Q_PROPERTY(QList<jukora::DJNotification> bannerNotification READ bannerNotification NOTIFY notificationsChanged) // unread warnings and errors
     Q_PROPERTY(qint64 unreadCount READ unreadCount NOTIFY unreadCountChanged) // the service's count, lowered by each mark-read

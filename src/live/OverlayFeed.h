@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -48,6 +49,8 @@ struct OverlayFeedParts {
 // whether or not the value changed.
 class OverlayFeed : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The live store owns the one overlay feed.")
     Q_PROPERTY(jukora::OverlayConfig overlayConfig READ overlayConfig WRITE setOverlayConfig NOTIFY overlayConfigChanged) // the overlay's configuration
 
 public:

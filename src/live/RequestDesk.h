@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -43,6 +44,8 @@ struct RequestDeskParts {
 // of confirmed requests to the DJ program. One instance, owned by AppStore.
 class RequestDesk : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The live store owns the one request desk.")
     Q_MOC_INCLUDE("live/RequestStore.h")
     Q_PROPERTY(jukora::live::RequestStore *requestStore READ requestStore CONSTANT)               // the event's requests
     Q_PROPERTY(QSet<qint64> knownRequestIds READ knownRequestIds NOTIFY knownRequestIdsChanged) // requests seen by "new-request"

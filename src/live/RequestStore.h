@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -14,6 +15,8 @@ namespace jukora::live {
 // read; each keeps its entries' relative order where its sort key ties.
 class RequestStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The live store owns the one request store.")
     Q_PROPERTY(QList<jukora::MusicRequest> requests READ requests WRITE setRequests NOTIFY requestsChanged)   // all requests
     Q_PROPERTY(QList<jukora::MusicRequest> pendingRequests READ pendingRequests NOTIFY requestsChanged)     // most votes first
     Q_PROPERTY(QList<jukora::MusicRequest> confirmedRequests READ confirmedRequests NOTIFY requestsChanged) // newest confirmation first

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -38,6 +39,8 @@ namespace jukora::live {
 // close() leaves with close code 1000.
 class WebSocketManager : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The live store owns the one live channel.")
     Q_PROPERTY(jukora::live::ConnectionState state READ state NOTIFY stateChanged)      // shown by the sidebar header
     Q_PROPERTY(QString eventId READ eventId NOTIFY eventIdChanged)                       // the event joined
     Q_PROPERTY(QString serverUrl READ serverUrl NOTIFY serverUrlChanged)                 // base URL last given to open()

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Overlay
+import Jukora.Live
 
 // The overlay designer: the settings column on the left, the live preview
 // of the same page on the right. Every control writes the working copy,
@@ -12,7 +13,8 @@ Rectangle {
     id: root
     objectName: "overlayView"
 
-    required property QtObject store
+    required property OverlayFeed overlayFeed
+    required property AdServiceApi adService
     readonly property OverlayViewModel model: view
     property string newThemeName: ""
 
@@ -20,8 +22,8 @@ Rectangle {
 
     OverlayViewModel {
         id: view
-        overlayFeed: root.store ? root.store.overlayFeed : null
-        adService: root.store ? root.store.adService : null
+        overlayFeed: root.overlayFeed
+        adService: root.adService
     }
 
     Component.onCompleted: view.loadOnAppear()

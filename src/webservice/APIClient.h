@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -65,6 +66,8 @@ namespace jukora::webservice {
 // Confined to the main thread; coroutines take their arguments by value.
 class APIClient : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application creates the one web-service client.")
 
 public:
     static constexpr int kTimeoutMs = 60000;

@@ -274,7 +274,8 @@ TEST(QmlFiles, ShellViewsLoadWithTheirStores)
         // The settings screen's Pro DJ Link section, with the link source the app exposes.
         jukora::cdjlink::CDJLinkSource source;
         jukora::app::exposeCDJSource(&source);
-        QmlLoad link(appQmlUrl("ProDJLinkSettings.qml"), {{"store", storeValue}, {"width", 700}});
+        QmlLoad link(appQmlUrl("ProDJLinkSettings.qml"),
+                     {{"settings", QVariant::fromValue(rig.settings.get())}, {"width", 700}});
         EXPECT_TRUE(link.object());
         EXPECT_TRUE(link.warnings().isEmpty()) << link.warnings().join(QLatin1Char('\n')).toStdString();
     }

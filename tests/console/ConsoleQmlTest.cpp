@@ -45,6 +45,21 @@ QVariant object(QObject *o)
     return QVariant::fromValue(o);
 }
 
+// The live objects each console layout declares, as the shell hands them in.
+QVariantMap handedIn(live::test::LiveObjectsRig &rig, const char *file, QVariantMap more = {})
+{
+    const QLatin1String name(file);
+    if (name == QLatin1String("RequestsView.qml"))
+        return rig.layoutObjects({"settings", "session", "requests", "deck"}, std::move(more));
+    if (name == QLatin1String("DashboardView.qml"))
+        return rig.layoutObjects({"settings", "session", "requests", "messages", "deck", "navigation", "webSocket"},
+                                 std::move(more));
+    if (name == QLatin1String("CompactDJView.qml"))
+        return rig.layoutObjects({"settings", "session", "requests", "messages", "deck", "webSocket"}, std::move(more));
+    ADD_FAILURE() << "no hand-over known for " << file;
+    return more;
+}
+
 QList<MusicRequest> sampleRequests()
 {
     QList<MusicRequest> list;
@@ -152,7 +167,6 @@ TEST(ConsoleQml, GuestMarkupIsShownAsText)
                               QStringLiteral("<font size=7>LAUT</font>"), QStringLiteral("<b><big><big>Gast</big></big></b>")};
     ConsoleRig rig;
     rig.make();
-    const auto storeStandIn = rig.qmlStore();
     MusicRequest request = makeRequest(1, RequestStatus::pending, 3);
     request.title = markup.at(0);
     request.artist = markup.at(1);
@@ -172,7 +186,7 @@ TEST(ConsoleQml, GuestMarkupIsShownAsText)
     };
     for (const auto &screen : screens) {
         SCOPED_TRACE(screen.file);
-        QVariantMap properties {{"store", object(storeStandIn)}, {"width", 900}, {"height", 600}};
+        QVariantMap properties = handedIn(rig, screen.file, {{"width", 900}, {"height", 600}});
         if (QLatin1String(screen.file) == QLatin1String("CompactDJView.qml"))
             properties.insert(QStringLiteral("client"), object(nullptr)); // no bans to read
         QmlLoad load(qml(screen.file), properties);
@@ -190,7 +204,6 @@ TEST(ConsoleQml, CompactVoteCountsStayClearOfTheScrollBar)
 {
     ConsoleRig rig;
     rig.make();
-    const auto storeStandIn = rig.qmlStore();
     QList<MusicRequest> requests;
     for (qint64 i = 1; i <= 30; ++i) {
         MusicRequest r = makeRequest(i, RequestStatus::pending, 1 + i % 4); // not hot: the count is the rightmost
@@ -198,7 +211,8 @@ TEST(ConsoleQml, CompactVoteCountsStayClearOfTheScrollBar)
         requests << r;
     }
     rig.requestStore->setRequests(requests);
-    QmlScreen screen(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}, {"client", object(nullptr)}}, QSize(320, 600));
+    QmlScreen screen(qml("CompactDJView.qml"), handedIn(rig, "CompactDJView.qml", {{"client", object(nullptr)}}),
+                     QSize(320, 600));
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);
     auto *model = screen.model<console::CompactDJView>();
@@ -258,11 +272,10 @@ TEST(ConsoleQml, ADoubleClickOnDeclineDeclinesOneRequest)
 {
     ConsoleRig rig;
     rig.make();
-    const auto storeStandIn = rig.qmlStore();
     QList<MusicRequest> requests {makeRequest(1, RequestStatus::pending, 9), makeRequest(2, RequestStatus::pending, 5),
                                   makeRequest(3, RequestStatus::pending, 2)};
     rig.requestStore->setRequests(requests);
-    QmlScreen screen(qml("RequestsView.qml"), {{"store", object(storeStandIn)}}, QSize(900, 600));
+    QmlScreen screen(qml("RequestsView.qml"), handedIn(rig, "RequestsView.qml"), QSize(900, 600));
     ASSERT_TRUE(screen.root());
     ASSERT_TRUE(screen.waitExposed());
     auto *model = screen.model<console::RequestsView>();
@@ -314,7 +327,6 @@ TEST(ConsoleQml, CompactWindowShowsAnOfflineEventAndAnEmptyReply)
 {
     ConsoleRig rig;
     rig.make();
-    const auto storeStandIn = rig.qmlStore();
     DJEvent event;
     event.id = QStringLiteral("evt1");
     event.eventName = QStringLiteral("Sommerfest");
@@ -325,7 +337,8 @@ TEST(ConsoleQml, CompactWindowShowsAnOfflineEventAndAnEmptyReply)
     GuestMessage message = makeMessage(1, QStringLiteral("Spiel mal was von Daft Punk"));
     message.sessionId = QStringLiteral("s1");
     rig.messageStore->setMessages({message});
-    QmlScreen screen(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}, {"client", object(nullptr)}}, QSize(320, 600));
+    QmlScreen screen(qml("CompactDJView.qml"), handedIn(rig, "CompactDJView.qml", {{"client", object(nullptr)}}),
+                     QSize(320, 600));
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);
     ASSERT_TRUE(screen.waitExposed());
@@ -390,9 +403,8 @@ TEST(ConsoleQml, RequestsScreenWithEveryTab)
     ConsoleRig rig;
     rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
     rig.make();
-    const auto storeStandIn = rig.qmlStore();
     rig.requestStore->setRequests(sampleRequests());
-    QmlLoad load(qml("RequestsView.qml"), {{"store", object(storeStandIn)}, {"width", 900}, {"height", 600}});
+    QmlLoad load(qml("RequestsView.qml"), handedIn(rig, "RequestsView.qml", {{"width", 900}, {"height", 600}}));
     ASSERT_TRUE(load.object());
     auto *model = load.object()->property("model").value<console::RequestsView *>();
     ASSERT_TRUE(model);
@@ -445,7 +457,6 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
     ConsoleRig rig;
     rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
     rig.make();
-    const auto storeStandIn = rig.qmlStore();
     DJEvent event;
     event.id = QStringLiteral("evt1");
     event.eventName = QStringLiteral("Sommerfest");
@@ -501,7 +512,7 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
         EXPECT_GE(errors, 1) << where << ": " << shown.join(QStringLiteral(" | ")).toStdString();
     };
     {
-        QmlLoad load(qml("RequestsView.qml"), {{"store", object(storeStandIn)}, {"width", 700}, {"height", 600}});
+        QmlLoad load(qml("RequestsView.qml"), handedIn(rig, "RequestsView.qml", {{"width", 700}, {"height", 600}}));
         ASSERT_TRUE(load.object());
         auto *model = load.object()->property("model").value<console::RequestsView *>();
         for (const char *tab : {"confirmed"}) {
@@ -511,14 +522,17 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
         }
     }
     {
-        QmlLoad load(qml("DashboardView.qml"), {{"store", object(storeStandIn)}, {"notificationStore", object(&notifications)},
-                                                {"width", 700}, {"height", 900}});
+        QmlLoad load(qml("DashboardView.qml"),
+                     handedIn(rig, "DashboardView.qml",
+                              {{"notificationStore", object(&notifications)}, {"width", 700}, {"height", 900}}));
         ASSERT_TRUE(load.object());
         load.settle(60);
         expectClear(qobject_cast<QQuickItem *>(load.object()), "dashboard");
     }
     {
-        QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}, {"client", object(nullptr)}, {"width", 320}, {"height", 600}});
+        QmlLoad load(
+            qml("CompactDJView.qml"),
+            handedIn(rig, "CompactDJView.qml", {{"client", object(nullptr)}, {"width", 320}, {"height", 600}}));
         ASSERT_TRUE(load.object());
         auto *model = load.object()->property("model").value<console::CompactDJView *>();
         for (const char *tab : {"wishlist", "topVotes"}) {
@@ -535,9 +549,8 @@ TEST(ConsoleQml, RequestStatusTabsShareTheRowEqually)
 {
     ConsoleRig rig;
     rig.make();
-    const auto storeStandIn = rig.qmlStore();
     rig.requestStore->setRequests(sampleRequests());
-    QmlLoad load(qml("RequestsView.qml"), {{"store", object(storeStandIn)}, {"width", 900}, {"height", 600}});
+    QmlLoad load(qml("RequestsView.qml"), handedIn(rig, "RequestsView.qml", {{"width", 900}, {"height", 600}}));
     ASSERT_TRUE(load.object());
     load.settle(40);
     QQuickItem *picker = findItem(qobject_cast<QQuickItem *>(load.object()), QStringLiteral("statusPicker"));
@@ -560,12 +573,11 @@ TEST(ConsoleQml, DashboardInEachState)
 {
     ConsoleRig rig;
     rig.make();
-    const auto storeStandIn = rig.qmlStore();
     EmptyNotifications api;
     NotificationStore notifications(api);
-    QmlLoad load(qml("DashboardView.qml"), {{"store", object(storeStandIn)},
-                                                {"notificationStore", object(&notifications)},
-                                                {"width", 900}, {"height", 700}});
+    QmlLoad load(qml("DashboardView.qml"),
+                 handedIn(rig, "DashboardView.qml",
+                          {{"notificationStore", object(&notifications)}, {"width", 900}, {"height", 700}}));
     ASSERT_TRUE(load.object());
     load.settle(30);
     EXPECT_EQ(notifications.notifications().size(), 1);
@@ -619,7 +631,6 @@ TEST(ConsoleQml, CompactViewWithEveryTab)
     ConsoleRig rig;
     rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
     rig.make();
-    const auto storeStandIn = rig.qmlStore();
     rig.dj.virtualDJStatus = {BridgeStatus::Kind::connected, QStringLiteral("8.5")};
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("t.mp3"));
@@ -635,7 +646,8 @@ TEST(ConsoleQml, CompactViewWithEveryTab)
     own.isDjReply = true;
     rig.messageStore->setMessages({message, makeMessage(2, QStringLiteral("Danke!")), own});
     rig.requests->setExportedRequestIds({2});
-    QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}, {"client", object(nullptr)}, {"width", 320}, {"height", 600}});
+    QmlLoad load(qml("CompactDJView.qml"),
+                 handedIn(rig, "CompactDJView.qml", {{"client", object(nullptr)}, {"width", 320}, {"height", 600}}));
     ASSERT_TRUE(load.object());
     auto *model = load.object()->property("model").value<console::CompactDJView *>();
     ASSERT_TRUE(model);

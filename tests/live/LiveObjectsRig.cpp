@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace jukora::live::test {
 
 LiveObjectsRig::LiveObjectsRig()
@@ -122,6 +124,33 @@ QQmlPropertyMap *LiveObjectsRig::qmlStore()
     for (const auto &[name, object] : objects)
         m_qmlStore->insert(QString::fromLatin1(name), object);
     return m_qmlStore.get();
+}
+
+QVariantMap LiveObjectsRig::layoutObjects(std::initializer_list<const char *> names, QVariantMap more)
+{
+    const std::pair<const char *, QVariant> objects[] = {
+        {"settings", QVariant::fromValue(settings.get())},
+        {"session", QVariant::fromValue(session.get())},
+        {"requests", QVariant::fromValue(requests.get())},
+        {"messages", QVariant::fromValue(messages.get())},
+        {"deck", QVariant::fromValue(deck.get())},
+        {"overlayFeed", QVariant::fromValue(overlayFeed.get())},
+        {"navigation", QVariant::fromValue(navigation.get())},
+        {"requestStore", QVariant::fromValue(requestStore.get())},
+        {"messageStore", QVariant::fromValue(messageStore.get())},
+        {"webSocket", QVariant::fromValue(webSocket.get())},
+        {"djManager", QVariant::fromValue(djSoftwareManager())},
+    };
+    for (const char *name : names) {
+        const auto found = std::find_if(std::begin(objects), std::end(objects),
+                                        [name](const auto &object) { return qstrcmp(object.first, name) == 0; });
+        if (found == std::end(objects)) {
+            ADD_FAILURE() << "no live object named " << name;
+            continue;
+        }
+        more.insert(QString::fromLatin1(name), found->second);
+    }
+    return more;
 }
 
 void LiveObjectsRig::handTo(QObject &view, DJSoftwareManagerApi *djSoftware)

@@ -18,6 +18,9 @@
 
 #include <QObject>
 #include <QQmlPropertyMap>
+#include <QVariantMap>
+
+#include <initializer_list>
 
 #include <memory>
 #include <optional>
@@ -116,6 +119,13 @@ public:
     // as a screen's layout receives them in `store` (`store.settingsStore`,
     // `store.session`, …).
     QQmlPropertyMap *qmlStore();
+
+    // The objects a screen's layout declares, under the names it declares
+    // them (settings, session, requests, messages, deck, overlayFeed,
+    // navigation, requestStore, messageStore, webSocket, djManager), as the
+    // shell hands them in: QmlLoad(url, rig.layoutObjects({"settings", "session"})).
+    // An unknown name fails the test.
+    QVariantMap layoutObjects(std::initializer_list<const char *> names, QVariantMap more = {});
 
     // Hands `view` the objects it has a property for, as its layout would:
     // settings, session (or eventSession), requests, messages, deck,

@@ -341,12 +341,12 @@ TEST(OverlayPreview, TestButtonsReachThePreviewOnlyAutoPreviewAlsoThePages)
 TEST(OverlayDesignerQml, ScreenLoadsWithoutWarnings)
 {
     DesignerRig d;
-    // What the layout reads of the central state.
-    QQmlPropertyMap store;
-    store.insert(QStringLiteral("overlayFeed"), QVariant::fromValue(d.feed.get()));
-    store.insert(QStringLiteral("adService"), QVariant::fromValue(static_cast<AdServiceApi *>(&d.ads)));
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Overlay/OverlayView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue(&store)}}, QSize(1200, 800));
+    // The live objects the layout declares.
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Overlay/OverlayView.qml")),
+        {{QStringLiteral("overlayFeed"), QVariant::fromValue(d.feed.get())},
+         {QStringLiteral("adService"), QVariant::fromValue(static_cast<AdServiceApi *>(&d.ads))}},
+        QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<OverlayView>();
     ASSERT_TRUE(view);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Jukora.Live
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Ads
@@ -10,16 +11,16 @@ import Jukora.Screens.Ads
 Rectangle {
     id: root
     objectName: "adManagerView"
-    required property QtObject store
+    required property SettingsStore settings
     // The ad service (AdService) the application built.
-    required property QtObject adService
+    required property AdServiceApi adService
     readonly property AdManagerViewModel model: view
     color: Theme.background
 
     AdManagerViewModel {
         id: view
         service: root.adService
-        settings: root.store ? root.store.settingsStore : null
+        settings: root.settings
         onIsRenamingChanged: isRenaming ? renameDialog.open() : renameDialog.close()
         onShowCreateChanged: showCreate ? createSheet.open() : createSheet.close()
     }

@@ -3,14 +3,15 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Ui
 import Jukora.Screens.Contests
+import Jukora.Model
 
 // The contests: the list on the left, the selected contest's detail on the
 // right. Each selected contest gets a detail of its own.
 Item {
     id: root
     objectName: "contestView"
-    property QtObject store
-    property QtObject service
+    required property SettingsStore settings
+    required property ContestService service
     // ContestViewModel.listState
     readonly property int loadingState: 0
     readonly property int emptyState: 1
@@ -19,7 +20,7 @@ Item {
 
     ContestViewModel {
         id: view
-        settings: root.store ? root.store.settingsStore : null
+        settings: root.settings
         service: root.service
         onShowCreateChanged: showCreate ? createPopup.open() : createPopup.close()
         onRenamingContestIdChanged: renamingContestId.length > 0 ? renameDialog.open() : renameDialog.close()

@@ -4,13 +4,14 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Events
 
 // The accent colour: a swatch of the stored text and a colour dialog without
 // alpha; texts go through the screen's conversions.
 RowLayout {
     id: row
     required property string hex
-    required property QtObject view
+    required property EventManagementViewModel view
     signal picked(string hex)
 
     Label { text: Tr.t("event_accent_color", Tr.language); color: Theme.primaryText }

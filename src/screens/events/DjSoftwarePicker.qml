@@ -3,12 +3,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Events
 
 // The event's DJ program with the library's track count per program, the
 // hint and the no-tracks warning.
 ColumnLayout {
     id: picker
-    required property QtObject view
+    required property EventManagementViewModel view
     required property string value
     signal picked(string value)
 

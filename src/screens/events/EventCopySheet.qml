@@ -3,13 +3,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Events
 
 // A new event as a copy of a saved one, under a new name.
 Popup {
     id: sheet
     objectName: "copySheet"
 
-    required property QtObject view
+    required property EventManagementViewModel view
 
     modal: true
     width: 420

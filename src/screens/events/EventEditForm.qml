@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Events
 
 // The edit form of the chosen event: ten sections, the close button and Save.
 // Every control writes a field of the screen; the vote-only switch and the
@@ -11,7 +12,7 @@ Item {
     id: form
     objectName: "editForm"
 
-    required property QtObject view
+    required property EventManagementViewModel view
 
     component SectionHeader: Label {
         Layout.topMargin: 14

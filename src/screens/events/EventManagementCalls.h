@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -28,6 +29,8 @@ namespace jukora::events {
 // over its client and hands it to the screen (`api`).
 class EventManagementCalls : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application builds the event calls once.")
 
 public:
     using QObject::QObject;

@@ -5,6 +5,7 @@ import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Events
 import Jukora.Screens.Media
+import Jukora.Live
 
 // The events screen: the list of the DJ's events on the left, the edit form
 // of the chosen event on the right, and the sheets and questions of its flows.
@@ -12,9 +13,13 @@ Rectangle {
     id: root
     objectName: "eventManagementView"
 
-    required property QtObject store
+    required property SettingsStore settings
+    required property EventSession session
+    required property RequestDesk requests
+    required property DeckHandOff deck
+    required property NavigationState navigation
     // The event calls (EventManagementCalls) the application built.
-    required property QtObject eventCalls
+    required property EventManagementCalls eventCalls
     readonly property EventManagementViewModel model: view
 
     color: Theme.background
@@ -22,11 +27,11 @@ Rectangle {
     EventManagementViewModel {
         id: view
         api: root.eventCalls
-        session: root.store ? root.store.session : null
-        requests: root.store ? root.store.requests : null
-        deck: root.store ? root.store.deck : null
-        navigation: root.store ? root.store.navigation : null
-        settings: root.store ? root.store.settingsStore : null
+        session: root.session
+        requests: root.requests
+        deck: root.deck
+        navigation: root.navigation
+        settings: root.settings
         onShowNoProfileAlertChanged: showNoProfileAlert ? noProfileAlert.open() : noProfileAlert.close()
         onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()
         onShowDiscardQuestionChanged: showDiscardQuestion ? discardAlert.open() : discardAlert.close()
@@ -254,7 +259,8 @@ Rectangle {
         contentItem: Loader {
             active: view.showQRPrintSheet
             sourceComponent: QRPrintDesignerView {
-                store: root.store
+                settings: root.settings
+                session: root.session
                 isEmbedded: false
             }
         }

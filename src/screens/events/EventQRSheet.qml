@@ -4,6 +4,7 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Events
 
 // The guest link of one event and its QR code: copy the link, save the code
 // as PNG, or go on to the poster designer.
@@ -11,7 +12,7 @@ Popup {
     id: sheet
     objectName: "qrSheet"
 
-    required property QtObject view
+    required property EventManagementViewModel view
 
     modal: true
     width: 400

@@ -4,6 +4,7 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Events
 
 // The form of a new event: event and profile, start, branding, requests,
 // DJ software and tips. Every control writes a field of the screen.
@@ -11,7 +12,7 @@ Popup {
     id: sheet
     objectName: "newEventSheet"
 
-    required property QtObject view
+    required property EventManagementViewModel view
 
     modal: true
     width: 560

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -33,6 +34,8 @@ namespace jukora::library {
 // APIError::noActiveEvent before anything is sent).
 class LibraryCalls : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application builds the library calls once.")
 
 public:
     using QObject::QObject;
@@ -85,6 +88,8 @@ using SourceResult = std::variant<T, QString>;
 // and the streaming enrichment of the DJ's server libraries.
 class LocalSources : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application builds the local sources once.")
 
 public:
     using QObject::QObject;

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Library
+import Jukora.Live
 
 // The library browser: the DJ's server libraries on the left, the selected
 // library's tracks on the right.
@@ -11,10 +12,11 @@ Rectangle {
     id: root
     objectName: "libraryView"
 
-    required property QtObject store
+    required property SettingsStore settings
+    required property NavigationState navigation
     // The library calls (LibraryCalls) and local sources (LocalSources) the application built.
-    required property QtObject libraryCalls
-    required property QtObject localSources
+    required property LibraryCalls libraryCalls
+    required property LocalSources localSources
     readonly property LibraryViewModel model: view
 
     color: Theme.background
@@ -23,8 +25,8 @@ Rectangle {
         id: view
         api: root.libraryCalls
         sources: root.localSources
-        navigation: root.store.navigation
-        settings: root.store.settingsStore
+        navigation: root.navigation
+        settings: root.settings
         onShowRenameSheetChanged: {
             if (showRenameSheet) {
                 renameSheet.name = renameText

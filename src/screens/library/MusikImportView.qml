@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Library
+import Jukora.Live
 
 // The music import screen: source and mode on top, the source's playlists
 // and the preview of their tracks side by side, the import bar below. For
@@ -14,13 +15,15 @@ Rectangle {
     id: root
     objectName: "musikImportView"
 
-    required property QtObject store
+    required property SettingsStore settings
+    required property EventSession session
+    required property NavigationState navigation
     // The library calls (LibraryCalls) and local sources (LocalSources) the application built.
-    required property QtObject libraryCalls
-    required property QtObject localSources
+    required property LibraryCalls libraryCalls
+    required property LocalSources localSources
     readonly property MusikImportViewModel model: view
-    // The playlist match screens, set by the application; each gets `store`
-    // and `serverTrackCount` when made. Unset: a neutral panel.
+    // The playlist match screens, set by the application with the objects
+    // they use; each gets `serverTrackCount` when made. Unset: a neutral panel.
     property Component spotifyMatchScreen: null
     property Component appleMusicMatchScreen: null
 
@@ -30,9 +33,9 @@ Rectangle {
         id: view
         api: root.libraryCalls
         sources: root.localSources
-        settings: root.store.settingsStore
-        session: root.store.session
-        navigation: root.store.navigation
+        settings: root.settings
+        session: root.session
+        navigation: root.navigation
         onShowLibraryNameSheetChanged: {
             if (showLibraryNameSheet) {
                 nameSheet.name = libraryName
@@ -163,8 +166,6 @@ Rectangle {
                     return made ? made : matchNotAvailable
                 }
                 onLoaded: {
-                    if (item.hasOwnProperty("store"))
-                        item.store = root.store
                     if (item.hasOwnProperty("serverTrackCount"))
                         item.serverTrackCount = view.serverTrackCount
                 }

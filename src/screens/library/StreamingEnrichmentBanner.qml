@@ -11,7 +11,7 @@ Rectangle {
     id: root
     property alias trackCount: banner.trackCount
     // The local sources whose enrichment runs (LocalSources).
-    required property QtObject sources
+    required property LocalSources sources
     readonly property alias model: banner
 
     StreamingEnrichmentBannerModel { id: banner; sources: root.sources }

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Matching
+import Jukora.Live
 
 // The Apple Music match screen: the library's playlists, then the review of
 // the chosen one.
@@ -12,9 +13,10 @@ Rectangle {
     id: root
     objectName: "appleMusicMatchView"
 
-    required property QtObject store
+    required property SettingsStore settings
+    required property EventSession session
     // The screen's services (MatchServices) the application built.
-    required property QtObject matchServices
+    required property MatchServices matchServices
     property int serverTrackCount: 0
     readonly property AppleMusicMatchViewModel model: view
     readonly property color pink: "#FF2D55"
@@ -24,8 +26,8 @@ Rectangle {
     AppleMusicMatchViewModel {
         id: view
         services: root.matchServices
-        settings: root.store.settingsStore
-        eventSession: root.store.session
+        settings: root.settings
+        eventSession: root.session
         serverTrackCount: root.serverTrackCount
     }
 

@@ -87,7 +87,8 @@ struct MatchScreenServices {
 // The services as one object, so that a layout can hand them over.
 class MatchServices : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("The application builds the match services once.")
 
 public:
     explicit MatchServices(MatchScreenServices services, QObject *parent = nullptr)

@@ -5,6 +5,7 @@ import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Playlists
 import Jukora.Screens.Matching
+import Jukora.Live
 
 // The Spotify match screen: a playlist by link or from the DJ's own list,
 // then its review with the import and the exports.
@@ -12,10 +13,11 @@ Rectangle {
     id: root
     objectName: "spotifyMatchView"
 
-    required property QtObject store
+    required property SettingsStore settings
+    required property EventSession session
     // The screen's services (MatchServices) and export targets (PlaylistExportTargets) the application built.
-    required property QtObject matchServices
-    required property QtObject exportTargets
+    required property MatchServices matchServices
+    required property PlaylistExportTargets exportTargets
     property int serverTrackCount: 0
     readonly property SpotifyMatchViewModel model: view
     readonly property color spotifyGreen: Qt.rgba(0.11, 0.73, 0.33, 1)
@@ -26,8 +28,8 @@ Rectangle {
         id: view
         services: root.matchServices
         exportTargets: root.exportTargets
-        settings: root.store.settingsStore
-        eventSession: root.store.session
+        settings: root.settings
+        eventSession: root.session
         serverTrackCount: root.serverTrackCount
     }
 

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Media
+import Jukora.Live
 
 // The animated story: the settings panel with its music section on the left,
 // the looping preview on the right, the export with its progress on top.
@@ -12,9 +13,10 @@ Rectangle {
     id: root
     objectName: "animatedStoryGeneratorView"
 
-    required property QtObject store
+    required property SettingsStore settings
+    required property EventSession session
     // The story exports (StoryExports) the application built; they outlive the screen.
-    required property QtObject storyExports
+    required property StoryExports storyExports
     property bool isEmbedded: true
     readonly property AnimatedStoryGeneratorViewModel model: view
 
@@ -25,8 +27,8 @@ Rectangle {
     AnimatedStoryGeneratorViewModel {
         id: view
         exports: root.storyExports
-        settings: root.store.settingsStore
-        session: root.store.session
+        settings: root.settings
+        session: root.session
         isEmbedded: root.isEmbedded
         // A video finished while another tab shows waits until this one shows again.
         onFinishedVideoChanged: if (hasFinishedVideo && root.visible) saveDialog.openToSave()

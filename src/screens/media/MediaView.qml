@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Jukora.Live
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Profiles
@@ -13,13 +14,14 @@ Rectangle {
     id: root
     objectName: "mediaView"
 
-    required property QtObject store
+    required property SettingsStore settings
+    required property EventSession session
     // The profile calls (ProfilesCalls) and the share offers (SharingService)
     // the application built, for the QR and social picture tabs.
-    required property QtObject profilesCalls
-    required property QtObject sharing
+    required property ProfilesCalls profilesCalls
+    required property SharingService sharing
     // The story exports (StoryExports) the application built; they outlive the screen.
-    required property QtObject storyExports
+    required property StoryExports storyExports
     readonly property MediaViewModel model: view
     readonly property Item screen: tabScreens.currentIndex === 1 ? posterLoader.item
                                    : tabScreens.currentIndex === 2 ? socialLoader.item
@@ -116,18 +118,32 @@ Rectangle {
 
     Component {
         id: qrTab
-        QRView { store: root.store; profilesCalls: root.profilesCalls }
+        QRView {
+            settings: root.settings
+            session: root.session
+            profilesCalls: root.profilesCalls
+        }
     }
     Component {
         id: posterTab
-        QRPrintDesignerView { store: root.store; isEmbedded: true }
+        QRPrintDesignerView { settings: root.settings; session: root.session; isEmbedded: true }
     }
     Component {
         id: socialTab
-        SocialMediaGeneratorView { store: root.store; sharing: root.sharing; isEmbedded: true }
+        SocialMediaGeneratorView {
+            settings: root.settings
+            session: root.session
+            sharing: root.sharing
+            isEmbedded: true
+        }
     }
     Component {
         id: storyTab
-        AnimatedStoryGeneratorView { store: root.store; storyExports: root.storyExports; isEmbedded: true }
+        AnimatedStoryGeneratorView {
+            settings: root.settings
+            session: root.session
+            storyExports: root.storyExports
+            isEmbedded: true
+        }
     }
 }

@@ -5,13 +5,15 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Media
+import Jukora.Live
 
 // The printable QR poster: controls on the left, the page on the right.
 Rectangle {
     id: root
     objectName: "qrPrintDesignerView"
 
-    required property QtObject store
+    required property SettingsStore settings
+    required property EventSession session
     property bool isEmbedded: true
     readonly property QRPrintDesignerViewModel model: view
 
@@ -21,8 +23,8 @@ Rectangle {
 
     QRPrintDesignerViewModel {
         id: view
-        settings: root.store.settingsStore
-        session: root.store.session
+        settings: root.settings
+        session: root.session
         isEmbedded: root.isEmbedded
     }
 

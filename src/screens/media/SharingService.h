@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace jukora::media {
 
@@ -13,6 +14,8 @@ namespace jukora::media {
 // to the social picture screen (`sharing`).
 class SharingService : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application builds the sharing service once.")
 
 public:
     using QObject::QObject;

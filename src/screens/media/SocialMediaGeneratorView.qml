@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Media
+import Jukora.Live
 
 // The social-media picture: format, style preset and elements on the left,
 // the picture and its size on the right.
@@ -12,9 +13,10 @@ Rectangle {
     id: root
     objectName: "socialMediaGeneratorView"
 
-    required property QtObject store
+    required property SettingsStore settings
+    required property EventSession session
     // Copying and e-mailing the picture (SharingService), from the application.
-    required property QtObject sharing
+    required property SharingService sharing
     property bool isEmbedded: true
     readonly property SocialMediaGeneratorViewModel model: view
 
@@ -25,8 +27,8 @@ Rectangle {
     SocialMediaGeneratorViewModel {
         id: view
         sharing: root.sharing
-        settings: root.store.settingsStore
-        session: root.store.session
+        settings: root.settings
+        session: root.session
         isEmbedded: root.isEmbedded
     }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSize>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <atomic>
 #include <memory>
@@ -113,6 +114,8 @@ private:
 // One export runs at a time.
 class StoryExports : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application hands in the story exports.")
 
 public:
     explicit StoryExports(QObject *parent = nullptr);

@@ -4,6 +4,8 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Messages
+import Jukora.Live
+import Jukora.WebService
 
 // The messages screen: the conversations on the left, the open one on the
 // right, the toolbar with templates, broadcast, text size, selection and
@@ -12,9 +14,11 @@ Rectangle {
     id: root
     objectName: "messagesView"
 
-    required property QtObject store
+    required property SettingsStore settings
+    required property MessageDesk messages
+    required property MessageStore messageStore
     // The web-service client (APIClient) the application built.
-    required property QtObject client
+    required property APIClient client
     readonly property MessagesViewModel model: view
     readonly property color blue: Theme.blue
 
@@ -23,9 +27,9 @@ Rectangle {
     MessagesViewModel {
         id: view
         client: root.client
-        messageStore: root.store ? root.store.messageStore : null
-        messages: root.store ? root.store.messages : null
-        settings: root.store ? root.store.settingsStore : null
+        messageStore: root.messageStore
+        messages: root.messages
+        settings: root.settings
         onShowDeleteAllConfirmChanged: showDeleteAllConfirm ? deleteAllDialog.open() : deleteAllDialog.close()
         onShowTemplateEditorChanged: showTemplateEditor ? templateSheet.open() : templateSheet.close()
         onShowBroadcastSheetChanged: showBroadcastSheet ? broadcastSheet.open() : broadcastSheet.close()

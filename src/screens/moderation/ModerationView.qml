@@ -4,6 +4,8 @@ import Jukora.Model
 import QtQuick.Layouts
 import Jukora.Ui
 import Jukora.Screens.Moderation
+import Jukora.Live
+import Jukora.WebService
 
 // The moderation screen: bans, the event's guest devices and the automatic
 // ban settings, in three tabs, with the error line under the tab bar.
@@ -11,9 +13,10 @@ Rectangle {
     id: root
     objectName: "moderationView"
 
-    required property QtObject store
+    required property SettingsStore settings
+    required property MessageStore messageStore
     // The web-service client (APIClient) the application built.
-    required property QtObject client
+    required property APIClient client
     readonly property ModerationViewModel model: view
 
     color: Theme.background
@@ -21,8 +24,8 @@ Rectangle {
     ModerationViewModel {
         id: view
         client: root.client
-        messageStore: root.store ? root.store.messageStore : null
-        settingsStore: root.store ? root.store.settingsStore : null
+        messageStore: root.messageStore
+        settingsStore: root.settings
         onShowAddBanSheetChanged: showAddBanSheet ? addBanPopup.open() : addBanPopup.close()
     }
 

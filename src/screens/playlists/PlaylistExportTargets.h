@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -20,6 +21,8 @@ namespace jukora::playlists {
 // export sheet (`exportTargets`).
 class PlaylistExportTargets : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application builds the export targets once.")
 
 public:
     using QObject::QObject;

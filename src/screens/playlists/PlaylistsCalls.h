@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -22,6 +23,8 @@ namespace jukora::playlists {
 // The web-service calls of the playlists screen and its rematch sheet.
 class PlaylistsCalls : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application builds the playlist calls once.")
 
 public:
     using QObject::QObject;

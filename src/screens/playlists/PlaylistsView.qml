@@ -11,10 +11,10 @@ Rectangle {
     id: root
     objectName: "playlistsView"
 
-    required property QtObject store
+    required property SettingsStore settings
     // The playlist calls (PlaylistsCalls) and export targets (PlaylistExportTargets) the application built.
-    required property QtObject playlistsCalls
-    required property QtObject exportTargets
+    required property PlaylistsCalls playlistsCalls
+    required property PlaylistExportTargets exportTargets
     readonly property PlaylistsViewModel model: view
 
     color: Theme.background
@@ -23,7 +23,7 @@ Rectangle {
         id: view
         api: root.playlistsCalls
         exportTargets: root.exportTargets
-        settings: root.store.settingsStore
+        settings: root.settings
         onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()
         onErrorMessageChanged: errorMessage.length > 0 ? errorAlert.open() : errorAlert.close()
     }

@@ -3,11 +3,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Profiles
 
 // One social or tip link of the profile editor: its symbol and its field.
 RowLayout {
     id: linkRow
-    required property QtObject panel
+    required property ProfileEditPanelModel panel
     required property string field
     required property string titleKey
     required property string symbol

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -22,6 +23,8 @@ namespace jukora::profiles {
 // application builds one over its client and hands it to each screen (`api`).
 class ProfilesCalls : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application builds the profile calls once.")
 
 public:
     using QObject::QObject;

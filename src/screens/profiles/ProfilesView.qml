@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Profiles
+import Jukora.Live
 
 // The DJ's profiles: the list on the left, the editor of the chosen or of a
 // new profile on the right.
@@ -11,9 +12,10 @@ Rectangle {
     id: root
     objectName: "profilesView"
 
-    required property QtObject store
-    // The profile calls the application built (ProfilesCalls).
-    required property QtObject profilesCalls
+    required property SettingsStore settings
+    required property EventSession session
+    // The profile calls the application built.
+    required property ProfilesCalls profilesCalls
     readonly property ProfilesViewModel model: view
 
     color: Theme.background
@@ -21,8 +23,8 @@ Rectangle {
     ProfilesViewModel {
         id: view
         api: root.profilesCalls
-        settings: root.store.settingsStore
-        session: root.store.session
+        settings: root.settings
+        session: root.session
         onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()
     }
 

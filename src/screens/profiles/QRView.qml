@@ -5,15 +5,17 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Profiles
+import Jukora.Live
 
 // The guest page's QR code with the guest and DJ links, copying, saving and printing.
 Rectangle {
     id: root
     objectName: "qrView"
 
-    required property QtObject store
-    // The profile calls the application built (ProfilesCalls).
-    required property QtObject profilesCalls
+    required property SettingsStore settings
+    required property EventSession session
+    // The profile calls the application built.
+    required property ProfilesCalls profilesCalls
     readonly property QRViewModel model: view
 
     color: Theme.background
@@ -21,8 +23,8 @@ Rectangle {
     QRViewModel {
         id: view
         api: root.profilesCalls
-        settings: root.store.settingsStore
-        session: root.store.session
+        settings: root.settings
+        session: root.session
     }
 
     Component.onCompleted: view.refreshQRScreen()

@@ -5,15 +5,19 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Profiles
+import Jukora.Live
 
 // The DJ's figures: six tiles, the status bar, the events table and the most-voted requests.
 Rectangle {
     id: root
     objectName: "statsView"
 
-    required property QtObject store
-    // The profile calls the application built (ProfilesCalls).
-    required property QtObject profilesCalls
+    required property SettingsStore settings
+    required property EventSession session
+    required property RequestStore requestStore
+    required property MessageStore messageStore
+    // The profile calls the application built.
+    required property ProfilesCalls profilesCalls
     readonly property StatsViewModel model: view
 
     color: Theme.background
@@ -28,10 +32,10 @@ Rectangle {
     StatsViewModel {
         id: view
         api: root.profilesCalls
-        settings: root.store.settingsStore
-        session: root.store.session
-        requestStore: root.store.requestStore
-        messageStore: root.store.messageStore
+        settings: root.settings
+        session: root.session
+        requestStore: root.requestStore
+        messageStore: root.messageStore
     }
 
     Component.onCompleted: view.reloadStats()

@@ -4,22 +4,25 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Profiles
+import Jukora.Live
+import Jukora.WebService
 
 // Opens the web service's console in the browser and reloads the event's data.
 Rectangle {
     id: root
     objectName: "webConsoleView"
 
-    required property QtObject store
-    property QtObject auth: null
+    required property SettingsStore settings
+    required property EventSession session
+    property AuthStore auth: null
     readonly property WebConsoleViewModel model: view
 
     color: Theme.background
 
     WebConsoleViewModel {
         id: view
-        settings: root.store.settingsStore
-        session: root.store.session
+        settings: root.settings
+        session: root.session
         auth: root.auth
     }
 

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Settings
+import Jukora.WebService
 
 // The data management screen: import from another account, server backups,
 // server reset.
@@ -11,9 +12,9 @@ Rectangle {
     id: root
     objectName: "dataManagementView"
 
-    required property QtObject store
+    required property SettingsStore settings
     // The web-service client (APIClient) the application built.
-    required property QtObject client
+    required property APIClient client
     readonly property DataManagementViewModel model: view
     signal backRequested()
 
@@ -22,7 +23,7 @@ Rectangle {
     DataManagementViewModel {
         id: view
         client: root.client
-        settings: root.store.settingsStore
+        settings: root.settings
     }
 
     Component.onCompleted: view.appeared()

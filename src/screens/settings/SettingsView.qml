@@ -5,6 +5,8 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Settings
+import Jukora.Live
+import Jukora.WebService
 
 // The settings screen: one scrolling form of grouped sections, with the data
 // management screen pushed on its own stack. Controls that store at once call
@@ -14,12 +16,15 @@ Rectangle {
     id: root
     objectName: "settingsView"
 
-    required property QtObject store
+    required property SettingsStore settings
+    required property EventSession session
+    required property NavigationState navigation
+    required property var djManager
     // The web-service client (APIClient) and the streaming secrets (StreamingSecrets) the application built.
-    required property QtObject client
-    required property QtObject streamingSecrets
+    required property APIClient client
+    required property StreamingSecrets streamingSecrets
     // The Spotify client (SpotifyService) the application built.
-    required property QtObject spotify
+    required property SpotifyService spotify
     property QtObject auth: null
     property SettingsHelpActions help: null
     readonly property SettingsViewModel model: view
@@ -42,10 +47,10 @@ Rectangle {
         client: root.client
         streamingSecrets: root.streamingSecrets
         spotify: root.spotify
-        settings: root.store.settingsStore
-        session: root.store.session
-        djSoftware: root.store.djManager
-        navigation: root.store.navigation
+        settings: root.settings
+        session: root.session
+        djSoftware: root.djManager
+        navigation: root.navigation
         auth: root.auth
         help: root.help
         onFolderPickRequested: (row, title, acceptLabel, currentFolder) => {
@@ -83,7 +88,7 @@ Rectangle {
     Component {
         id: dataManagementPage
         DataManagementView {
-            store: root.store
+            settings: root.settings
             client: root.client
             onBackRequested: stack.pop()
         }
@@ -380,7 +385,7 @@ Rectangle {
                         Layout.fillWidth: true
                         active: view.proDJLinkSectionSource.length > 0
                         source: view.proDJLinkSectionSource
-                        onLoaded: if ("store" in item) item.store = root.store
+                        onLoaded: if ("settings" in item) item.settings = root.settings
                     }
                     Label {
                         visible: !proDJLink.active

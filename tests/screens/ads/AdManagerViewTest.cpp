@@ -218,7 +218,9 @@ TEST_F(AdManagerTest, LayoutsLoadWithoutWarnings)
 {
     using jukora::test::QmlLoad;
     {
-        QmlLoad empty(QUrl(QStringLiteral("qrc:/Jukora/Screens/Ads/AdManagerView.qml")), {{"store", QVariant::fromValue<QObject *>(nullptr)}, {"adService", QVariant::fromValue<QObject *>(nullptr)}});
+        QmlLoad empty(QUrl(QStringLiteral("qrc:/Jukora/Screens/Ads/AdManagerView.qml")),
+                      {{"settings", QVariant::fromValue<QObject *>(nullptr)},
+                       {"adService", QVariant::fromValue<QObject *>(nullptr)}});
         ASSERT_TRUE(empty.object());
     }
     addNamed(QStringLiteral("Sichtbar"));

@@ -212,8 +212,6 @@ TEST_F(AdStandInTest, BroadcastCarriesTheStoredSnippet)
 TEST_F(AdStandInTest, ManagerAndEditorAsAPersonSeesThem)
 {
     m_settings.update([](AppSettings &s) { s.activeEventId = QStringLiteral("ads-event"); });
-    QQmlPropertyMap store;
-    store.insert(QStringLiteral("settingsStore"), QVariant::fromValue(&m_settings));
     AdService service(AdServiceParts {m_api, m_preferences.store(), m_clock, [] { return QSet<QUuid>(); }});
     EventAd banner;
     banner.id = QUuid::createUuid();
@@ -241,7 +239,7 @@ TEST_F(AdStandInTest, ManagerAndEditorAsAPersonSeesThem)
     if (!dir.isEmpty())
         QDir().mkpath(dir);
     jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Ads/AdManagerView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(&store)},
+                                   {{QStringLiteral("settings"), QVariant::fromValue<QObject *>(&m_settings)},
                                     {QStringLiteral("adService"), QVariant::fromValue<QObject *>(&service)}},
                                    QSize(1100, 760));
     ASSERT_TRUE(screen.root());

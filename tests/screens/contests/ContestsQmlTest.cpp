@@ -71,10 +71,11 @@ TEST_F(ContestsQml, ListDetailSheetAndEditorLoadWithoutWarnings)
     enter(id, QStringLiteral("Cleo"));
     ASSERT_EQ(m_service.call("POST", QStringLiteral("/api/dj/contests/%1/draw").arg(id), {}, m_token).status, 200);
 
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(m_app.qmlStore()))},
-                                    {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}},
-                                   QSize(1200, 800));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
+        {{QStringLiteral("settings"), QVariant::fromValue(static_cast<QObject *>(m_app.settings.get()))},
+         {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}},
+        QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = findModel<ContestView>(screen.object());
     ASSERT_TRUE(view);
@@ -131,10 +132,11 @@ TEST_F(ContestsQml, ASaveAfterSwitchingContestsStoresOnlyTheShownContestsDesign)
               2);
     m_service.service().journal().clear();
 
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(m_app.qmlStore()))},
-                                    {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}},
-                                   QSize(1200, 800));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
+        {{QStringLiteral("settings"), QVariant::fromValue(static_cast<QObject *>(m_app.settings.get()))},
+         {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}},
+        QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = findModel<ContestView>(screen.object());
     ASSERT_TRUE(view);
@@ -199,10 +201,11 @@ TEST_F(ContestsQml, ListAndDetailSpeakTheInterfaceLanguage)
     activate(id);
     enter(id, QStringLiteral("Anna"));
 
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(m_app.qmlStore()))},
-                                    {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}},
-                                   QSize(1200, 800));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
+        {{QStringLiteral("settings"), QVariant::fromValue(static_cast<QObject *>(m_app.settings.get()))},
+         {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}},
+        QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = findModel<ContestView>(screen.object());
     ASSERT_TRUE(view);

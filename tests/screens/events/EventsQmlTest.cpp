@@ -62,9 +62,11 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     // The sheets and questions open in the screen's window.
     FakeEventManagementCalls api;
     api.events = notSignedIn;
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
-                                    {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}, QSize(1200, 800));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}),
+        QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
@@ -150,12 +152,13 @@ TEST(EventsQml, RowsUpdateInPlace)
     LiveObjectsRig app;
     app.make();
     saveSummerAndWinter();
-    QQmlPropertyMap *const standIn = app.qmlStore();
     FakeEventManagementCalls api;
     api.events = notSignedIn;
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)},
-                                    {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}, QSize(1200, 800));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}),
+        QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
@@ -194,15 +197,13 @@ TEST(EventsQml, EmptyListExplainsHowToBeginAndTheHeaderCounts)
     app.make(settings);
     SavedEvent::saveAll({});
 
-    QQmlPropertyMap *const standIn = app.qmlStore();
-
     FakeEventManagementCalls api;
     api.events = notSignedIn;
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)},
-                                {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                                {QStringLiteral("width"), 1100},
-                                {QStringLiteral("height"), 700}});
+                               app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
+                                                 {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
+                                                  {QStringLiteral("width"), 1100},
+                                                  {QStringLiteral("height"), 700}}));
     ASSERT_TRUE(load.object());
     auto *view = load.object()->property("model").value<EventManagementView *>();
     ASSERT_TRUE(view);
@@ -267,13 +268,13 @@ TEST(EventsQml, GuestMessagePauseInTheInterfaceLanguage)
     app.make(settings);
     SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"))});
 
-    QQmlPropertyMap *const standIn = app.qmlStore();
-
     FakeEventManagementCalls api;
     api.events = notSignedIn;
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)},
-                                    {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}, QSize(1200, 800));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}),
+        QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
@@ -349,28 +350,44 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
     ASSERT_TRUE(shell.open(QIODevice::WriteOnly));
     shell.write(R"(
         import QtQuick
+        import Jukora.Live
+        import Jukora.Model
         import Jukora.Screens.Events
         Item {
             id: shell
-            required property QtObject store
-            required property QtObject eventCalls
+            required property SettingsStore settings
+            required property EventSession session
+            required property RequestDesk requests
+            required property DeckHandOff deck
+            required property NavigationState navigation
+            required property EventManagementCalls eventCalls
             property string destination: "events"
             Loader {
                 objectName: "screenLoader"
                 anchors.fill: parent
                 sourceComponent: shell.destination === "events" ? events : other
             }
-            Component { id: events; EventManagementView { store: shell.store; eventCalls: shell.eventCalls } }
+            Component {
+                id: events
+                EventManagementView {
+                    settings: shell.settings
+                    session: shell.session
+                    requests: shell.requests
+                    deck: shell.deck
+                    navigation: shell.navigation
+                    eventCalls: shell.eventCalls
+                }
+            }
             Component { id: other; Rectangle { color: "grey" } }
         })");
     shell.close();
-    QQmlPropertyMap *const standIn = app.qmlStore();
     FakeEventManagementCalls api;
     api.events = notSignedIn;
-    jukora::test::QmlScreen host(QUrl::fromLocalFile(shell.fileName()),
-                                 {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)},
-                                  {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}},
-                                 QSize(1200, 800));
+    jukora::test::QmlScreen host(
+        QUrl::fromLocalFile(shell.fileName()),
+        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}),
+        QSize(1200, 800));
     QQuickItem *root = host.root();
     ASSERT_TRUE(root);
     ASSERT_TRUE(host.waitExposed());
@@ -447,9 +464,11 @@ TEST(EventsQml, TheStartIsShownWholeWhateverTheDJName)
     SavedEvent::saveAll(events);
     FakeEventManagementCalls api;
     api.events = notSignedIn;
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
-                                    {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}, QSize(1200, 800));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}),
+        QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     ASSERT_TRUE(screen.waitExposed());
     auto *list = screen.find(QStringLiteral("eventList"));
@@ -510,9 +529,11 @@ TEST(EventsQml, SwitchesLineUpAndOnlyANameWithoutRoomIsCut)
     SavedEvent::saveAll(events);
     FakeEventManagementCalls api;
     api.events = notSignedIn;
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
-                                    {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}, QSize(1400, 900));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}),
+        QSize(1400, 900));
     ASSERT_TRUE(screen.root());
     ASSERT_TRUE(screen.waitExposed());
     auto *view = screen.model<EventManagementView>();

@@ -47,11 +47,12 @@ struct LayoutFakes {
     FakeLibraryCalls api;
     FakeLocalSources sources;
     // The layout's properties: the store and the fakes.
-    QVariantMap props(QObject *store)
+    // The fakes beside the live objects the layout declares.
+    QVariantMap props(QVariantMap objects)
     {
-        return {{"store", QVariant::fromValue(store)},
-                {"libraryCalls", QVariant::fromValue<QObject *>(&api)},
-                {"localSources", QVariant::fromValue<QObject *>(&sources)}};
+        objects.insert("libraryCalls", QVariant::fromValue<QObject *>(&api));
+        objects.insert("localSources", QVariant::fromValue<QObject *>(&sources));
+        return objects;
     }
 };
 
@@ -89,7 +90,8 @@ TEST(LibraryQml, ImportScreenForEverySource)
     streamed.genre = QStringLiteral("House");
     fakes.sources.rekordboxTrackLists.insert(QStringLiteral("1"), {streamed, localTrack(QStringLiteral("T"), QStringLiteral("B"))});
 
-    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), fakes.props(app.qmlStore()), QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"),
+                     fakes.props(app.layoutObjects({"settings", "session", "navigation"})), QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     auto *view = screen.object()->property("model").value<MusikImportView *>();
     ASSERT_NE(view, nullptr);
@@ -143,7 +145,8 @@ TEST(LibraryQml, ImportScreenSeratoInBothModesAndTheRekordboxError)
     writeCrate(QStringLiteral("Sets%%Friday"), {QStringLiteral("/Users/dj/Music/Caf\u00e9 del Mar - Cre\u0300me.mp3")});
     writeCrate(QStringLiteral("Sets%%Saturday"), warm.mid(0, 5));
 
-    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), fakes.props(app.qmlStore()), QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"),
+                     fakes.props(app.layoutObjects({"settings", "session", "navigation"})), QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     auto *view = screen.object()->property("model").value<MusikImportView *>();
     ASSERT_NE(view, nullptr);
@@ -185,7 +188,8 @@ TEST(LibraryQml, ImportScreenSeratoWithoutItsFolder)
     QTemporaryDir home;
     platform::setHomeDirectoryOverride(home.path());
 
-    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), fakes.props(app.qmlStore()), QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"),
+                     fakes.props(app.layoutObjects({"settings", "session", "navigation"})), QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     QQuickItem *root = screen.root();
     auto *view = screen.object()->property("model").value<MusikImportView *>();
@@ -242,7 +246,8 @@ TEST(LibraryQml, BrowserAndRows)
     fakes.sources.artwork.insert(2, QStringLiteral("ftp://127.0.0.1:9/cover.jpg"));
     fakes.api.libraryTracks = [=](qint64) { return QList<Track> {hidden, streamed}; };
 
-    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), fakes.props(app.qmlStore()), QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), fakes.props(app.layoutObjects({"settings", "navigation"})),
+                     QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     auto *view = screen.object()->property("model").value<LibraryView *>();
     ASSERT_NE(view, nullptr);
@@ -295,7 +300,8 @@ TEST(LibraryQml, TheSelectedNameIsCutOnlyWithoutRoom)
             libraries << DJLibrary {i + 1, names.at(i), 3, std::nullopt};
         return libraries;
     };
-    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), fakes.props(app.qmlStore()), QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), fakes.props(app.layoutObjects({"settings", "navigation"})),
+                     QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     QQuickItem *root = screen.root();
     auto *view = root->property("model").value<LibraryView *>();
@@ -328,7 +334,8 @@ TEST(LibraryQml, NoLibrariesSaysHowToMakeTheFirst)
     jukora::test::ScreenRig app;
     app.make();
     LayoutFakes fakes;
-    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), fakes.props(app.qmlStore()), QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), fakes.props(app.layoutObjects({"settings", "navigation"})),
+                     QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     QQuickItem *root = screen.root();
     auto *view = root->property("model").value<LibraryView *>();
@@ -369,7 +376,8 @@ TEST(LibraryQml, ImportWithoutAnEventKeepsTheListAndSaysWhatToDo)
     fakes.sources.rekordboxTrackLists.insert(QStringLiteral("1"), {localTrack(QStringLiteral("T"), QStringLiteral("A")),
                                                                   localTrack(QStringLiteral("U"), QStringLiteral("B"))});
 
-    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), fakes.props(app.qmlStore()), QSize(580, 700));
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"),
+                     fakes.props(app.layoutObjects({"settings", "session", "navigation"})), QSize(580, 700));
     ASSERT_TRUE(screen.root());
     QQuickItem *root = screen.root();
     auto *view = root->property("model").value<MusikImportView *>();

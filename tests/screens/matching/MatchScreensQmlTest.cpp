@@ -108,8 +108,7 @@ TEST(MatchScreensQml, ScreensLoadWithoutWarnings)
     // The Music library's export is looked for where no file is.
     matching::setMusicLibraryExportPath(app.prefs(), QStringLiteral("/nowhere/Library.xml"));
 
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
-                             {QStringLiteral("serverTrackCount"), 12}};
+    const QVariantMap props = app.layoutObjects({"settings", "session"}, {{QStringLiteral("serverTrackCount"), 12}});
     matching::ITunesLibraryService musicLibrary;
     MatchScreenServices given;
     given.preferences = &app.prefs();
@@ -135,9 +134,10 @@ TEST(MatchScreensQml, TheAppleMusicBrowserOnALibraryExport)
     given.preferences = &app.prefs();
     given.musicLibrary = &musicLibrary;
     MatchServices services(given);
-    jukora::test::QmlScreen screen(matchingQmlUrl("AppleMusicMatchView.qml"),
-                                   withServices("AppleMusicMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, services),
-                                   QSize(1100, 800));
+    jukora::test::QmlScreen screen(
+        matchingQmlUrl("AppleMusicMatchView.qml"),
+        withServices("AppleMusicMatchView.qml", app.layoutObjects({"settings", "session"}), services),
+        QSize(1100, 800));
     QQuickItem *item = screen.root();
     ASSERT_TRUE(item);
     auto *view = screen.model<AppleMusicMatchView>();
@@ -159,9 +159,9 @@ TEST(MatchScreensQml, TheSpotifyChoicePageWithTheGuideOpen)
     given.preferences = &app.prefs();
     given.spotify = &matching::SpotifyService::shared();
     MatchServices services(given);
-    jukora::test::QmlScreen screen(matchingQmlUrl("SpotifyMatchView.qml"),
-                                   withServices("SpotifyMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, services),
-                                   QSize(1100, 800));
+    jukora::test::QmlScreen screen(
+        matchingQmlUrl("SpotifyMatchView.qml"),
+        withServices("SpotifyMatchView.qml", app.layoutObjects({"settings", "session"}), services), QSize(1100, 800));
     auto *view = screen.model<SpotifyMatchView>();
     ASSERT_TRUE(view);
     QQuickItem *item = screen.root();
@@ -188,9 +188,10 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
     browsing.preferences = &app.prefs();
     browsing.spotify = &matching::SpotifyService::shared();
     MatchServices browsingServices(browsing);
-    jukora::test::QmlScreen screen(matchingQmlUrl("SpotifyMatchView.qml"),
-                                   withServices("SpotifyMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, browsingServices),
-                                   QSize(1100, 800));
+    jukora::test::QmlScreen screen(
+        matchingQmlUrl("SpotifyMatchView.qml"),
+        withServices("SpotifyMatchView.qml", app.layoutObjects({"settings", "session"}), browsingServices),
+        QSize(1100, 800));
     auto *view = screen.model<SpotifyMatchView>();
     ASSERT_TRUE(view);
     QQuickItem *item = screen.root();
@@ -252,9 +253,9 @@ TEST(MatchScreensQml, TheMissingTracksButtonOpensTheNotFoundSheet)
     given.appleMusic = &appleMusic;
     MatchServices services(given);
 
-    jukora::test::QmlScreen screen(matchingQmlUrl("SpotifyMatchView.qml"),
-                                   withServices("SpotifyMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, services),
-                                   QSize(1100, 800));
+    jukora::test::QmlScreen screen(
+        matchingQmlUrl("SpotifyMatchView.qml"),
+        withServices("SpotifyMatchView.qml", app.layoutObjects({"settings", "session"}), services), QSize(1100, 800));
     auto *view = screen.model<SpotifyMatchView>();
     ASSERT_TRUE(view);
     QQuickItem *item = screen.root();

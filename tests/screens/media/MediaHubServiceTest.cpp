@@ -98,12 +98,13 @@ protected:
 
 TEST_F(MediaHubServiceTest, EveryDesignerShowsTheBannerFromTheService)
 {
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Media/MediaView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_rig.qmlStore())},
-                                    {QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&m_profiles)},
-                                    {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&m_sharing)},
-                                    {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&m_exports)}},
-                                   QSize(1280, 860));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Media/MediaView.qml")),
+        m_rig.layoutObjects({"settings", "session"},
+                            {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&m_profiles)},
+                             {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&m_sharing)},
+                             {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&m_exports)}}),
+        QSize(1280, 860));
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);
     ASSERT_TRUE(screen.waitExposed());

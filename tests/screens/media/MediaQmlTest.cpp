@@ -65,7 +65,7 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
     SharingService sharing;
     StoryExports exports;
 
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
+    const QVariantMap props = app.layoutObjects({"settings", "session"});
     QVariantMap hubProps = props;
     hubProps.insert(QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api));
     hubProps.insert(QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing));
@@ -205,7 +205,7 @@ TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
         app.session->setEvent(event);
         for (const char *file : designers) {
             SCOPED_TRACE(std::string(file) + (eventHasBanner ? " with a banner" : " without a banner"));
-            QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
+            QVariantMap props = app.layoutObjects({"settings", "session"});
             if (QString::fromLatin1(file) == QLatin1String("SocialMediaGeneratorView.qml"))
                 props.insert(QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing));
             if (QString::fromLatin1(file) == QLatin1String("AnimatedStoryGeneratorView.qml"))
@@ -258,7 +258,7 @@ TEST(MediaQml, FormatCardsHoldTheirCaptionsInBothLanguages)
         event.eventName = QStringLiteral("Party");
         app.session->setEvent(event);
         jukora::test::QmlScreen screen(mediaQmlUrl("QRPrintDesignerView.qml"),
-                                       {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1200, 800));
+                                       app.layoutObjects({"settings", "session"}), QSize(1200, 800));
         QQuickItem *root = screen.root();
         ASSERT_TRUE(root);
         screen.settle();
@@ -310,10 +310,10 @@ TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
     FakeProfilesCalls api;
     SharingService sharing;
     StoryExports exports; // outlives both hubs
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
-                             {QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)},
-                             {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing)},
-                             {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)}};
+    const QVariantMap props = app.layoutObjects(
+        {"settings", "session"}, {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)},
+                                  {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing)},
+                                  {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)}});
     const auto shownScreen = [](jukora::test::QmlLoad &load) {
         return load.object()->property("screen").value<QQuickItem *>();
     };

@@ -67,9 +67,12 @@ TEST(MessagesQml, ScreenChatAndSheetsLoadWithoutWarnings)
                                               message(3, "s1", QString(), QStringLiteral("Gern!"), true),
                                               message(4, "s2", QString(), QStringLiteral("Yo"))});
 
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
-                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}, QSize(1200, 800));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
+        app.layoutObjects(
+            {"settings", "messages", "messageStore"},
+            {{QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}),
+        QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<messages::MessagesView>();
     ASSERT_TRUE(view);
@@ -138,9 +141,12 @@ TEST(MessagesQml, ModerationTabsAndAddBanSheetLoadWithoutWarnings)
 {
     LiveObjectsRig app;
     app.make(offlineSettings());
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Moderation/ModerationView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
-                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}, QSize(1200, 800));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Moderation/ModerationView.qml")),
+        app.layoutObjects(
+            {"settings", "messages", "messageStore"},
+            {{QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}),
+        QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<moderation::ModerationView>();
     ASSERT_TRUE(view);
@@ -167,9 +173,12 @@ TEST(MessagesQml, AClickOpensTheGuestThePointerWasOn)
     QList<GuestMessage> list {message(1, "s1", "Anna", QStringLiteral("Hallo")), message(2, "s2", "Ben", QStringLiteral("Yo")),
                               message(3, "s3", "Cem", QStringLiteral("Hey"))};
     app.messageStore->setMessagesOf(QStringLiteral("evt1"), list);
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
-                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}, QSize(1200, 800));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
+        app.layoutObjects(
+            {"settings", "messages", "messageStore"},
+            {{QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}),
+        QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     ASSERT_TRUE(screen.waitExposed());
     auto *view = screen.model<messages::MessagesView>();

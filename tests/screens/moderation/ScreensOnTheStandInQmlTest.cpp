@@ -81,9 +81,12 @@ TEST_F(ScreensOnTheStandIn, MessagesScreenWithAnOpenChat)
     guestsWrite();
     listArrives();
     // In a window of the app's usual size.
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())},
-                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}, QSize(1200, 760));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
+        m_app.layoutObjects(
+            {"settings", "messages", "messageStore"},
+            {{QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}),
+        QSize(1200, 760));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<messages::MessagesView>();
     ASSERT_TRUE(view);
@@ -118,8 +121,9 @@ TEST_F(ScreensOnTheStandIn, AFailedReplyAfterLeavingTheScreen)
     webservice::ServerTarget::routeForTesting(m_service.base(), QStringLiteral("http://127.0.0.1:9"));
     const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
     const QUrl layout(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml"));
-    const QVariantMap store {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())},
-                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}};
+    const QVariantMap store = m_app.layoutObjects(
+        {"settings", "messages", "messageStore"},
+        {{QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}});
     {
         jukora::test::QmlScreen screen(layout, store, QSize(1200, 760));
         auto *view = screen.model<messages::MessagesView>();
@@ -153,9 +157,12 @@ TEST_F(ScreensOnTheStandIn, ModerationTabsAndTheAddBanSheet)
     QCoro::waitFor(m_client.createBan(QStringLiteral("device-troll-7"), std::nullopt, QString(), QStringLiteral("permanent"),
                                       std::nullopt));
     // In a window of the app's usual size.
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Moderation/ModerationView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())},
-                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}, QSize(1200, 760));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Moderation/ModerationView.qml")),
+        m_app.layoutObjects(
+            {"settings", "messageStore"},
+            {{QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}),
+        QSize(1200, 760));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<moderation::ModerationView>();
     ASSERT_TRUE(view);

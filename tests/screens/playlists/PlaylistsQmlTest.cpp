@@ -73,9 +73,9 @@ TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
                      makePlaylist(2, QStringLiteral("Crate"), QStringLiteral("serato"), std::nullopt)};
     FakeExportTargets targets;
 
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
-                             {QStringLiteral("playlistsCalls"), QVariant::fromValue<QObject *>(&api)},
-                             {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)}};
+    const QVariantMap props = app.layoutObjects(
+        {"settings"}, {{QStringLiteral("playlistsCalls"), QVariant::fromValue<QObject *>(&api)},
+                       {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)}});
     {
         jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props, QSize(1100, 800));
         ASSERT_TRUE(screen.root());

@@ -246,9 +246,9 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
     FakeExportTargets targets;
     const QString shots = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
     {
-        const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())},
-                                 {QStringLiteral("playlistsCalls"), QVariant::fromValue<QObject *>(&api)},
-                                 {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)}};
+        const QVariantMap props = m_app.layoutObjects(
+            {"settings"}, {{QStringLiteral("playlistsCalls"), QVariant::fromValue<QObject *>(&api)},
+                           {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)}});
         jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props,
                                        QSize(1100, 760));
         QQuickItem *item = screen.root();

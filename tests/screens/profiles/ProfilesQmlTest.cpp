@@ -77,9 +77,10 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
     };
 
     // The screens load as they appear, with the fake handed in as the application hands its calls.
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
-                             {QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)}};
-    const QVariantMap storeOnly {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
+    const QVariantMap calls {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)}};
+    const QVariantMap props = app.layoutObjects({"settings", "session"}, calls);
+    const QVariantMap statsProps = app.layoutObjects({"settings", "session", "requestStore", "messageStore"}, calls);
+    const QVariantMap storeOnly = app.layoutObjects({"settings", "session"});
     {
         jukora::test::QmlScreen screen(profilesQmlUrl("ProfilesView.qml"), props, QSize(1000, 800));
         ASSERT_TRUE(screen.root());
@@ -130,7 +131,7 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
         EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
     {
-        jukora::test::QmlScreen screen(profilesQmlUrl("StatsView.qml"), props, QSize(1000, 800));
+        jukora::test::QmlScreen screen(profilesQmlUrl("StatsView.qml"), statsProps, QSize(1000, 800));
         ASSERT_TRUE(screen.root());
         auto *view = screen.model<StatsView>();
         view->setApi(&api);
@@ -229,8 +230,8 @@ TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
     api.replyDelay = std::chrono::milliseconds(100);
 
     jukora::test::QmlScreen screen(profilesQmlUrl("ProfilesView.qml"),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
-                                    {QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)}},
+                                   app.layoutObjects({"settings", "session"}, {{QStringLiteral("profilesCalls"),
+                                                                                QVariant::fromValue<QObject *>(&api)}}),
                                    QSize(1000, 700));
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);
@@ -304,10 +305,11 @@ TEST(ProfilesQml, StatisticsShowTheyAreLoadingUntilTheFiguresAreIn)
         e.totalVotes = 3;
         return QList<SingleEventStats> {e};
     };
-    jukora::test::QmlScreen screen(profilesQmlUrl("StatsView.qml"),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
-                                    {QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)}},
-                                   QSize(1000, 700));
+    jukora::test::QmlScreen screen(
+        profilesQmlUrl("StatsView.qml"),
+        app.layoutObjects({"settings", "session", "requestStore", "messageStore"},
+                          {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)}}),
+        QSize(1000, 700));
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);
     auto *view = screen.model<StatsView>();

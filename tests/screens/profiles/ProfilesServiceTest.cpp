@@ -519,7 +519,9 @@ TEST_F(ProfilesServiceTest, ScreensAsAPersonSeesThem)
     QDir().mkpath(folder);
     for (const char *file : {"ProfilesView.qml", "QRView.qml", "StatsView.qml", "WebConsoleView.qml"}) {
         SCOPED_TRACE(file);
-        QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_rig.qmlStore())}};
+        QVariantMap props = QString::fromLatin1(file) == QLatin1String("StatsView.qml")
+                                ? m_rig.layoutObjects({"settings", "session", "requestStore", "messageStore"})
+                                : m_rig.layoutObjects({"settings", "session"});
         if (QString::fromLatin1(file) != QLatin1String("WebConsoleView.qml"))
             props.insert(QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&m_api));
         jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Profiles/") + QString::fromLatin1(file)),

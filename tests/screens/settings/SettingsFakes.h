@@ -139,12 +139,14 @@ struct SettingsRig {
         return *view;
     }
 
-    // What a layout receives as `store`, with `dj` as the DJ programs.
-    QObject *qmlStore()
+    // The objects a settings layout declares, with `dj` as the DJ programs.
+    QVariantMap layoutObjects(std::initializer_list<const char *> names, QVariantMap more = {})
     {
-        QQmlPropertyMap *store = app.qmlStore();
-        store->insert(QStringLiteral("djManager"), QVariant::fromValue(static_cast<live::DJSoftwareManagerApi *>(&dj)));
-        return store;
+        QVariantMap objects = app.layoutObjects(names, std::move(more));
+        if (objects.contains(QStringLiteral("djManager")))
+            objects.insert(QStringLiteral("djManager"),
+                           QVariant::fromValue(static_cast<live::DJSoftwareManagerApi *>(&dj)));
+        return objects;
     }
 };
 

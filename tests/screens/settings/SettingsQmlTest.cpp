@@ -46,14 +46,16 @@ TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
     rig.make(s);
     rig.dj.playlist = QStringLiteral("Jukora Event");
 
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(rig.qmlStore())},
-                                    {QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))},
-                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())},
-                                    {QStringLiteral("streamingSecrets"),
-                                     QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared())},
-                                    {QStringLiteral("spotify"), QVariant::fromValue<QObject *>(&matching::SpotifyService::shared())}},
-                                   QSize(1000, 800));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
+        rig.layoutObjects(
+            {"settings", "session", "navigation", "djManager"},
+            {{QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))},
+             {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())},
+             {QStringLiteral("streamingSecrets"),
+              QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared())},
+             {QStringLiteral("spotify"), QVariant::fromValue<QObject *>(&matching::SpotifyService::shared())}}),
+        QSize(1000, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<SettingsView>();
     ASSERT_TRUE(view);
@@ -93,9 +95,10 @@ TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
     }
 
     // The data management screen on its own.
-    jukora::test::QmlLoad data(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/DataManagementView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(rig.qmlStore())},
-                                {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}});
+    jukora::test::QmlLoad data(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/DataManagementView.qml")),
+        rig.layoutObjects({"settings"}, {{QStringLiteral("client"),
+                                          QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}));
     ASSERT_TRUE(data.object());
     auto *manage = data.object()->property("model").value<DataManagementView *>();
     ASSERT_TRUE(manage);
@@ -119,14 +122,16 @@ TEST(SettingsQml, AppearanceAndLanguagePickersShowTheChoiceInTheAccent)
     s.appearanceMode = AppearanceMode::light;
     s.language = QStringLiteral("en");
     rig.make(s);
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(rig.qmlStore())},
-                                    {QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))},
-                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())},
-                                    {QStringLiteral("streamingSecrets"),
-                                     QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared())},
-                                    {QStringLiteral("spotify"), QVariant::fromValue<QObject *>(&matching::SpotifyService::shared())}},
-                                   QSize(1000, 800));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
+        rig.layoutObjects(
+            {"settings", "session", "navigation", "djManager"},
+            {{QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))},
+             {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())},
+             {QStringLiteral("streamingSecrets"),
+              QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared())},
+             {QStringLiteral("spotify"), QVariant::fromValue<QObject *>(&matching::SpotifyService::shared())}}),
+        QSize(1000, 800));
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);
     ASSERT_TRUE(screen.waitExposed());

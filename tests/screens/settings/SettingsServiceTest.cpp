@@ -446,10 +446,14 @@ TEST_F(SettingsServiceTest, DeveloperSettingsAndDataManagementLayoutsOnTheStandI
     ASSERT_TRUE(m_production.signIn(m_auth, QStringLiteral("dev@example.com")));
     ASSERT_TRUE(m_production.createEvent(m_client, QStringLiteral("dev-event"), QStringLiteral("DJ Dev"), QStringLiteral("Club")));
     {
-        SettingsLayoutOnTheStandIn settings(QStringLiteral("SettingsView.qml"),
-                                            {{QStringLiteral("store"), QVariant::fromValue<QObject *>(&m_store)},
-                                             {QStringLiteral("auth"), QVariant::fromValue(&m_auth)}},
-                                            m_auth);
+        SettingsLayoutOnTheStandIn settings(
+            QStringLiteral("SettingsView.qml"),
+            {{QStringLiteral("settings"), QVariant::fromValue<QObject *>(&m_settings)},
+             {QStringLiteral("session"), QVariant::fromValue<QObject *>(m_session.get())},
+             {QStringLiteral("navigation"), QVariant::fromValue<QObject *>(&m_navigation)},
+             {QStringLiteral("djManager"), QVariant::fromValue(static_cast<live::DJSoftwareManagerApi *>(&m_dj))},
+             {QStringLiteral("auth"), QVariant::fromValue(&m_auth)}},
+            m_auth);
         ASSERT_TRUE(settings.root());
         auto *view = settings.root()->property("model").value<SettingsView *>();
         ASSERT_TRUE(view);
@@ -476,7 +480,8 @@ TEST_F(SettingsServiceTest, DeveloperSettingsAndDataManagementLayoutsOnTheStandI
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(QCoro::waitFor(m_client.createBackup()).ok());
     SettingsLayoutOnTheStandIn data(QStringLiteral("DataManagementView.qml"),
-                                    {{QStringLiteral("store"), QVariant::fromValue<QObject *>(&m_store)}}, m_auth);
+                                    {{QStringLiteral("settings"), QVariant::fromValue<QObject *>(&m_settings)}},
+                                    m_auth);
     ASSERT_TRUE(data.root());
     auto *manage = data.root()->property("model").value<DataManagementView *>();
     ASSERT_TRUE(manage);
@@ -497,10 +502,14 @@ TEST_F(SettingsServiceTest, LinksOpenThroughTheDesktopsOpener)
         GTEST_SKIP() << "run by desktop_checks.sh";
     m_settings.update([](AppSettings &s) { s.language = QStringLiteral("en"); });
     ASSERT_TRUE(m_production.signIn(m_auth, QStringLiteral("admin@example.com")));
-    SettingsLayoutOnTheStandIn settings(QStringLiteral("SettingsView.qml"),
-                                        {{QStringLiteral("store"), QVariant::fromValue<QObject *>(&m_store)},
-                                         {QStringLiteral("auth"), QVariant::fromValue(&m_auth)}},
-                                        m_auth);
+    SettingsLayoutOnTheStandIn settings(
+        QStringLiteral("SettingsView.qml"),
+        {{QStringLiteral("settings"), QVariant::fromValue<QObject *>(&m_settings)},
+         {QStringLiteral("session"), QVariant::fromValue<QObject *>(m_session.get())},
+         {QStringLiteral("navigation"), QVariant::fromValue<QObject *>(&m_navigation)},
+         {QStringLiteral("djManager"), QVariant::fromValue(static_cast<live::DJSoftwareManagerApi *>(&m_dj))},
+         {QStringLiteral("auth"), QVariant::fromValue(&m_auth)}},
+        m_auth);
     ASSERT_TRUE(settings.root());
     auto *view = settings.root()->property("model").value<SettingsView *>();
     ASSERT_TRUE(view);

@@ -1,0 +1,15 @@
+import QtQuick
+import QtQuick.Controls.Basic.impl
+import Jukora.Live
+
+// One layout handed a whole object untyped, one handed exactly what it reads,
+// typed, but reading a property its type lacks, and a property whose type is
+// not known.
+Item {
+    required property QtObject store
+    required property EventSession session
+    readonly property bool connecting: store.session.isConnecting
+    readonly property bool typedFault: session.isConnectingNow
+    readonly property bool typedRight: session.isConnecting
+    BusyIndicatorImpl { pen: "red" }
+}
