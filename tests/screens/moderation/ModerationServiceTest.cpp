@@ -137,6 +137,22 @@ TEST_F(ModerationServiceTest, ADeviceBanNamesTheListsEventAndIsRefusedAfterASwit
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 1; }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(m_view->errorMessage().isEmpty()) << m_view->errorMessage().toStdString();
 
+    // Another change of the settings reads nothing again; nor does a switch
+    // while another tab shows (the device tab reads its list when chosen).
+    const auto guestLoads = [&] { return journal("GET", QStringLiteral("/moderation/guests")).size(); };
+    // (after the ban's own read of its event's list)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guestLoads() == 1; }, jukora::test::kGiveUpMs));
+    const qsizetype loadsBefore = guestLoads();
+    m_app.settings->update([](AppSettings &s) { s.pollIntervalSecs += 1; });
+    m_view->setSelectedTab(int(ModerationView::Tab::bans));
+    m_app.settings->update([&other](AppSettings &s) { s.activeEventId = other; });
+    QTest::qWait(300); // a read would have reached the in-process service by now
+    EXPECT_EQ(guestLoads(), loadsBefore);
+    EXPECT_EQ(m_view->devicesEventId(), eventId());
+    m_app.settings->update([this](AppSettings &s) { s.activeEventId = eventId(); });
+    m_view->setSelectedTab(int(ModerationView::Tab::devices));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guestLoads() == loadsBefore + 1; }, jukora::test::kGiveUpMs));
+
     // A switch to another event brings that event's list.
     m_app.settings->update([&other](AppSettings &s) { s.activeEventId = other; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->devicesEventId() == other; }, jukora::test::kGiveUpMs));
