@@ -16,7 +16,9 @@
 #include "live/MessageStore.h"
 #include "live/RequestStore.h"
 #include "model/LocalizedString.h"
+#include "webservice/ServerTarget.h"
 
+#include "HoldingRelay.h"
 #include "StandInLiveObjectsTest.h"
 #include "Waits.h"
 
@@ -24,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -238,6 +241,50 @@ TEST_F(ConsoleServiceTest, TheCompactWindowOffersNoReplyToABannedGuest)
     reload();
     ASSERT_TRUE(QTest::qWaitFor([&] { return banned() == QStringList {"Mia", "Flo"}; }, jukora::test::kGiveUpMs))
         << banned().join(u',').toStdString();
+}
+
+// The messages change while the tab's read of the bans is still out (the
+// service answered it before the new ban): one more read follows, so the ban
+// made meanwhile reaches the rows without waiting for another message.
+TEST_F(ConsoleServiceTest, TheCompactWindowReadsTheBansAgainWhenMessagesChangeDuringARead)
+{
+    ASSERT_EQ(guestPost(QStringLiteral("messages"), {{"content", "Hallo"}, {"guestName", "Mia"}, {"deviceId", "device-mia1"},
+                                                     {"sessionId", "session-device-mia1"}})
+                  .status,
+              201);
+    reload();
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    relay.holdMatching("GET /api/moderation/bans");
+
+    CompactMessagesTab tab;
+    m_rig.handTo(tab);
+    tab.setClient(&m_client);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
+
+    // Mia is banned and another guest writes while the first answer is held.
+    ASSERT_TRUE(QCoro::waitFor(m_client.createBan(QStringLiteral("device-mia1"), QString::fromLatin1(kEventId),
+                                                  QStringLiteral("spam"), QStringLiteral("permanent"), std::nullopt)));
+    ASSERT_EQ(guestPost(QStringLiteral("messages"), {{"content", "Hi"}, {"guestName", "Ben"}, {"deviceId", "device-ben1"},
+                                                     {"sessionId", "session-device-ben1"}})
+                  .status,
+              201);
+    reload();
+    ASSERT_EQ(tab.rows()->count(), 2);
+    relay.release();
+
+    const auto banned = [&] {
+        QStringList names;
+        for (const MessageRowsModel::Row &row : tab.rows()->rows()) {
+            if (row.guestBanned)
+                names << row.message.guestName;
+        }
+        return names;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banned() == QStringList {"Mia"}; }, jukora::test::kGiveUpMs))
+        << banned().join(u',').toStdString();
+    EXPECT_EQ(m_service.journalOf("GET", QStringLiteral("/api/moderation/bans")).size(), 2);
 }
 
 TEST_F(ConsoleServiceTest, SavedQRCodeDecodesToTheGuestPage)

@@ -116,6 +116,8 @@ QCoro::Task<ApiStatus> FakeEventService::replyToMessage(QString eventId, qint64 
 {
     sentFor << eventId;
     calls << QStringLiteral("replyToMessage %1 %2 %3").arg(messageId).arg(content, sessionId);
+    if (replyToMessageHold.count() > 0 && clock)
+        co_await SchedulerDelay(*clock, replyToMessageHold);
     co_return status();
 }
 

@@ -47,6 +47,9 @@ public:
     // The next setEventActive calls answer these long after they were made,
     // one each in call order, out of turn with the other replies.
     QList<std::chrono::milliseconds> switchHolds;
+    // Replies to guests' messages answer this long after they were made (on
+    // the test clock), each on its own: a reply stays on its way meanwhile.
+    std::chrono::milliseconds replyToMessageHold {0};
 
     std::function<ApiResult<bool>()> health = [] { return true; };
     std::function<ApiResult<DJAuthResponse>(QString, QString)> pinAuth = [](QString, QString) {

@@ -3,6 +3,7 @@
 
 #include "FakeEventService.h"
 #include "LiveRecords.h"
+#include "ManualScheduler.h"
 
 #include "live/MessageDesk.h"
 #include "live/MessageStore.h"
@@ -111,6 +112,39 @@ TEST(MessageDesk, FailedRepliesComeBackAfterARestartUntilSentOrDiscarded)
     EXPECT_TRUE(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s2")).isEmpty());
     EXPECT_EQ(rig.contents(QStringLiteral("evt2"), QStringLiteral("s1")), QStringList {QStringLiteral("Später")});
     EXPECT_TRUE(log.lines().filter(QStringLiteral("could not be kept")).isEmpty());
+}
+
+// A reply still on its first way is not kept (a crash before its answer
+// could send it twice), also when another reply's failure writes the kept
+// ones meanwhile; once it failed, it is kept.
+TEST(MessageDesk, AReplyOnItsFirstWayIsNotKeptUntilItFails)
+{
+    using namespace std::chrono_literals;
+    DeskRig rig;
+    ManualScheduler clock;
+    rig.api.clock = &clock;
+    rig.api.replyToMessageHold = 1s;
+    QCoro::Task<ApiStatus> onItsWay
+        = rig.desk->sendReply(ReplyTarget {QStringLiteral("evt1"), QStringLiteral("s1"), 1, QStringLiteral("s1")},
+                              QStringLiteral("Unterwegs"));
+    rig.api.replyToMessageHold = 0ms;
+    ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s2"), QStringLiteral("Gescheitert")).ok());
+    ASSERT_EQ(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first().state, DJReply::State::sending);
+
+    // What a start now would bring back.
+    const auto keptNow = [&rig](const QString &conversation) {
+        MessageDesk next(rig.api, *rig.settings, *rig.store);
+        QStringList out;
+        for (const DJReply &r : next.repliesIn(QStringLiteral("evt1"), conversation))
+            out << r.content;
+        return out;
+    };
+    EXPECT_TRUE(keptNow(QStringLiteral("s1")).isEmpty());
+    EXPECT_EQ(keptNow(QStringLiteral("s2")), QStringList {QStringLiteral("Gescheitert")});
+
+    clock.advance(1s);
+    ASSERT_FALSE(QCoro::waitFor(std::move(onItsWay)).ok());
+    EXPECT_EQ(keptNow(QStringLiteral("s1")), QStringList {QStringLiteral("Unterwegs")});
 }
 
 // A guest's session can write in two events; deleting the conversation in

@@ -218,6 +218,33 @@ std::optional<EventManagementView::StartLabel> EventManagementView::startLabel(c
 
 void EventManagementView::startGoOnline(const SavedEvent &event)
 {
+    if (showTakeOverQuestion())
+        return;
+    // Only one event is live at a time: another one going online would take
+    // the live one offline mid-evening, so the DJ decides first.
+    if (ready() && event.id != activeEventId()) {
+        if (const auto live = liveEvent()) {
+            m_pendingOnline = event;
+            m_takeOverName = live->first;
+            m_takeOverGuests = live->second;
+            emit takeOverQuestionChanged();
+            return;
+        }
+    }
+    beginGoOnline(event);
+}
+
+void EventManagementView::goOnlineAnyway()
+{
+    if (!m_pendingOnline)
+        return;
+    const SavedEvent event = *std::exchange(m_pendingOnline, std::nullopt);
+    emit takeOverQuestionChanged();
+    beginGoOnline(event);
+}
+
+void EventManagementView::beginGoOnline(const SavedEvent &event)
+{
     setIsConnecting(true);
     setErrorMessage(QString());
     setSuccessMessage(QString());
@@ -462,9 +489,10 @@ void EventManagementView::createAndSwitch()
 
 void EventManagementView::cancelTakeOver()
 {
-    if (!m_pendingCreate)
+    if (!showTakeOverQuestion())
         return;
     m_pendingCreate.reset();
+    m_pendingOnline.reset();
     emit takeOverQuestionChanged();
 }
 
@@ -475,6 +503,9 @@ QString EventManagementView::takeOverTitle() const
 
 QString EventManagementView::takeOverMessage() const
 {
+    if (m_pendingOnline)
+        return localizedCount(QStringLiteral("event_takeover_online_message"), m_takeOverGuests)
+            .arg(m_takeOverName, m_pendingOnline->eventName);
     return localizedCount(QStringLiteral("event_takeover_message"), m_takeOverGuests).arg(m_takeOverName);
 }
 
@@ -541,7 +572,8 @@ QCoro::Task<> EventManagementView::copyEvent(SavedEvent source)
         setIsConnecting(false);
         co_return;
     }
-    const ApiResult<SavedEvent> copy = co_await m_session->createEvent(source, m_copyEventName);
+    const QString name = m_copyEventName;
+    const ApiResult<SavedEvent> copy = co_await m_session->createEvent(source, name);
     if (!self)
         co_return;
     if (!copy) {
@@ -549,8 +581,20 @@ QCoro::Task<> EventManagementView::copyEvent(SavedEvent source)
         setIsConnecting(false);
         co_return;
     }
+    // The service makes a new event live: the copy waits offline and the
+    // event live now stays live, as copying changes no active event.
+    ApiStatus offline = webservice::APIError::unknownError();
+    if (EventManagementCalls *calls = api()) {
+        offline = co_await calls->setEventActive(copy->id, false);
+        if (!self)
+            co_return;
+    }
     setShowCopySheet(false);
-    setSuccessMessage(localizedString(QStringLiteral("event_copied")).arg(m_copyEventName));
+    if (offline)
+        setSuccessMessage(localizedString(QStringLiteral("event_copied")).arg(name));
+    else
+        setErrorMessage(localizedString(QStringLiteral("event_created_offline_failed"))
+                            .arg(copy->id, QStringLiteral("Server: ") + offline.failure().localizedDescription()));
     reloadSavedEvents();
     startLoadEvents();
     setIsConnecting(false);

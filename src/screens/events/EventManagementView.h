@@ -81,8 +81,10 @@ class EventManagementView : public QObject {
     Q_PROPERTY(bool showQRSheet READ showQRSheet WRITE setShowQRSheet NOTIFY showQRSheetChanged)
     Q_PROPERTY(QString qrError READ qrError WRITE setQrError NOTIFY qrErrorChanged)
     Q_PROPERTY(bool showQRPrintSheet READ showQRPrintSheet WRITE setShowQRPrintSheet NOTIFY showQRPrintSheetChanged)
-    /// Create was pressed while another event is live: the question naming it and its guests online.
+    /// Create or a row's go online was pressed while another event is live: the question naming it and its guests online.
     Q_PROPERTY(bool showTakeOverQuestion READ showTakeOverQuestion NOTIFY takeOverQuestionChanged)
+    /// The question is about a new event (it may be created offline), not about taking a listed one online.
+    Q_PROPERTY(bool takeOverCreates READ takeOverCreates NOTIFY takeOverQuestionChanged)
     Q_PROPERTY(QString takeOverTitle READ takeOverTitle NOTIFY takeOverQuestionChanged)
     Q_PROPERTY(QString takeOverMessage READ takeOverMessage NOTIFY takeOverQuestionChanged)
     // What the layout shows, derived from the state above.
@@ -229,7 +231,10 @@ public:
 
     // ---- Online and offline --------------------------------------------------------
 
+    // Another event than the live one asks first (showTakeOverQuestion, as
+    // creating does); goOnlineAnyway is the answer that takes it online.
     void startGoOnline(const SavedEvent &event);
+    Q_INVOKABLE void goOnlineAnyway();
     void startGoOffline(const SavedEvent &event);
     QCoro::Task<> goOnline(SavedEvent event);
     QCoro::Task<> goOffline(SavedEvent event);
@@ -261,7 +266,8 @@ public:
     Q_INVOKABLE void createOffline();
     Q_INVOKABLE void createAndSwitch();
     Q_INVOKABLE void cancelTakeOver();
-    bool showTakeOverQuestion() const { return m_pendingCreate.has_value(); }
+    bool showTakeOverQuestion() const { return m_pendingCreate.has_value() || m_pendingOnline.has_value(); }
+    bool takeOverCreates() const { return m_pendingCreate.has_value(); }
     QString takeOverTitle() const;
     QString takeOverMessage() const;
     // The event live now, with its guests online; nothing while none is.
@@ -420,6 +426,7 @@ private:
     void followActions();
     void lost(void (EventManagementView::*changed)());
     void startLoadEvents();
+    void beginGoOnline(const SavedEvent &event);
 
     ui::ReceivedObject<live::EventSession> m_session {this, [this] { lost(&EventManagementView::sessionChanged); }};
     ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] { lost(&EventManagementView::requestsChanged); }};
@@ -467,6 +474,8 @@ private:
     // The sheet's values while the take-over question waits for the DJ,
     // with the live event and its guests as the question names them.
     std::optional<EventCreateInput> m_pendingCreate;
+    // Or the listed event the DJ would take online in its place.
+    std::optional<SavedEvent> m_pendingOnline;
     QString m_takeOverName;
     qint64 m_takeOverGuests = 0;
 };

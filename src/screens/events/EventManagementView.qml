@@ -339,7 +339,7 @@ Rectangle {
         onAccepted: view.confirmExportReset()
         onClosed: view.showPostExportResetAlert = false
     }
-    // Create while another event is live: the DJ chooses before it goes offline.
+    // Create, or another event's go online, while one is live: the DJ chooses before it goes offline.
     Dialog {
         id: takeOverQuestion
         objectName: "takeOverQuestion"
@@ -362,16 +362,18 @@ Rectangle {
             }
             Button {
                 objectName: "takeOverCreateOffline"
+                visible: view.takeOverCreates
                 text: Tr.t("event_takeover_create_offline", Tr.language)
                 DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
                 onClicked: view.createOffline()
             }
             Button {
                 objectName: "takeOverSwitch"
-                text: Tr.t("event_takeover_switch", Tr.language)
+                text: view.takeOverCreates ? Tr.t("event_takeover_switch", Tr.language)
+                                           : Tr.t("event_takeover_go_online", Tr.language)
                 highlighted: true
                 DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
-                onClicked: view.createAndSwitch()
+                onClicked: view.takeOverCreates ? view.createAndSwitch() : view.goOnlineAnyway()
             }
         }
         onClosed: view.cancelTakeOver()

@@ -16,13 +16,16 @@ Popup {
 
     modal: true
     width: 400
-    height: 600
+    // As tall as its column: the line under the link has its room from the
+    // start, so a save's confirmation moves no button and cuts none off.
+    contentHeight: column.implicitHeight
     padding: 30
     closePolicy: Popup.CloseOnEscape
 
     onAboutToShow: view.refreshQRCode()
 
     ColumnLayout {
+        id: column
         anchors.fill: parent
         spacing: 20
 
@@ -69,25 +72,36 @@ Popup {
             font.pixelSize: Theme.caption
             color: Theme.blue
         }
-        Label {
-            objectName: "qrError"
-            visible: sheet.view.qrError.length > 0
+        // The last save's outcome, where two lines are kept free for it.
+        Item {
             Layout.fillWidth: true
-            text: sheet.view.qrError
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: Theme.caption
-            color: Theme.red
-        }
-        Label {
-            objectName: "qrSaved"
-            visible: sheet.view.qrSaved.length > 0
-            Layout.fillWidth: true
-            text: sheet.view.qrSaved
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: Theme.caption
-            color: Theme.green
+            implicitHeight: Math.max(2 * lineMetrics.lineSpacing, qrError.implicitHeight, qrSaved.implicitHeight)
+            FontMetrics {
+                id: lineMetrics
+                font.pixelSize: Theme.caption
+            }
+            Label {
+                id: qrError
+                objectName: "qrError"
+                visible: sheet.view.qrError.length > 0
+                width: parent.width
+                text: sheet.view.qrError
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.caption
+                color: Theme.red
+            }
+            Label {
+                id: qrSaved
+                objectName: "qrSaved"
+                visible: sheet.view.qrSaved.length > 0
+                width: parent.width
+                text: sheet.view.qrSaved
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.caption
+                color: Theme.green
+            }
         }
         RowLayout {
             Layout.alignment: Qt.AlignHCenter
@@ -112,6 +126,7 @@ Popup {
             onClicked: sheet.view.openQRPrintDesigner()
         }
         Button {
+            objectName: "closeQRSheetButton"
             Layout.alignment: Qt.AlignHCenter
             text: Tr.t("btn_close", Tr.language)
             onClicked: sheet.view.closeQRSheet()

@@ -173,6 +173,10 @@ qint64 MessagesView::unreadCount() const
 void MessagesView::refresh()
 {
     m_conversations = m_messages ? groupConversations(m_messages->messages()) : QList<Conversation>();
+    // A refusal spoke of the previous event's list: once the list shown is
+    // the active event's, it no longer holds.
+    if (!m_actionError.isEmpty() && m_settings && live::EventTicket(*m_settings, listEventId()).stillActive())
+        clearActionError();
     refreshRows();
     if (const std::optional<Conversation> open = openConversation())
         m_panel->show(*open, repliesIn(open->sessionId));

@@ -56,8 +56,23 @@ void ModerationView::setMessageStore(live::MessageStore *messages)
 
 void ModerationView::setSettingsStore(SettingsStore *settings)
 {
-    if (m_settingsStore.reset(settings))
-        emit settingsStoreChanged();
+    if (!m_settingsStore.reset(settings))
+        return;
+    // The device list shown belongs to one event: after a switch the new
+    // event's comes, and until then a ban from the old list is refused.
+    m_settingsStore.connect(&SettingsStore::changed, [this] {
+        if (m_selectedTab == int(Tab::devices) && !m_devicesEventId.isEmpty() && activeEventId() != m_devicesEventId)
+            loadDevices();
+    });
+    emit settingsStoreChanged();
+}
+
+bool ModerationView::refusedForAnotherEvent(const QString &listEventId)
+{
+    if (m_settingsStore && live::EventTicket(*m_settingsStore, listEventId).stillActive())
+        return false;
+    setErrorMessage(m_settingsStore ? live::listOfAnotherEventText() : ui::notAvailableText());
+    return true;
 }
 
 QString ModerationView::activeEventId() const
@@ -273,7 +288,7 @@ void ModerationView::banDeviceAt(int row)
 
 void ModerationView::askBanDeviceAt(int row)
 {
-    if (row < 0 || row >= m_devices.size())
+    if (row < 0 || row >= m_devices.size() || refusedForAnotherEvent(m_devicesEventId))
         return;
     m_banCandidate = m_devices.at(row);
     emit banFlowChanged();
@@ -395,6 +410,9 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
     // requests, whichever event is active by the time the replies come.
     const QString banEvent = m_devicesEventId;
     const std::optional<QString> eventId = banEvent.isEmpty() ? std::nullopt : std::optional<QString>(banEvent);
+    if (refusedForAnotherEvent(banEvent))
+        co_return;
+    setErrorMessage(QString());
     QPointer<ModerationView> self(this);
     webservice::APIClient *api = client();
     if (!api) {

@@ -36,7 +36,9 @@ class AddBanSheet;
 // starts. Saving the settings is offered only once a load succeeded: before
 // that the form shows defaults, and saving them would empty the block list.
 // The device list remembers the event it was loaded for, and a ban made from
-// it carries that event.
+// it carries that event; once another event is active such a ban is refused
+// with the short line of a list of another event, and the active event's
+// list is loaded in its place.
 //
 // The ban list names the guest by the service's `guest_name` (the name used
 // when the ban was made), else the last name of the device's messages here,
@@ -201,6 +203,9 @@ private:
     void setNotice(const QString &text);
     void setErrorMessage(const QString &text);
     void setBans(QList<GuestBan> bans);
+    // The list's event is no longer the active one: shows the short
+    // refusal (live::listOfAnotherEventText) and says so.
+    bool refusedForAnotherEvent(const QString &listEventId);
     void setDevices(QList<GuestDevice> devices);
     void setSettings(ModerationSettings settings);
 

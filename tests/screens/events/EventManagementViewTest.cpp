@@ -804,6 +804,82 @@ TEST(EventManagementView, CreatingWhileAnotherEventIsLiveAsksFirst)
     EXPECT_EQ(rig.app.settings->current().activeEventId, QStringLiteral("evt1"));
 }
 
+// Taking another listed event online takes the live one offline: the DJ is
+// asked first, as for a new event, and only the answer switches. The live
+// event's own row, or no event live, goes online at once.
+TEST(EventManagementView, GoingOnlineWithAnotherEventWhileOneIsLiveAsksFirst)
+{
+    enum class Answer { none, back, goOnline };
+    const struct {
+        const char *name;
+        bool connected;       // the active event's record is loaded
+        bool liveNow;         // and says it is online
+        const char *row;      // the row whose go online is pressed
+        Answer answer;
+        bool asked;
+        QStringList switches; // setEventActive calls, in order
+        QString activeAfter;
+    } cases[] = {
+        {"nothing loaded", false, false, "evt2", Answer::none, false, {"setEventActive evt1 0", "setEventActive evt2 1"}, "evt2"},
+        {"loaded, offline", true, false, "evt2", Answer::none, false, {"setEventActive evt1 0", "setEventActive evt2 1"}, "evt2"},
+        {"live: its own row", true, true, "evt1", Answer::none, false, {"setEventActive evt1 1"}, "evt1"},
+        {"live: back", true, true, "evt2", Answer::back, true, {}, "evt1"},
+        {"live: go online", true, true, "evt2", Answer::goOnline, true, {"setEventActive evt1 0", "setEventActive evt2 1"}, "evt2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EventsRig rig;
+        rig.app.tokens.bearer = QStringLiteral("token");
+        rig.app.api.event = [&c](QString id) {
+            DJEvent e;
+            e.id = id;
+            e.eventName = QStringLiteral("Sommerfest");
+            e.isActive = c.liveNow;
+            e.guestCount = 1;
+            return ApiResult<DJEvent>(e);
+        };
+        SavedEvent::saveAll({stored(QStringLiteral("evt1")), stored(QStringLiteral("evt2"))});
+        EventManagementView &view = rig.make();
+        if (c.connected)
+            QCoro::waitFor(rig.app.session->connectToEvent());
+        rig.app.api.calls.clear();
+
+        view.startGoOnline(stored(QString::fromLatin1(c.row)));
+        ASSERT_EQ(view.showTakeOverQuestion(), c.asked);
+        if (c.asked) {
+            EXPECT_FALSE(view.takeOverCreates());
+            EXPECT_TRUE(rig.app.api.calls.isEmpty()) << rig.app.api.calls.join(", ").toStdString();
+            EXPECT_FALSE(view.isConnecting());
+            EXPECT_EQ(view.takeOverTitle(), text("event_takeover_title").arg(QStringLiteral("Sommerfest")));
+            EXPECT_EQ(view.takeOverMessage(), localizedCount(QStringLiteral("event_takeover_online_message"), 1)
+                                                  .arg(QStringLiteral("Sommerfest"), QStringLiteral("Event evt2")));
+            // Another press while asked, and the create answers, start nothing.
+            view.startGoOnline(stored(QStringLiteral("evt2")));
+            view.createAndSwitch();
+            view.createOffline();
+            EXPECT_TRUE(rig.app.api.calls.isEmpty());
+        }
+        switch (c.answer) {
+        case Answer::none: break;
+        case Answer::back: view.cancelTakeOver(); break;
+        case Answer::goOnline: view.goOnlineAnyway(); break;
+        }
+        EXPECT_FALSE(view.showTakeOverQuestion());
+        EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")), c.switches);
+        EXPECT_EQ(rig.app.settings->current().activeEventId, c.activeAfter);
+        if (c.answer == Answer::back) {
+            EXPECT_TRUE(view.successMessage().isEmpty());
+        } else {
+            EXPECT_EQ(view.successMessage(), text("event_now_online").arg(QStringLiteral("Event ") + QLatin1String(c.row)));
+        }
+        EXPECT_TRUE(view.errorMessage().isEmpty()) << view.errorMessage().toStdString();
+        EXPECT_FALSE(view.isConnecting());
+        // Answered: a later answer does nothing more.
+        view.goOnlineAnyway();
+        EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")), c.switches);
+    }
+}
+
 // Create and save run in the store's actions with every reply held; while
 // they wait the DJ leaves the screen, switches the event, presses the button
 // again or closes and reopens the sheet. Each runs to its end for the event
@@ -1054,6 +1130,23 @@ TEST(EventManagementView, CopyingAnEvent)
     EXPECT_EQ(view.successMessage(), text("event_copied").arg(QStringLiteral("Copy")));
     EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("updatePreferences new-id")).size(), 1);
     EXPECT_EQ(SavedEvent::loadAll().size(), 2);
+    // The service makes the copy live: it is taken offline at once, and the
+    // active event stays as it was.
+    EXPECT_EQ(rig.api.calls.filter(QStringLiteral("setEventActive")), QStringList {"setEventActive new-id 0"});
+    EXPECT_TRUE(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")).isEmpty());
+    EXPECT_EQ(rig.app.settings->current().activeEventId, QStringLiteral("evt1"));
+
+    // Refused: the copy is kept and the DJ reads that it is still live.
+    rig.api.status = [] { return ApiStatus(APIError::serverError(500)); };
+    view.beginCopy(source);
+    view.confirmCopy();
+    EXPECT_FALSE(view.showCopySheet());
+    EXPECT_EQ(view.errorMessage(),
+              text("event_created_offline_failed")
+                  .arg(QStringLiteral("new-id"),
+                       QStringLiteral("Server: ") + webservice::ApiFailure(APIError::serverError(500)).localizedDescription()));
+    EXPECT_EQ(SavedEvent::loadAll().size(), 2);
+    rig.api.status = [] { return ApiStatus(Done {}); };
 
     rig.app.api.create = [](QString, QString, QString, std::optional<QString>) {
         return ApiResult<CreateEventResponse>(APIError::serverError(500));

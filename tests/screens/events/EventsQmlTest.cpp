@@ -9,7 +9,9 @@
 #include "Waits.h"
 #include "live/RequestStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQmlPropertyMap>
@@ -142,6 +144,54 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
 
     view->deleteAt(QStringLiteral("evt2"));
     screen.settle();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
+// Saving the QR code confirms under the link: no button moves, and the last
+// one stays inside the sheet (a fixed height cut "Schließen" off before).
+TEST(EventsQml, TheQRSheetsSaveConfirmationMovesNoButton)
+{
+    LiveObjectsRig app;
+    app.make();
+    saveSummerAndWinter();
+    FakeEventManagementCalls api;
+    api.events = notSignedIn;
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
+                                    {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}, QSize(1200, 800));
+    ASSERT_TRUE(screen.root());
+    auto *view = screen.model<EventManagementView>();
+    ASSERT_TRUE(view);
+    view->setApi(&api);
+    screen.settle();
+    view->qrAt(QStringLiteral("evt2"));
+    screen.settle();
+    ASSERT_TRUE(view->showQRSheet());
+    QObject *sheet = screen.find<QObject>(QStringLiteral("qrSheet"));
+    auto *save = screen.find(QStringLiteral("saveQRButton"));
+    auto *close = screen.find(QStringLiteral("closeQRSheetButton"));
+    ASSERT_TRUE(sheet && save && close);
+    auto *content = sheet->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(content);
+    const auto bottomOf = [content](QQuickItem *item) { return item->mapToItem(content, QPointF(0, item->height())).y(); };
+    const QPointF saveAt = save->mapToScene(QPointF());
+    const QPointF closeAt = close->mapToScene(QPointF());
+    EXPECT_LE(bottomOf(close), content->height() + 0.5);
+
+    QTemporaryDir dir;
+    // The confirmation takes two lines in the sheet's width, as a save into Pictures does.
+    const QString folder = dir.filePath(QStringLiteral("Pictures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(view->saveQRCodeTo(QUrl::fromLocalFile(folder + QStringLiteral("/Jukora-QR-Geburtstag Lisa.png"))))
+        << view->qrError().toStdString();
+    screen.settle();
+    auto *saved = screen.find(QStringLiteral("qrSaved"));
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->isVisible());
+    EXPECT_GE(saved->height(), 2 * QFontMetricsF(saved->property("font").value<QFont>()).lineSpacing() - 1);
+    EXPECT_EQ(save->mapToScene(QPointF()), saveAt);
+    EXPECT_EQ(close->mapToScene(QPointF()), closeAt);
+    EXPECT_LE(bottomOf(close), content->height() + 0.5);
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 

@@ -174,6 +174,13 @@ for p in m.get_payload():
     ASSERT_NE(copyIt, all.end());
     const SavedEvent copy = *copyIt;
     EXPECT_FALSE(copy.preferences.has_value());
+    // The service makes a new event live: the copy is taken offline at once,
+    // the created event stays the live one.
+    const auto copySwitches = journal("PATCH", QStringLiteral("/api/events/%1/active").arg(copy.id));
+    ASSERT_EQ(copySwitches.size(), 1);
+    EXPECT_EQ(QString::fromUtf8(copySwitches.first().body), QStringLiteral("{\"active\":false}"));
+    EXPECT_TRUE(journal("PATCH", QStringLiteral("/api/events/%1/active").arg(created)).isEmpty());
+    EXPECT_EQ(m_settings.current().activeEventId, created);
 
     // The copy has no stored preferences: vote-only asks the service first and keeps its values.
     {
@@ -199,9 +206,13 @@ for p in m.get_payload():
     EXPECT_EQ(service.value("bannerUrl").toString(), QStringLiteral("http://example/b.png"));
     EXPECT_TRUE(service.value("voteOnlyMode").toBool());
 
-    // Going online with the copy: the created event off first, then the copy on.
+    // Going online with the copy while the created event is live asks
+    // first; taken online, the created event goes off first, then the copy on.
     m_service.service().journal().clear();
     view.startGoOnline(copy);
+    ASSERT_TRUE(view.showTakeOverQuestion());
+    EXPECT_TRUE(journal("PATCH", QStringLiteral("/active")).isEmpty());
+    view.goOnlineAnyway();
     waitIdle();
     QStringList switches;
     for (const RequestJournal::Entry &e : journal("PATCH", QStringLiteral("/active")))

@@ -422,9 +422,11 @@ TEST_F(MessagesServiceTest, ActionsOnThePreviousEventsListAreRefusedAfterASwitch
     EXPECT_EQ(messagesAt(other), 1);
     EXPECT_EQ(statusAt(eventId()), QStringLiteral("pending"));
 
-    // The new event's list arrives: delete all now goes to it, and only to it.
+    // The new event's list arrives: the refusal no longer holds and goes;
+    // delete all now goes to it, and only to it.
     relay.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return messageStore().eventId() == other; }, jukora::test::kGiveUpMs));
+    EXPECT_TRUE(m_view->actionError().isEmpty()) << m_view->actionError().toStdString();
     m_view->clearAllMessages();
     EXPECT_TRUE(m_view->actionError().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return journal("DELETE", QStringLiteral("/messages")).size() == 1; }, jukora::test::kGiveUpMs));

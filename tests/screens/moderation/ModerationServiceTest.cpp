@@ -92,22 +92,72 @@ TEST_F(ModerationServiceTest, NoSaveAfterAFailedLoadAndTheErrorShowsOnEveryTab)
     EXPECT_EQ(m_view->nameBlocklist(), QStringList({QStringLiteral("Troll")}));
 }
 
-TEST_F(ModerationServiceTest, DeviceBanCarriesTheEventTheListWasLoadedFor)
+// A ban from the device list names the list's event. Once another event (or
+// none) is active the list is of the previous one: its ban is refused with the
+// short line and sends nothing, and the active event's list takes its place.
+TEST_F(ModerationServiceTest, ADeviceBanNamesTheListsEventAndIsRefusedAfterASwitch)
 {
+    const QString other = QStringLiteral("evt-moderation-2");
+    ASSERT_EQ(m_service.createEvent(m_token, other, QStringLiteral("DJ Test"), QStringLiteral("Afterparty")).status, 201);
     guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hi"));
+    ASSERT_EQ(m_service.guestPost(other, QStringLiteral("requests"),
+                                  {{"deviceId", "device-ben-02"}, {"sessionId", "s-ben-02"}, {"guestName", "Ben"},
+                                   {"title", "Song B"}, {"artist", "X"}})
+                  .status,
+              201);
     m_view->setSelectedTab(int(ModerationView::Tab::devices));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->devices().size() == 1; }, jukora::test::kGiveUpMs));
     EXPECT_EQ(m_view->devicesEventId(), eventId());
+    const GuestDevice anna = m_view->devices().first();
 
-    // The DJ switches away (or to no event) before pressing the row's button.
+    // The DJ switches to no event before pressing the row's button.
+    m_service.service().journal().clear();
     m_app.settings->update([](AppSettings &s) { s.activeEventId.clear(); });
-    QCoro::waitFor(m_view->banDevice(m_view->devices().first()));
+    m_view->askBanDeviceAt(0);
+    EXPECT_FALSE(m_view->showBanConfirm());
+    EXPECT_EQ(m_view->errorMessage(), live::listOfAnotherEventText());
+    QCoro::waitFor(m_view->banDevice(anna));
+    EXPECT_EQ(m_view->errorMessage(), live::listOfAnotherEventText());
+    EXPECT_TRUE(journal("POST", QStringLiteral("/api/moderation/bans")).isEmpty());
+    EXPECT_TRUE(m_view->notice().isEmpty());
+
+    // Back at the list's event: the ban goes out, naming it.
+    m_app.settings->update([this](AppSettings &s) { s.activeEventId = eventId(); });
+    m_view->askBanDeviceAt(0);
+    ASSERT_TRUE(m_view->showBanConfirm());
+    m_view->confirmBan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !journal("POST", QStringLiteral("/api/moderation/bans")).isEmpty(); },
+                                jukora::test::kGiveUpMs));
     const QJsonObject sent = bodyOf(journal("POST", QStringLiteral("/api/moderation/bans")).last());
     EXPECT_EQ(sent.value("eventId").toString(), eventId());
+    EXPECT_EQ(sent.value("deviceId").toString(), anna.deviceId);
     EXPECT_EQ(sent.value("banType").toString(), QStringLiteral("permanent"));
     EXPECT_EQ(sent.value("reason").toString(), QStringLiteral("Manuell gesperrt"));
     EXPECT_FALSE(sent.contains("durationMinutes"));
-    EXPECT_EQ(m_view->bans().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 1; }, jukora::test::kGiveUpMs));
+    EXPECT_TRUE(m_view->errorMessage().isEmpty()) << m_view->errorMessage().toStdString();
+
+    // Another change of the settings reads nothing again; nor does a switch
+    // while another tab shows (the device tab reads its list when chosen).
+    const auto guestLoads = [&] { return journal("GET", QStringLiteral("/moderation/guests")).size(); };
+    // (after the ban's own read of its event's list)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guestLoads() == 1; }, jukora::test::kGiveUpMs));
+    const qsizetype loadsBefore = guestLoads();
+    m_app.settings->update([](AppSettings &s) { s.pollIntervalSecs += 1; });
+    m_view->setSelectedTab(int(ModerationView::Tab::bans));
+    m_app.settings->update([&other](AppSettings &s) { s.activeEventId = other; });
+    QTest::qWait(300); // a read would have reached the in-process service by now
+    EXPECT_EQ(guestLoads(), loadsBefore);
+    EXPECT_EQ(m_view->devicesEventId(), eventId());
+    m_app.settings->update([this](AppSettings &s) { s.activeEventId = eventId(); });
+    m_view->setSelectedTab(int(ModerationView::Tab::devices));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guestLoads() == loadsBefore + 1; }, jukora::test::kGiveUpMs));
+
+    // A switch to another event brings that event's list.
+    m_app.settings->update([&other](AppSettings &s) { s.activeEventId = other; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->devicesEventId() == other; }, jukora::test::kGiveUpMs));
+    ASSERT_EQ(m_view->devices().size(), 1);
+    EXPECT_EQ(m_view->devices().first().deviceId, QStringLiteral("device-ben-02"));
 }
 
 // The ban's reason is stored as its kind, the same in either language, and
@@ -362,11 +412,14 @@ TEST_F(ModerationServiceTest, ALateBanReloadsTheBansEventNotTheActiveOne)
     settingsStore().update([&other](AppSettings &s) { s.activeEventId = other; });
     relay.release();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return guestLoads().size() == 2; }, jukora::test::kGiveUpMs));
+    // The switch brings the active event's device list; the ban's reload
+    // reads the ban's event and leaves the list shown alone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guestLoads().size() == 3; }, jukora::test::kGiveUpMs));
+    EXPECT_TRUE(guestLoads().at(1).path.contains(other)) << guestLoads().at(1).path.toStdString();
     EXPECT_TRUE(guestLoads().last().path.contains(eventId())) << guestLoads().last().path.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 1 && !m_view->declineOffer().isEmpty(); },
                                 jukora::test::kGiveUpMs));
-    EXPECT_EQ(m_view->devicesEventId(), eventId());
+    EXPECT_EQ(m_view->devicesEventId(), other);
     EXPECT_EQ(m_view->declineOffer(), messages::declineOfferText(1));
 
     m_view->declineBannedRequests();
