@@ -360,9 +360,37 @@ QStringList version5()
     };
 }
 
+// A message's id is never given again, also after the DJ deleted the latest
+// ones: the app keeps the ids it saw deleted out of its list, so an id given
+// again would hide a new message.
+QStringList version6()
+{
+    return {
+        QStringLiteral(R"(CREATE TABLE messages_kept (
+            id INTEGER PRIMARY KEY AUTOINCREMENT,
+            event_id TEXT NOT NULL REFERENCES events(id) ON DELETE CASCADE,
+            content TEXT NOT NULL,
+            is_read INTEGER NOT NULL DEFAULT 0,
+            created_at TEXT NOT NULL,
+            guest_name TEXT NOT NULL DEFAULT '',
+            session_id TEXT NOT NULL DEFAULT '',
+            device_id TEXT NOT NULL DEFAULT '',
+            is_dj_reply INTEGER NOT NULL DEFAULT 0,
+            message_type TEXT NOT NULL DEFAULT 'message',
+            created_ms INTEGER NOT NULL))"),
+        QStringLiteral("INSERT INTO messages_kept (id, event_id, content, is_read, created_at, guest_name, session_id, "
+                       "device_id, is_dj_reply, message_type, created_ms) SELECT id, event_id, content, is_read, "
+                       "created_at, guest_name, session_id, device_id, is_dj_reply, message_type, created_ms FROM messages"),
+        QStringLiteral("DROP TABLE messages"),
+        QStringLiteral("ALTER TABLE messages_kept RENAME TO messages"),
+        QStringLiteral("CREATE INDEX messages_event ON messages(event_id, device_id)"),
+        QStringLiteral("CREATE INDEX messages_recent ON messages(event_id, created_ms)"),
+    };
+}
+
 QList<Step> migrations()
 {
-    return {{version1()}, {version2()}, {version3()}, version4(), {version5()}};
+    return {{version1()}, {version2()}, {version3()}, version4(), {version5()}, {version6()}};
 }
 
 } // namespace Schema

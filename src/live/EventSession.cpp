@@ -414,7 +414,7 @@ QCoro::Task<ApiResult<DJEvent>> EventSession::recreateEvent(int attempt, QString
     else if (!m_settings.djName.isEmpty())
         djName = m_settings.djName;
     const QString eventName = saved && !saved->eventName.isEmpty() ? saved->eventName : QStringLiteral("Event");
-    const QString pin = m_settings.djPin.isEmpty() ? recreationPin() : m_settings.djPin;
+    const QString pin = creationPin();
     logStep(attempt, QStringLiteral("] re-creating with djName=%1, eventName=%2, id=%3").arg(djName, eventName, eventId));
 
     const ApiResult<CreateEventResponse> created = co_await api.createEvent(djName, eventName, pin, eventId);
@@ -437,6 +437,13 @@ QCoro::Task<ApiResult<DJEvent>> EventSession::recreateEvent(int attempt, QString
     }
     logStep(attempt, QStringLiteral("] event re-created OK"));
     co_return event;
+}
+
+// The service wants a PIN with every new event; a DJ who signs in by e-mail
+// may never have typed one.
+QString EventSession::creationPin() const
+{
+    return m_settings.djPin.isEmpty() ? recreationPin() : m_settings.djPin;
 }
 
 QString EventSession::recreationPin() const
@@ -686,7 +693,7 @@ QCoro::Task<ApiResult<SavedEvent>> EventSession::createEvent(SavedEvent source, 
 {
     QPointer<EventSession> self(this);
     const ApiResult<CreateEventResponse> created
-        = co_await m_parts.api.createEvent(m_settings.djName, eventName, m_settings.djPin, std::nullopt);
+        = co_await m_parts.api.createEvent(m_settings.djName, eventName, creationPin(), std::nullopt);
     if (!created)
         co_return created.failure();
     if (!self)

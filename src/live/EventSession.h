@@ -146,6 +146,8 @@ public:
     void disconnectFromEvent();
     // The PIN a lost event is re-created with when no DJ PIN is set.
     QString recreationPin() const;
+    // The PIN a new event is made with: the DJ PIN, else the one above.
+    QString creationPin() const;
     // The service's preferences over the ones kept here: the choices of this
     // computer (playlists, libraries) stay, the DJ program only when set.
     static EventPreferences mergeServerPreferences(const EventPreferences &local, const EventPreferences &server);

@@ -411,6 +411,22 @@ TEST(AppStoreMaintenance, CreateEventSendsTheCopysPreferencesToTheNewEvent)
     EXPECT_EQ(SavedEvent::loadAll(rig.prefs()).size(), 2);
 }
 
+TEST(AppStoreMaintenance, ACopyOfADjWithoutAPinIsMadeWithTheStoredOne)
+{
+    AppStoreRig rig;
+    rig.prefs().setText(QString::fromLatin1(EventSession::kRecreationPinKey), QStringLiteral("2468"));
+    rig.api.create = [](QString dj, QString name, QString, std::optional<QString>) {
+        return ApiResult<CreateEventResponse>(CreateEventResponse {QStringLiteral("evt2"), dj, name});
+    };
+    AppSettings settings;
+    settings.djName = QStringLiteral("DJ Mail");
+    settings.activeEventId = QStringLiteral("evt1");
+    AppStore &store = rig.make(settings);
+
+    ASSERT_TRUE(run(store.session()->createEvent(makeSavedEvent(QStringLiteral("evt1")), QStringLiteral("Copy"))));
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("createEvent")), QStringList {"createEvent DJ Mail|Copy|2468|-"});
+}
+
 TEST(AppStoreMaintenance, SaveSettingsPassesANewPinToEverySavedEvent)
 {
     AppStoreRig rig;

@@ -138,6 +138,14 @@ TEST(Events, MessagesRepliesAndDeletion)
     EXPECT_EQ(h.request("DELETE", QStringLiteral("/api/events/e1/messages/%1").arg(id), {}, dj.accessToken).status, 404);
     EXPECT_EQ(h.request("DELETE", "/api/events/e1/messages", {}, dj.accessToken).status, 200);
     EXPECT_TRUE(h.get("/api/events/e1/messages", dj.accessToken).json.value("messages").toArray().isEmpty());
+
+    // The app hides the ids it saw deleted: a new message never takes one of
+    // them, also when the deleted ones were the latest.
+    const auto after = h.send("POST", "/api/guest/events/e1/messages",
+                              {{"content", "Still there?"}, {"guestName", "Ann"}, {"deviceId", "device-aaaa"},
+                               {"sessionId", "session-aaaa"}});
+    ASSERT_EQ(after.status, 201);
+    EXPECT_GT(after.json.value("message").toObject().value("id").toInteger(), id + 1);
 }
 
 TEST(Events, PreferencesRoundTripAndPinChange)
