@@ -119,6 +119,7 @@
 
 #include "live/EventServiceApi.h"
 #include "service/EpollDispatcher.h"
+#include "service/ProcessHeap.h"
 #include "live/EventSession.h"
 #include "live/LiveChannelRouter.h"
 #include "live/MessageDesk.h"
@@ -297,6 +298,7 @@ private:
 int serve(const QStringList &args)
 {
     raiseFileLimit();
+    ProcessHeap::keepFreedMemoryForReuse(); // as jukora-service does
     const int cpu = args.indexOf(QStringLiteral("--cpu"));
     if (cpu >= 0 && cpu + 1 < args.size())
         pinTo({args.at(cpu + 1).toInt()});
