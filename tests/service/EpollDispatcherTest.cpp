@@ -1,7 +1,8 @@
 // The venue lane's event loop (EpollDispatcher) on a thread of its own:
 // timers in order and stopped when asked, a post from another thread wakes
-// a loop that waits for nothing else, sockets read, written, closed and
-// their numbers used again, and a nested loop inside a timer's handler.
+// a loop that waits for nothing else, an idle loop sleeps, sockets read,
+// written, closed and their numbers used again, and a nested loop inside a
+// timer's handler.
 
 #include "Waits.h"
 
@@ -11,8 +12,10 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 
@@ -183,5 +186,46 @@ TEST(EpollDispatcher, SocketsAreReadWrittenClosedAndTheirNumbersUsedAgain)
         qDeleteAll(accepted);
         server.close();
         EXPECT_EQ(dispatcher.watchedCount(), baseline) << "every closed socket left the watch list";
+    });
+}
+
+// A loop with nothing to do sleeps until its timer is due: a few turns, not
+// thousands. A regular file, which epoll cannot watch, is ready on every
+// turn while it has a notifier (as poll() says), and once that notifier
+// is gone the loop sleeps again.
+TEST(EpollDispatcher, AnIdleLoopSleepsAndARegularFileIsReadyOnEveryTurn)
+{
+    onEpollThread([](EpollDispatcher &dispatcher) {
+        int blocked = 0;
+        QObject::connect(&dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] { ++blocked; });
+        const auto turnsUntil = [&](const std::function<bool()> &done, int most) {
+            int turns = 0;
+            while (!done() && turns < most) {
+                dispatcher.processEvents(QEventLoop::WaitForMoreEvents);
+                ++turns;
+            }
+            return turns;
+        };
+        const auto sleepsUntilItsTimer = [&] {
+            bool fired = false;
+            blocked = 0;
+            QTimer::singleShot(100, [&] { fired = true; });
+            EXPECT_LE(turnsUntil([&] { return fired; }, 1'000'000), 5);
+            EXPECT_GE(blocked, 1);
+        };
+        sleepsUntilItsTimer();
+
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        {
+            QSocketNotifier notifier(file.handle(), QSocketNotifier::Read);
+            int reads = 0;
+            QObject::connect(&notifier, &QSocketNotifier::activated, [&] { ++reads; });
+            QTimer beat; // in case the file is never ready: the loop still turns
+            beat.start(20);
+            EXPECT_EQ(turnsUntil([&] { return reads >= 3; }, 50), 3);
+            EXPECT_EQ(reads, 3);
+        }
+        sleepsUntilItsTimer();
     });
 }
