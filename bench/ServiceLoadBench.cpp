@@ -122,6 +122,7 @@
 
 #include "live/EventServiceApi.h"
 #include "service/EpollDispatcher.h"
+#include "service/ProcessHeap.h"
 #include "live/EventSession.h"
 #include "live/LiveChannelRouter.h"
 #include "live/MessageDesk.h"
@@ -266,8 +267,10 @@ public:
             if (gap >= 100) {
                 const double cpu = now.cpuMs - m_last.cpuMs;
                 const double wait = now.waitMs - m_last.waitMs;
-                std::fprintf(stderr, "[StallWatch] %.0f ms: ran %.0f ms, waited for a CPU %.0f ms, blocked %.0f ms\n",
-                             gap, cpu, wait, std::max(0.0, gap - cpu - wait));
+                // Ending at the monotonic clock's second shown (perf record -k CLOCK_MONOTONIC shares it).
+                std::fprintf(stderr,
+                             "[StallWatch] %.0f ms: ran %.0f ms, waited for a CPU %.0f ms, blocked %.0f ms (ended at %.3f s)\n",
+                             gap, cpu, wait, std::max(0.0, gap - cpu - wait), now.wallMs / 1000);
             }
             m_last = now;
         });
@@ -303,6 +306,7 @@ private:
 int serve(const QStringList &args)
 {
     raiseFileLimit();
+    ProcessHeap::keepFreedMemoryForReuse(); // as jukora-service does
     const int cpu = args.indexOf(QStringLiteral("--cpu"));
     if (cpu >= 0 && cpu + 1 < args.size())
         pinTo({args.at(cpu + 1).toInt()});
@@ -2733,8 +2737,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                 ranMs += m.captured(2).toDouble();
                 waitedMs += m.captured(3).toDouble();
                 blockedMs += m.captured(4).toDouble();
-                if (gap >= 500)
-                    longStalls << line.mid(13);
+                longStalls << line.mid(13);
                 continue;
             }
             if (std::any_of(kMarks.begin(), kMarks.end(), [&](const QByteArray &m) { return line.contains(m); }))
@@ -2791,7 +2794,11 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         std::printf("service thread stalls of 100 ms or more during the evening: %d, %.1f s in all, longest %.0f ms; meanwhile it ran "
                     "%.1f s, waited for a CPU %.1f s, was blocked %.1f s\n",
                     stalls, stallMs / 1000, longest, ranMs / 1000, waitedMs / 1000, blockedMs / 1000);
-        for (const QByteArray &line : longStalls)
+        // The ten longest, each with when it ended.
+        std::stable_sort(longStalls.begin(), longStalls.end(), [](const QByteArray &a, const QByteArray &b) {
+            return a.left(a.indexOf(' ')).toInt() > b.left(b.indexOf(' ')).toInt();
+        });
+        for (const QByteArray &line : longStalls.mid(0, 10))
             std::printf("  stall %s\n", line.constData());
     }
     const double serviceCpu = serviceAfter.cpuSeconds - serviceBefore.cpuSeconds;

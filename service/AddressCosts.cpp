@@ -5,14 +5,8 @@
 #include <chrono>
 #include <ctime>
 
-#include <malloc.h>
-
 namespace {
 
-// Bytes held at once (bodies and unsent replies of all addresses) from which
-// the freed heap is handed back once half of it was released, and how soon.
-constexpr qint64 kTrimAfterBytes = 8LL * 1024 * 1024;
-constexpr int kTrimDelayMs = 200;
 // Shared time: who counts as spending, and how often that is counted.
 constexpr qint64 kSpentRecentlyMs = 10'000;
 constexpr qint64 kRecountMs = 1'000;
@@ -26,14 +20,6 @@ AddressCosts::AddressCosts(Limits limits)
     m_limits.cpuBurstMs = qMax<qint64>(0, m_limits.cpuBurstMs);
     m_rateUsPerSecond = m_limits.cpuMsPerSecond * 1000;
     m_limits.maxKeys = qMax(1, m_limits.maxKeys);
-    m_trim.setSingleShot(true);
-    m_trim.setInterval(kTrimDelayMs);
-    // Connections close (and free their buffers) a moment after they are
-    // counted out, so the trim waits for that.
-    QObject::connect(&m_trim, &QTimer::timeout, [this] {
-        m_heldPeak = m_held;
-        ::malloc_trim(0);
-    });
 }
 
 qint64 AddressCosts::nowMs()
@@ -132,7 +118,6 @@ bool AddressCosts::reserveBody(const QString &key, qint64 bytes)
         return false;
     }
     a.body += bytes;
-    held(bytes);
     return true;
 }
 
@@ -144,7 +129,6 @@ void AddressCosts::releaseBody(const QString &key, qint64 bytes)
     const qint64 freed = qMin(it->body, bytes);
     it->body -= freed;
     forgetIfSpent(key);
-    released(freed);
 }
 
 qint64 AddressCosts::bodyBytes(const QString &key) const
@@ -159,7 +143,6 @@ void AddressCosts::addOutput(const QString &key, qint64 delta)
         return;
     if (delta > 0) {
         address(key, nowMs()).output += delta;
-        held(delta);
         return;
     }
     auto it = m_keys.find(key);
@@ -167,7 +150,6 @@ void AddressCosts::addOutput(const QString &key, qint64 delta)
         return;
     const qint64 freed = qMin(it->output, -delta);
     it->output -= freed;
-    released(freed);
     if (it->output <= m_limits.outputBytes / 2 && !it->outputWaiters.isEmpty()) {
         const QList<std::function<void()>> waiters = std::exchange(it->outputWaiters, {});
         for (const auto &resume : waiters)
@@ -225,23 +207,6 @@ void AddressCosts::makeRoom(qint64 nowMs)
     }
     if (m_keys.size() >= m_limits.maxKeys && !richest.isNull())
         m_keys.remove(richest);
-}
-
-void AddressCosts::held(qint64 bytes)
-{
-    m_held += bytes;
-    m_heldPeak = qMax(m_heldPeak, m_held);
-}
-
-// Only after much was held at once: handing the heap back costs the whole
-// process (the pages are taken from every thread's view, and touched again
-// they are faulted in anew), so replies that pass through as they are
-// taken, however many, never cause it.
-void AddressCosts::released(qint64 bytes)
-{
-    m_held = qMax<qint64>(0, m_held - bytes);
-    if (m_heldPeak >= kTrimAfterBytes && m_held <= m_heldPeak / 2 && !m_trim.isActive())
-        m_trim.start();
 }
 
 void FairTurns::add(const QString &key, quint64 ticket)

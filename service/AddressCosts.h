@@ -77,8 +77,6 @@ public:
     qint64 refillMsPerSecond(qint64 nowMs) { return refillUsPerSecond(nowMs) / 1000; }
     qint64 refillUsPerSecond(qint64 nowMs);
     int keyCount() const { return int(m_keys.size()); }
-    // Whether the freed heap is about to be handed back (tests).
-    bool trimPending() const { return m_trim.isActive(); }
 
 private:
     struct Address
@@ -95,21 +93,12 @@ private:
     qint64 debtMs(const Address &a) const;
     void forgetIfSpent(const QString &key);
     void makeRoom(qint64 nowMs);
-    // Gives freed heap back to the system soon after much that was held at
-    // once was released: the allocator keeps it otherwise, and a burst of
-    // unread replies would stay in the process's memory after their
-    // connections closed.
-    void held(qint64 bytes);
-    void released(qint64 bytes);
 
     Limits m_limits;
     QHash<QString, Address> m_keys;
     qint64 m_rateUsPerSecond = 0;
     qint64 m_ratedAt = -1;
     std::function<void(const QString &, qint64)> m_onOverdrawn;
-    qint64 m_held = 0;     // bodies and unsent replies of all addresses
-    qint64 m_heldPeak = 0; // the most held since the last trim
-    QTimer m_trim;
 };
 
 // Fair turns of one lane's thread for the addresses that want it at once

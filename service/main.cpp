@@ -1,4 +1,5 @@
 #include "EpollDispatcher.h"
+#include "ProcessHeap.h"
 #include "Service.h"
 #include "ServiceLog.h"
 
@@ -42,6 +43,7 @@ void raiseFileLimit()
 int main(int argc, char *argv[])
 {
     raiseFileLimit();
+    ProcessHeap::keepFreedMemoryForReuse();
     // The venue's lane runs on this thread: its loop's turn costs what the
     // phones did, not how many are connected.
     QCoreApplication::setEventDispatcher(new EpollDispatcher);

@@ -1,7 +1,8 @@
 // The venue lane's event loop (EpollDispatcher) on a thread of its own:
 // timers in order and stopped when asked, a post from another thread wakes
-// a loop that waits for nothing else, sockets read, written, closed and
-// their numbers used again, and a nested loop inside a timer's handler.
+// a loop that waits for nothing else, an idle loop sleeps, sockets read,
+// written, closed and their numbers used again, and a nested loop inside a
+// timer's handler.
 
 #include "Waits.h"
 
@@ -11,16 +12,21 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,20 +85,36 @@ TEST(EpollDispatcher, TimersFireInTheOrderTheyComeDueAndStopWhenAsked)
 
         // A nested loop in a timer's handler: the same timer does not fire
         // inside it, the others do.
+        // The nested loop sleeps meanwhile: the timer whose handler runs (due
+        // again every ms) is not due for it.
         QTimer outer;
         int outerFired = 0;
         int outerFiredNested = 0;
+        int turnsNested = 0;
         QObject::connect(&outer, &QTimer::timeout, [&] {
             if (++outerFired > 1)
                 return;
             QEventLoop nested;
+            const auto counting = QObject::connect(&dispatcher, &QAbstractEventDispatcher::awake,
+                                                   [&] { ++turnsNested; });
             QTimer::singleShot(30, &nested, &QEventLoop::quit);
             nested.exec();
+            QObject::disconnect(counting);
             outerFiredNested = outerFired - 1;
         });
         outer.start(1);
         EXPECT_TRUE(turnUntil([&] { return outerFired >= 3; }));
         EXPECT_EQ(outerFiredNested, 0);
+        // Woken by the beat and the quit only, not turning at once again and
+        // again for the timer due while its handler still runs.
+        EXPECT_LE(turnsNested, 10);
+        outer.stop();
+
+        // A timer already due has no time left.
+        QTimer due;
+        due.start(5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the loop does not turn
+        EXPECT_EQ(dispatcher.remainingTime(due.timerId()), 0);
     });
 }
 
@@ -183,5 +205,91 @@ TEST(EpollDispatcher, SocketsAreReadWrittenClosedAndTheirNumbersUsedAgain)
         qDeleteAll(accepted);
         server.close();
         EXPECT_EQ(dispatcher.watchedCount(), baseline) << "every closed socket left the watch list";
+    });
+}
+
+// A loop with nothing to do sleeps until its timer is due: a few turns, not
+// thousands. A regular file, which epoll cannot watch, is ready on every
+// turn while it has a notifier (as poll() says), and once that notifier
+// is gone the loop sleeps again.
+TEST(EpollDispatcher, AnIdleLoopSleepsAndARegularFileIsReadyOnEveryTurn)
+{
+    onEpollThread([](EpollDispatcher &dispatcher) {
+        int blocked = 0;
+        int wokenAfterBlocking = 0; // each sleep ends with awake()
+        bool asleep = false;
+        QObject::connect(&dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+            ++blocked;
+            asleep = true;
+        });
+        QObject::connect(&dispatcher, &QAbstractEventDispatcher::awake, [&] {
+            wokenAfterBlocking += std::exchange(asleep, false) ? 1 : 0;
+        });
+        const auto turnsUntil = [&](const std::function<bool()> &done, int most) {
+            int turns = 0;
+            while (!done() && turns < most) {
+                dispatcher.processEvents(QEventLoop::WaitForMoreEvents);
+                ++turns;
+            }
+            return turns;
+        };
+        const auto sleepsUntilItsTimer = [&] {
+            bool fired = false;
+            blocked = 0;
+            wokenAfterBlocking = 0;
+            QTimer::singleShot(100, [&] { fired = true; });
+            EXPECT_LE(turnsUntil([&] { return fired; }, 1'000'000), 5);
+            EXPECT_GE(blocked, 1);
+            EXPECT_EQ(wokenAfterBlocking, blocked);
+        };
+        sleepsUntilItsTimer();
+
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        {
+            QSocketNotifier notifier(file.handle(), QSocketNotifier::Read);
+            int reads = 0;
+            QObject::connect(&notifier, &QSocketNotifier::activated, [&] { ++reads; });
+            QTimer beat; // in case the file is never ready: the loop still turns
+            beat.start(20);
+            EXPECT_EQ(turnsUntil([&] { return reads >= 3; }, 50), 3);
+            EXPECT_EQ(reads, 3);
+        }
+        sleepsUntilItsTimer();
+    });
+}
+
+// A descriptor both readable and writable wakes its read and its write
+// notifier on the same turn, every turn while both stay ready (nothing is
+// read here), and a notifier that closes the other's socket in its handler
+// leaves nothing behind to wake.
+TEST(EpollDispatcher, ReadAndWriteNotifiersOfOneDescriptorBothWakeEachTurn)
+{
+    onEpollThread([](EpollDispatcher &dispatcher) {
+        const int baseline = dispatcher.watchedCount();
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+        ASSERT_EQ(::write(pair[1], "x", 1), 1);
+        int reads = 0;
+        int writes = 0;
+        {
+            QSocketNotifier readable(pair[0], QSocketNotifier::Read);
+            QSocketNotifier writable(pair[0], QSocketNotifier::Write);
+            QObject::connect(&readable, &QSocketNotifier::activated, [&] { ++reads; });
+            QObject::connect(&writable, &QSocketNotifier::activated, [&] { ++writes; });
+            for (int turn = 0; turn < 3; ++turn)
+                dispatcher.processEvents(QEventLoop::AllEvents);
+            EXPECT_EQ(reads, 3);
+            EXPECT_EQ(writes, 3);
+
+            // The read handler disables the write notifier: it is not woken.
+            QObject::connect(&readable, &QSocketNotifier::activated, [&] { writable.setEnabled(false); });
+            writes = 0;
+            dispatcher.processEvents(QEventLoop::AllEvents);
+            EXPECT_EQ(writes, 0);
+        }
+        EXPECT_EQ(dispatcher.watchedCount(), baseline);
+        ::close(pair[0]);
+        ::close(pair[1]);
     });
 }

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -349,42 +350,6 @@ TEST_F(PhoneBudgets, APhoneIsServedWithinOneShortTurnOfFiftyBusyAddresses)
         EXPECT_FALSE(contains(client->received, "HTTP/1.1 429")) << "the laptop stayed within its limits";
 }
 
-// The freed heap is handed back only after much was held at once (8 MiB
-// of bodies and unsent replies over all addresses) and half of it was
-// released: replies that pass through as they are taken never cause it,
-// however many.
-TEST(AddressCosts, TheHeapIsHandedBackOnlyAfterMuchWasHeldAtOnce)
-{
-    constexpr qint64 kMiB = 1024 * 1024;
-    struct Case
-    {
-        const char *what;
-        qint64 heldAtOnce;
-        qint64 released;
-        bool trims;
-    };
-    const QList<Case> cases {
-        {"a little held, all released", 8 * kMiB - 1, 8 * kMiB - 1, false},
-        {"much held, half released", 8 * kMiB, 4 * kMiB, true},
-        {"much held, not yet half released", 8 * kMiB, 4 * kMiB - 1, false},
-    };
-    for (const Case &c : cases) {
-        AddressCosts costs({});
-        // Over two addresses: what counts is what all hold together.
-        costs.addOutput("a", c.heldAtOnce / 2);
-        EXPECT_TRUE(costs.reserveBody("b", c.heldAtOnce - c.heldAtOnce / 2));
-        costs.addOutput("a", -qMin(c.released, c.heldAtOnce / 2));
-        costs.releaseBody("b", c.released - qMin(c.released, c.heldAtOnce / 2));
-        EXPECT_EQ(costs.trimPending(), c.trims) << c.what;
-    }
-    AddressCosts passing({});
-    for (int i = 0; i < 100; ++i) {
-        passing.addOutput(QStringLiteral("10.0.0.%1").arg(i % 10), kMiB);
-        passing.addOutput(QStringLiteral("10.0.0.%1").arg(i % 10), -kMiB);
-    }
-    EXPECT_FALSE(passing.trimPending()) << "100 MiB of replies taken as they came";
-}
-
 // An overdrawn address's requests wait their turn; refusals still brake it.
 TEST(AddressCosts, AnOverdrawnAddressWaitsItsTurn)
 {
@@ -683,9 +648,9 @@ TEST(AddressCosts, TheKeptQuarterCountsWhatTheAddressHoldsWithTheNewBody)
 // 300 connections of one phone fetch a 250 KB font four times each and
 // never read. The replies its connections hold unsent are capped (the
 // connections that keep asking without taking are closed, the rest after the
-// send deadline), the service's memory stays near where it was and goes back
-// there once they are closed, and another phone fetches the font meanwhile.
-TEST_F(PhoneBudgets, UnreadRepliesOfOneAddressAreCappedAndGivenBack)
+// send deadline), the service's memory stays near where it was, and another
+// phone fetches the font meanwhile.
+TEST_F(PhoneBudgets, UnreadRepliesOfOneAddressAreCappedAndClosed)
 {
     const QByteArray font = "GET /fonts/inter-400.otf HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
     auto warm = phone("127.0.0.4");
@@ -720,8 +685,51 @@ TEST_F(PhoneBudgets, UnreadRepliesOfOneAddressAreCappedAndGivenBack)
     EXPECT_TRUE(servedMeanwhile);
     // Unread, the replies would hold 300 MB; the cap holds 4 MiB and a reply.
     EXPECT_LT(peakKb - baseKb, 64 * 1024) << "peak " << peakKb << " KiB from " << baseKb;
-    spinEventLoop([&] { return service.residentKb() - baseKb < 16 * 1024; });
-    EXPECT_LT(service.residentKb() - baseKb, 16 * 1024) << "the memory is given back";
+}
+
+// Phones that take nothing come in waves (a laptop's connections closing at
+// their send deadline and opening again). Memory freed after one wave is
+// kept for the next: handing it back to the system and taking it again
+// costs a page fault per 4 KiB, which stalled the venue's thread for a
+// quarter of a second at each wave. Counted in the service's minor faults:
+// the second wave of the same replies takes almost no fresh page.
+TEST_F(PhoneBudgets, ASecondWaveOfUnreadRepliesReusesTheMemoryOfTheFirst)
+{
+    const QByteArray font = "GET /fonts/inter-400.otf HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    auto warm = phone("127.0.0.4");
+    ASSERT_TRUE(warm->sendAll(font));
+    ASSERT_TRUE(warm->waitFor([](const QByteArray &r) { return r.size() > 250'000; }));
+    const int baseFiles = service.openFiles();
+    // 8 addresses × 4 connections × a 253-KiB reply: 8 MiB held, within
+    // every share.
+    constexpr int kReaders = 32;
+    const auto wave = [&] {
+        const qint64 faultsBefore = service.minorFaults();
+        std::vector<std::unique_ptr<NativeClient>> readers;
+        for (int i = 0; i < kReaders; ++i) {
+            const QByteArray from = "127.0.3." + QByteArray::number(i / 4 + 1);
+            readers.push_back(phone(from.constData(), 4096));
+            EXPECT_TRUE(readers.back()->sendAll(font));
+        }
+        // The first bytes of a reply arrive once the whole of it was handed
+        // to the socket; the readers take nothing more.
+        spinEventLoop([&] {
+            return std::all_of(readers.begin(), readers.end(), [](const auto &r) { return readable(*r, 0); });
+        });
+        const qint64 faults = service.minorFaults() - faultsBefore;
+        EXPECT_TRUE(std::all_of(readers.begin(), readers.end(), [](const auto &r) { return readable(*r, 0); }));
+        readers.clear(); // closed with their replies untaken
+        spinEventLoop([&] { return service.openFiles() <= baseFiles; });
+        EXPECT_LE(service.openFiles(), baseFiles) << "the readers' connections are closed";
+        return faults;
+    };
+    const qint64 first = wave();
+    // A pause (no wait for a state) in which freed memory could be handed back.
+    spinEventLoop([] { return false; }, 1000);
+    const qint64 second = wave();
+    constexpr qint64 kPagesHeld = kReaders * 259'000 / 4096;
+    EXPECT_LT(second, kPagesHeld / 4) << "the second wave took " << second << " fresh pages (the first " << first
+                                      << "); its replies hold " << kPagesHeld;
 }
 
 // One phone floods the live channel from 16 sockets, writing guest-state

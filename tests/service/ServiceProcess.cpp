@@ -89,6 +89,17 @@ qint64 ServiceProcess::cpuMs() const
     return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
+qint64 ServiceProcess::minorFaults() const
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_process.processId()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // As in cpuMs(): minflt is the 8th field after the command's name.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() < 8 ? -1 : fields.at(7).toLongLong();
+}
+
 QString ServiceProcess::output()
 {
     m_output += m_process.readAll();

@@ -31,6 +31,9 @@ public:
     int openFiles() const;
     // The CPU time it used so far (user and system), in ms.
     qint64 cpuMs() const;
+    // The pages it was given so far without reading a disk (minor faults):
+    // each fresh page of memory it touches counts one.
+    qint64 minorFaults() const;
     // What it printed so far.
     QString output();
 
