@@ -53,7 +53,7 @@ qint64 EpollDispatcher::nowMs()
 bool EpollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
 {
     m_interrupted.store(false);
-    emit awake();
+    Q_EMIT awake();
     QCoreApplication::sendPostedEvents();
     if (m_interrupted.load())
         return false;
@@ -65,11 +65,11 @@ bool EpollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
     if (!m_unwatchable.isEmpty() && sockets)
         waitMs = 0;
     if (waitMs != 0)
-        emit aboutToBlock();
+        Q_EMIT aboutToBlock();
     epoll_event events[kEventsPerWait];
     int ready = ::epoll_wait(m_epoll, events, kEventsPerWait, waitMs);
     if (waitMs != 0)
-        emit awake();
+        Q_EMIT awake();
     if (ready < 0)
         ready = 0; // a signal: the caller turns again
 

@@ -389,7 +389,7 @@ bool HttpConnection::readHead()
             m_socket = nullptr;
             countOutput();
             m_timer.stop();
-            emit closed();
+            Q_EMIT closed();
             deleteLater();
             return false;
         }
@@ -689,7 +689,7 @@ void HttpConnection::finish()
         m_socket = nullptr;
     }
     countOutput();
-    emit closed();
+    Q_EMIT closed();
     deleteLater();
 }
 

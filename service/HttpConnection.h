@@ -114,7 +114,7 @@ public:
     void resume();
     bool isWaiting() const { return m_state == State::Waiting; }
 
-signals:
+Q_SIGNALS:
     void closed();
 
 private:

@@ -981,7 +981,7 @@ void LiveChannel::guestsChangedAt(const QString &eventId)
         return; // the push that is due carries this change
     QTimer::singleShot(int(*delay), this, [this, eventId] {
         m_countPacer.sent(eventId, AddressCosts::nowMs());
-        emit guestsChanged(eventId);
+        Q_EMIT guestsChanged(eventId);
     });
 }
 

@@ -148,7 +148,7 @@ public:
     qint64 pendingOutput() const;
     void closeAll();
 
-signals:
+Q_SIGNALS:
     // The set or the states of an event's connected guests changed: at
     // once after a quiet spell, then at most once per
     // ServiceConfig::guestCountIntervalMs for the changes meanwhile.

@@ -53,7 +53,7 @@ void ContentView::settingsChanged()
     if (settings.language != m_language || dark != m_dark) {
         m_language = settings.language;
         m_dark = dark;
-        emit appearanceChanged();
+        Q_EMIT appearanceChanged();
     }
     Tr::instance().refresh();
     applyInterfaceLanguage(Tr::instance().language());
@@ -119,7 +119,7 @@ void ContentView::updatePage()
     if (now == m_lastPage)
         return;
     m_lastPage = now;
-    emit pageChanged();
+    Q_EMIT pageChanged();
     // The window's loader made the page while the signal was delivered.
     qInfo().noquote() << "[ContentView] page shown: " + now;
 }
@@ -139,7 +139,7 @@ QCoro::Task<> ContentView::runStartup(QPointer<ContentView> self, quint64 run)
 {
     co_await self->startupTask();
     if (self && self->m_run == run)
-        emit self->startupTaskFinished();
+        Q_EMIT self->startupTaskFinished();
 }
 
 QCoro::Task<> ContentView::startupTask()
@@ -254,7 +254,7 @@ void ContentView::setStartupStatus(const QString &text)
     if (m_startupStatus == text)
         return;
     m_startupStatus = text;
-    emit startupStatusChanged();
+    Q_EMIT startupStatusChanged();
 }
 
 void ContentView::setSyncing(bool value)
@@ -262,7 +262,7 @@ void ContentView::setSyncing(bool value)
     if (m_isSyncingServerEvents == value)
         return;
     m_isSyncingServerEvents = value;
-    emit isSyncingServerEventsChanged();
+    Q_EMIT isSyncingServerEventsChanged();
 }
 
 void ContentView::setSplashMinimumElapsed(bool value)
@@ -270,7 +270,7 @@ void ContentView::setSplashMinimumElapsed(bool value)
     if (m_splashMinimumElapsed == value)
         return;
     m_splashMinimumElapsed = value;
-    emit splashMinimumElapsedChanged();
+    Q_EMIT splashMinimumElapsedChanged();
 }
 
 } // namespace jukora::app

@@ -311,7 +311,7 @@ void DemoDataManager::setDemoActive(bool value)
     if (m_isDemoActive == value)
         return;
     m_isDemoActive = value;
-    emit isDemoActiveChanged();
+    Q_EMIT isDemoActiveChanged();
 }
 
 void DemoDataManager::setDemoAdIds(QSet<QUuid> ids)
@@ -319,7 +319,7 @@ void DemoDataManager::setDemoAdIds(QSet<QUuid> ids)
     if (m_demoAdIds == ids)
         return;
     m_demoAdIds = std::move(ids);
-    emit demoAdIdsChanged();
+    Q_EMIT demoAdIdsChanged();
 }
 
 void DemoDataManager::writeAdIds()

@@ -19,9 +19,9 @@ void GuideMiniBadge::setGuide(OnboardingGuideManager *guide)
         m_connections << connect(m_guide, &OnboardingGuideManager::currentStepIndexChanged, this, &GuideMiniBadge::stepChanged)
                       << connect(m_guide, &OnboardingGuideManager::isPanelVisibleChanged, this, &GuideMiniBadge::panelChanged);
     }
-    emit guideChanged();
-    emit stepChanged();
-    emit panelChanged();
+    Q_EMIT guideChanged();
+    Q_EMIT stepChanged();
+    Q_EMIT panelChanged();
 }
 
 int GuideMiniBadge::stepNumber() const { return m_guide ? m_guide->currentStepIndex() + 1 : 0; }

@@ -15,7 +15,7 @@ public:
     using QObject::QObject;
 
     // true: load the demo data; false: go on without.
-    Q_INVOKABLE void complete(bool loadDemo) { emit completed(loadDemo); }
+    Q_INVOKABLE void complete(bool loadDemo) { Q_EMIT completed(loadDemo); }
 
 Q_SIGNALS:
     void completed(bool loadDemo);

@@ -331,7 +331,7 @@ void JukoraApp::watchStartupMeasures()
         m_firstFrameSeen = true;
         const qint64 age = processAgeMs();
         qInfo().noquote() << QStringLiteral("[App] first frame after %1 ms").arg(age);
-        emit firstFrameShown(age);
+        Q_EMIT firstFrameShown(age);
     }, Qt::QueuedConnection);
     connect(m_store.get(), &live::AppStore::isConnectingChanged, this, [this] {
         if (m_memoryLogged || m_store->isConnecting() || !m_store->isAuthenticated())

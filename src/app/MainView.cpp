@@ -103,7 +103,7 @@ void MainView::setNavigation(live::NavigationState *navigation)
     if (!m_navigation.reset(navigation))
         return;
     m_navigation.connect(&live::NavigationState::selectedNavigationChanged, &MainView::refresh);
-    emit navigationChanged();
+    Q_EMIT navigationChanged();
     refresh();
 }
 
@@ -114,7 +114,7 @@ void MainView::setSession(live::EventSession *session)
     m_lastEventActive = eventActive();
     m_session.connect(&live::EventSession::eventChanged, &MainView::onEventChanged);
     m_session.connect(&live::EventSession::availableUpdateChanged, &MainView::refresh);
-    emit sessionChanged();
+    Q_EMIT sessionChanged();
     refresh();
 }
 
@@ -123,7 +123,7 @@ void MainView::setSettings(SettingsStore *settings)
     if (!m_settings.reset(settings))
         return;
     m_settings.connect(&SettingsStore::changed, &MainView::refresh);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
     refresh();
 }
 
@@ -133,8 +133,8 @@ void MainView::setGuide(OnboardingGuideManager *guide)
         return;
     m_guide = guide;
     rewireGuide();
-    emit guideChanged();
-    emit showsGuidePanelChanged();
+    Q_EMIT guideChanged();
+    Q_EMIT showsGuidePanelChanged();
 }
 
 void MainView::setDemo(DemoDataManager *demo)
@@ -142,7 +142,7 @@ void MainView::setDemo(DemoDataManager *demo)
     if (m_demo == demo)
         return;
     m_demo = demo;
-    emit demoChanged();
+    Q_EMIT demoChanged();
 }
 
 MainView::Shown MainView::computeShown() const
@@ -179,14 +179,14 @@ void MainView::refresh()
     const Shown now = computeShown();
     const Shown before = std::exchange(m_shown, now);
     if (now.destination != before.destination || now.route.titleKey != before.route.titleKey)
-        emit destinationChanged();
+        Q_EMIT destinationChanged();
     if (now.showsTip != before.showsTip || now.route.tipText != before.route.tipText
         || now.route.tipDetails != before.route.tipDetails || now.route.helpAnchor != before.route.helpAnchor)
-        emit tipChanged();
+        Q_EMIT tipChanged();
     if (now.language != before.language)
-        emit languageChanged();
+        Q_EMIT languageChanged();
     if (now.showsUpdate != before.showsUpdate || now.updateVersion != before.updateVersion || now.updateUrl != before.updateUrl)
-        emit updateChanged();
+        Q_EMIT updateChanged();
 }
 
 void MainView::rewireGuide()
@@ -282,7 +282,7 @@ void MainView::reportHighlightFrame(const QRectF &frame)
     if (frame == QRectF() || frame == m_highlightedItemFrame)
         return;
     m_highlightedItemFrame = frame;
-    emit highlightedItemFrameChanged();
+    Q_EMIT highlightedItemFrameChanged();
 }
 
 void MainView::detailClicked()
@@ -296,7 +296,7 @@ void MainView::completeWelcome(bool loadDemo)
     setShowWelcomeSheet(false);
     if (!m_welcomeShown) {
         m_welcomeShown = true;
-        emit welcomeShownChanged();
+        Q_EMIT welcomeShownChanged();
     }
     m_preferences.setBoolean(QString::fromLatin1(kWelcomeShownKey), true);
     if (loadDemo && m_demo)
@@ -328,7 +328,7 @@ void MainView::setShowWelcomeSheet(bool value)
     if (m_showWelcomeSheet == value)
         return;
     m_showWelcomeSheet = value;
-    emit showWelcomeSheetChanged();
+    Q_EMIT showWelcomeSheetChanged();
 }
 
 void MainView::setShowDemoCleanupAlert(bool value)
@@ -336,7 +336,7 @@ void MainView::setShowDemoCleanupAlert(bool value)
     if (m_showDemoCleanupAlert == value)
         return;
     m_showDemoCleanupAlert = value;
-    emit showDemoCleanupAlertChanged();
+    Q_EMIT showDemoCleanupAlertChanged();
 }
 
 } // namespace jukora::app

@@ -168,16 +168,16 @@ private:
 
     platform::PreferencesStore &m_preferences;
     ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] {
-        emit navigationChanged();
+        Q_EMIT navigationChanged();
         refresh();
     }};
     ui::ReceivedObject<live::EventSession> m_session {this, [this] {
         m_lastEventActive = std::nullopt;
-        emit sessionChanged();
+        Q_EMIT sessionChanged();
         refresh();
     }};
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] {
-        emit settingsChanged();
+        Q_EMIT settingsChanged();
         refresh();
     }};
     QPointer<OnboardingGuideManager> m_guide;

@@ -75,7 +75,7 @@ void OnboardingGuideManager::setGuideCompleted(bool value)
     if (m_isGuideCompleted == value)
         return;
     m_isGuideCompleted = value;
-    emit isGuideCompletedChanged();
+    Q_EMIT isGuideCompletedChanged();
 }
 
 void OnboardingGuideManager::setCurrentStepIndex(int value)
@@ -84,7 +84,7 @@ void OnboardingGuideManager::setCurrentStepIndex(int value)
     if (m_currentStepIndex == value)
         return;
     m_currentStepIndex = value;
-    emit currentStepIndexChanged();
+    Q_EMIT currentStepIndexChanged();
 }
 
 void OnboardingGuideManager::setHasGuideStarted(bool value)
@@ -93,7 +93,7 @@ void OnboardingGuideManager::setHasGuideStarted(bool value)
     if (m_hasGuideStarted == value)
         return;
     m_hasGuideStarted = value;
-    emit hasGuideStartedChanged();
+    Q_EMIT hasGuideStartedChanged();
 }
 
 void OnboardingGuideManager::setActive(bool value)
@@ -101,7 +101,7 @@ void OnboardingGuideManager::setActive(bool value)
     if (m_isActive == value)
         return;
     m_isActive = value;
-    emit isActiveChanged();
+    Q_EMIT isActiveChanged();
 }
 
 void OnboardingGuideManager::setPanelVisible(bool value)
@@ -109,7 +109,7 @@ void OnboardingGuideManager::setPanelVisible(bool value)
     if (m_isPanelVisible == value)
         return;
     m_isPanelVisible = value;
-    emit isPanelVisibleChanged();
+    Q_EMIT isPanelVisibleChanged();
 }
 
 void OnboardingGuideManager::startGuide()
@@ -147,7 +147,7 @@ void OnboardingGuideManager::completeGuide()
     setActive(false);
     setGuideCompleted(true);
     setCurrentStepIndex(0);
-    emit guideCompleted();
+    Q_EMIT guideCompleted();
 }
 
 void OnboardingGuideManager::abortGuide()

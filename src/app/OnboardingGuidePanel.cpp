@@ -17,8 +17,8 @@ void OnboardingGuidePanel::setGuide(OnboardingGuideManager *guide)
     m_guide = guide;
     if (m_guide)
         m_connections << connect(m_guide, &OnboardingGuideManager::currentStepChanged, this, &OnboardingGuidePanel::stepChanged);
-    emit guideChanged();
-    emit stepChanged();
+    Q_EMIT guideChanged();
+    Q_EMIT stepChanged();
 }
 
 std::optional<OnboardingStep> OnboardingGuidePanel::step() const

@@ -69,7 +69,7 @@ void QuitGuard::setAsking(bool asking, const QString &text)
         return;
     m_isAsking = asking;
     m_questionText = text;
-    emit isAskingChanged();
+    Q_EMIT isAskingChanged();
 }
 
 } // namespace jukora::app

@@ -11,7 +11,7 @@ void SettingsHelpBridge::setDemo(DemoDataManager *demo)
     m_demo = demo;
     if (m_demo)
         connect(m_demo, &DemoDataManager::isDemoActiveChanged, this, &HelpActions::isDemoActiveChanged);
-    emit isDemoActiveChanged();
+    Q_EMIT isDemoActiveChanged();
 }
 
 void SettingsHelpBridge::restartGuide()

@@ -102,7 +102,7 @@ void SidebarHeaderView::setSession(live::EventSession *session)
     m_session.connect(&live::EventSession::eventChanged, &SidebarHeaderView::refresh);
     m_session.connect(&live::EventSession::statsChanged, &SidebarHeaderView::refresh);
     m_session.connect(&live::EventSession::guestCountChanged, &SidebarHeaderView::refresh);
-    emit sessionChanged();
+    Q_EMIT sessionChanged();
     refresh();
 }
 
@@ -111,7 +111,7 @@ void SidebarHeaderView::setWebSocket(live::WebSocketManager *webSocket)
     if (!m_webSocket.reset(webSocket))
         return;
     m_webSocket.connect(&live::WebSocketManager::stateChanged, &SidebarHeaderView::refresh);
-    emit webSocketChanged();
+    Q_EMIT webSocketChanged();
     refresh();
 }
 
@@ -120,7 +120,7 @@ void SidebarHeaderView::setMessageStore(live::MessageStore *messageStore)
     if (!m_messageStore.reset(messageStore))
         return;
     m_messageStore.connect(&live::MessageStore::messagesChanged, &SidebarHeaderView::refresh);
-    emit messageStoreChanged();
+    Q_EMIT messageStoreChanged();
     refresh();
 }
 
@@ -129,7 +129,7 @@ void SidebarHeaderView::setSettings(SettingsStore *settings)
     if (!m_settings.reset(settings))
         return;
     m_settings.connect(&SettingsStore::changed, &SidebarHeaderView::refresh);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
     refresh();
 }
 
@@ -138,7 +138,7 @@ void SidebarHeaderView::setDemo(DemoDataManager *demo)
     if (!m_demo.reset(demo))
         return;
     m_demo.connect(&DemoDataManager::isDemoActiveChanged, &SidebarHeaderView::refresh);
-    emit demoChanged();
+    Q_EMIT demoChanged();
     refresh();
 }
 
@@ -148,7 +148,7 @@ void SidebarHeaderView::setWindowsObject(QObject *windows)
     if (m_windows == actions)
         return;
     m_windows = actions;
-    emit windowsChanged();
+    Q_EMIT windowsChanged();
 }
 
 void SidebarHeaderView::refresh()
@@ -158,7 +158,7 @@ void SidebarHeaderView::refresh()
     if (now == m_shown)
         return;
     m_shown = std::move(now);
-    emit shownChanged();
+    Q_EMIT shownChanged();
 }
 
 void SidebarHeaderView::appeared()
@@ -203,7 +203,7 @@ void SidebarHeaderView::setCompactOpen(bool value)
     if (m_isCompactOpen == value)
         return;
     m_isCompactOpen = value;
-    emit isCompactOpenChanged();
+    Q_EMIT isCompactOpenChanged();
 }
 
 } // namespace jukora::app

@@ -148,23 +148,23 @@ private:
     void setCompactOpen(bool value);
 
     ui::ReceivedObject<live::EventSession> m_session {this, [this] {
-        emit sessionChanged();
+        Q_EMIT sessionChanged();
         refresh();
     }};
     ui::ReceivedObject<live::WebSocketManager> m_webSocket {this, [this] {
-        emit webSocketChanged();
+        Q_EMIT webSocketChanged();
         refresh();
     }};
     ui::ReceivedObject<live::MessageStore> m_messageStore {this, [this] {
-        emit messageStoreChanged();
+        Q_EMIT messageStoreChanged();
         refresh();
     }};
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] {
-        emit settingsChanged();
+        Q_EMIT settingsChanged();
         refresh();
     }};
     ui::ReceivedObject<DemoDataManager> m_demo {this, [this] {
-        emit demoChanged();
+        Q_EMIT demoChanged();
         refresh();
     }};
     QPointer<WindowActions> m_windows;

@@ -85,8 +85,8 @@ void SidebarView::setNavigation(live::NavigationState *navigation)
     if (!m_navigation.reset(navigation))
         return;
     m_navigation.connect(&live::NavigationState::selectedNavigationChanged, &SidebarView::selectedChanged);
-    emit navigationChanged();
-    emit selectedChanged();
+    Q_EMIT navigationChanged();
+    Q_EMIT selectedChanged();
 }
 
 void SidebarView::setSession(live::EventSession *session)
@@ -94,8 +94,8 @@ void SidebarView::setSession(live::EventSession *session)
     if (!m_session.reset(session))
         return;
     m_session.connect(&live::EventSession::eventChanged, &SidebarView::rowsChanged);
-    emit sessionChanged();
-    emit rowsChanged();
+    Q_EMIT sessionChanged();
+    Q_EMIT rowsChanged();
 }
 
 void SidebarView::setRequestStore(live::RequestStore *requestStore)
@@ -103,8 +103,8 @@ void SidebarView::setRequestStore(live::RequestStore *requestStore)
     if (!m_requestStore.reset(requestStore))
         return;
     m_requestStore.connect(&live::RequestStore::requestsChanged, &SidebarView::rowsChanged);
-    emit requestStoreChanged();
-    emit rowsChanged();
+    Q_EMIT requestStoreChanged();
+    Q_EMIT rowsChanged();
 }
 
 void SidebarView::setMessageStore(live::MessageStore *messageStore)
@@ -112,8 +112,8 @@ void SidebarView::setMessageStore(live::MessageStore *messageStore)
     if (!m_messageStore.reset(messageStore))
         return;
     m_messageStore.connect(&live::MessageStore::messagesChanged, &SidebarView::rowsChanged);
-    emit messageStoreChanged();
-    emit rowsChanged();
+    Q_EMIT messageStoreChanged();
+    Q_EMIT rowsChanged();
 }
 
 void SidebarView::setGuide(OnboardingGuideManager *guide)
@@ -121,8 +121,8 @@ void SidebarView::setGuide(OnboardingGuideManager *guide)
     if (!m_guide.reset(guide))
         return;
     m_guide.connect(&OnboardingGuideManager::currentStepChanged, &SidebarView::rowsChanged);
-    emit guideChanged();
-    emit rowsChanged();
+    Q_EMIT guideChanged();
+    Q_EMIT rowsChanged();
 }
 
 QList<SidebarView::Section> SidebarView::sections() const

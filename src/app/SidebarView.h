@@ -94,24 +94,24 @@ Q_SIGNALS:
 private:
     QVariantList sectionsValue() const;
     ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] {
-        emit navigationChanged();
-        emit selectedChanged();
+        Q_EMIT navigationChanged();
+        Q_EMIT selectedChanged();
     }};
     ui::ReceivedObject<live::EventSession> m_session {this, [this] {
-        emit sessionChanged();
-        emit rowsChanged();
+        Q_EMIT sessionChanged();
+        Q_EMIT rowsChanged();
     }};
     ui::ReceivedObject<live::RequestStore> m_requestStore {this, [this] {
-        emit requestStoreChanged();
-        emit rowsChanged();
+        Q_EMIT requestStoreChanged();
+        Q_EMIT rowsChanged();
     }};
     ui::ReceivedObject<live::MessageStore> m_messageStore {this, [this] {
-        emit messageStoreChanged();
-        emit rowsChanged();
+        Q_EMIT messageStoreChanged();
+        Q_EMIT rowsChanged();
     }};
     ui::ReceivedObject<OnboardingGuideManager> m_guide {this, [this] {
-        emit guideChanged();
-        emit rowsChanged();
+        Q_EMIT guideChanged();
+        Q_EMIT rowsChanged();
     }};
 };
 

@@ -12,7 +12,7 @@ void SplashScreenView::setStatus(const QString &value)
     if (m_status == value)
         return;
     m_status = value;
-    emit statusChanged();
+    Q_EMIT statusChanged();
 }
 
 } // namespace jukora::app

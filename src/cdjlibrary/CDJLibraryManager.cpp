@@ -132,7 +132,7 @@ void CDJLibraryManager::setMode(Mode mode)
     if (m_mode == mode)
         return;
     m_mode = mode;
-    emit modeChanged();
+    Q_EMIT modeChanged();
 }
 
 void CDJLibraryManager::apply(const AppSettings &settings)

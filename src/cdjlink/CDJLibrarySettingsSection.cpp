@@ -34,9 +34,9 @@ CDJLibrarySettingsSection::CDJLibrarySettingsSection(QObject *parent)
     // The source's status line and the pickers' choices are read in the
     // interface language of the moment.
     connect(&Tr::instance(), &Tr::languageChanged, this, [this] {
-        emit sourceStateChanged();
-        emit interfacesChanged();
-        emit settingsChanged();
+        Q_EMIT sourceStateChanged();
+        Q_EMIT interfacesChanged();
+        Q_EMIT settingsChanged();
     });
 }
 
@@ -49,7 +49,7 @@ void CDJLibrarySettingsSection::setSettings(SettingsStore *settings)
     m_settings = settings;
     if (m_settings)
         connect(m_settings, &SettingsStore::changed, this, &CDJLibrarySettingsSection::settingsChanged);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 void CDJLibrarySettingsSection::setSource(CDJSourceState *source)
@@ -61,8 +61,8 @@ void CDJLibrarySettingsSection::setSource(CDJSourceState *source)
     m_source = source;
     if (m_source)
         connect(m_source, &CDJSourceState::stateChanged, this, &CDJLibrarySettingsSection::sourceStateChanged);
-    emit sourceChanged();
-    emit sourceStateChanged();
+    Q_EMIT sourceChanged();
+    Q_EMIT sourceStateChanged();
 }
 
 void CDJLibrarySettingsSection::setInterfaceSource(std::function<QList<CDJInterface>()> source)
@@ -91,7 +91,7 @@ void CDJLibrarySettingsSection::saveAndApply(const std::function<void(AppSetting
     m_typedName.reset();
     if (m_source)
         m_source->applySettings(m_settings->current());
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 void CDJLibrarySettingsSection::saveAndResync(const std::function<void(AppSettings &)> &change)
@@ -129,7 +129,7 @@ void CDJLibrarySettingsSection::setDeviceName(const QString &name)
     if (name == deviceName())
         return;
     m_typedName = name;
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 void CDJLibrarySettingsSection::submitDeviceName()
@@ -161,7 +161,7 @@ void CDJLibrarySettingsSection::refreshInterfaces()
     if (list == m_interfaces)
         return;
     m_interfaces = list;
-    emit interfacesChanged();
+    Q_EMIT interfacesChanged();
 }
 
 bool CDJLibrarySettingsSection::showPlayedList() const
@@ -462,7 +462,7 @@ void CDJLibrarySettingsSection::setShowLog(bool on)
     if (m_showLog == on)
         return;
     m_showLog = on;
-    emit showLogChanged();
+    Q_EMIT showLogChanged();
 }
 
 void CDJLibrarySettingsSection::rebuildCache()

@@ -11,7 +11,7 @@ void CDJSourceState::setRunning(bool running)
     if (m_isRunning == running)
         return;
     m_isRunning = running;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 QString CDJSourceState::statusText() const
@@ -40,7 +40,7 @@ void CDJSourceState::setStatus(const QString &key, const QStringList &args)
         return;
     m_statusKey = key;
     m_statusArgs = args;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void CDJSourceState::setCaching(bool caching)
@@ -48,7 +48,7 @@ void CDJSourceState::setCaching(bool caching)
     if (m_isCaching == caching)
         return;
     m_isCaching = caching;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void CDJSourceState::setLastError(const std::optional<QString> &error)
@@ -56,7 +56,7 @@ void CDJSourceState::setLastError(const std::optional<QString> &error)
     if (m_lastError == error)
         return;
     m_lastError = error;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void CDJSourceState::setServedTrackCount(qint64 count)
@@ -64,7 +64,7 @@ void CDJSourceState::setServedTrackCount(qint64 count)
     if (m_servedTrackCount == count)
         return;
     m_servedTrackCount = count;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void CDJSourceState::setCacheCount(qint64 count)
@@ -72,7 +72,7 @@ void CDJSourceState::setCacheCount(qint64 count)
     if (m_cacheCount == count)
         return;
     m_cacheCount = count;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void CDJSourceState::setRekordboxLocalRunning(bool running)
@@ -80,7 +80,7 @@ void CDJSourceState::setRekordboxLocalRunning(bool running)
     if (m_rekordboxLocalRunning == running)
         return;
     m_rekordboxLocalRunning = running;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void CDJSourceState::setPeers(QList<CDJPeer> peers)
@@ -90,7 +90,7 @@ void CDJSourceState::setPeers(QList<CDJPeer> peers)
     if (m_peers == peers)
         return;
     m_peers = std::move(peers);
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void CDJSourceState::setDecks(const QMap<qint64, CDJDeckState> &decks)
@@ -98,7 +98,7 @@ void CDJSourceState::setDecks(const QMap<qint64, CDJDeckState> &decks)
     if (m_decks == decks)
         return;
     m_decks = decks;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void CDJSourceState::appendLogEntry(const CDJLogEntry &entry)
@@ -106,7 +106,7 @@ void CDJSourceState::appendLogEntry(const CDJLogEntry &entry)
     m_logEntries.append(entry);
     if (m_logEntries.size() > m_logCapacity)
         m_logEntries.remove(0, m_logEntries.size() - m_logCapacity);
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 } // namespace jukora::cdjlink

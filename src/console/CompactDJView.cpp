@@ -102,8 +102,8 @@ void CompactDJView::setSession(live::EventSession *session)
     if (!m_session.reset(session))
         return;
     m_session.connect(&live::EventSession::eventChanged, &CompactDJView::headerChanged);
-    emit sessionChanged();
-    emit headerChanged();
+    Q_EMIT sessionChanged();
+    Q_EMIT headerChanged();
 }
 
 void CompactDJView::setRequests(live::RequestDesk *requests)
@@ -114,7 +114,7 @@ void CompactDJView::setRequests(live::RequestDesk *requests)
         m_requests.keep(connect(requests->requestStore(), &live::RequestStore::requestsChanged, this,
                                 &CompactDJView::refreshBadges));
     m_requests.connect(&live::RequestDesk::exportedRequestIdsChanged, &CompactDJView::refreshBadges);
-    emit requestsChanged();
+    Q_EMIT requestsChanged();
     refreshBadges();
 }
 
@@ -125,10 +125,10 @@ void CompactDJView::setMessages(live::MessageDesk *messages)
     if (messages)
         m_messages.keep(connect(messages->messageStore(), &live::MessageStore::messagesChanged, this, [this] {
             refreshBadges();
-            emit headerChanged(); // the votes
+            Q_EMIT headerChanged(); // the votes
         }));
-    emit messagesChanged();
-    emit headerChanged();
+    Q_EMIT messagesChanged();
+    Q_EMIT headerChanged();
     refreshBadges();
 }
 
@@ -137,15 +137,15 @@ void CompactDJView::setWebSocket(live::WebSocketManager *webSocket)
     if (!m_webSocket.reset(webSocket))
         return;
     m_webSocket.connect(&live::WebSocketManager::stateChanged, &CompactDJView::headerChanged);
-    emit webSocketChanged();
-    emit headerChanged();
+    Q_EMIT webSocketChanged();
+    Q_EMIT headerChanged();
 }
 
 void CompactDJView::refreshBadges()
 {
     const Badges now = badgeCounts(m_requests.get(), m_messages.get());
     if (std::exchange(m_badges, now) != now)
-        emit badgesChanged();
+        Q_EMIT badgesChanged();
 }
 
 void CompactDJView::setSelectedTab(const QString &tab)
@@ -153,7 +153,7 @@ void CompactDJView::setSelectedTab(const QString &tab)
     if (m_selectedTab == tab || !kTabIds.contains(tab))
         return;
     m_selectedTab = tab;
-    emit selectedTabChanged();
+    Q_EMIT selectedTabChanged();
 }
 
 QVariantList CompactDJView::tabs() const
@@ -208,7 +208,7 @@ void CompactDJView::decreaseFontSize()
     if (m_fontSizeStep <= 0)
         return;
     --m_fontSizeStep;
-    emit fontSizeStepChanged();
+    Q_EMIT fontSizeStepChanged();
 }
 
 void CompactDJView::increaseFontSize()
@@ -216,20 +216,20 @@ void CompactDJView::increaseFontSize()
     if (m_fontSizeStep >= kMaxFontSizeStep)
         return;
     ++m_fontSizeStep;
-    emit fontSizeStepChanged();
+    Q_EMIT fontSizeStepChanged();
 }
 
 void CompactDJView::toggleDarkMode()
 {
     m_compactIsDark = !m_compactIsDark;
     platform::PreferencesStore::standard().setBoolean(QString::fromLatin1(kCompactIsDarkKey), m_compactIsDark);
-    emit compactIsDarkChanged();
+    Q_EMIT compactIsDarkChanged();
 }
 
 void CompactDJView::toggleAlwaysOnTop()
 {
     m_isAlwaysOnTop = !m_isAlwaysOnTop;
-    emit isAlwaysOnTopChanged();
+    Q_EMIT isAlwaysOnTopChanged();
     applyAlwaysOnTop();
 }
 

@@ -138,21 +138,21 @@ private:
     live::NowPlayingVotes votes() const;
 
     ui::ReceivedObject<live::EventSession> m_session {this, [this] {
-        emit sessionChanged();
-        emit headerChanged();
+        Q_EMIT sessionChanged();
+        Q_EMIT headerChanged();
     }};
     ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] {
-        emit requestsChanged();
+        Q_EMIT requestsChanged();
         refreshBadges();
     }};
     ui::ReceivedObject<live::MessageDesk> m_messages {this, [this] {
-        emit messagesChanged();
-        emit headerChanged();
+        Q_EMIT messagesChanged();
+        Q_EMIT headerChanged();
         refreshBadges();
     }};
     ui::ReceivedObject<live::WebSocketManager> m_webSocket {this, [this] {
-        emit webSocketChanged();
-        emit headerChanged();
+        Q_EMIT webSocketChanged();
+        Q_EMIT headerChanged();
     }};
     QString m_selectedTab = QStringLiteral("requests");
     Badges m_badges;

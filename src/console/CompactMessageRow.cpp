@@ -14,12 +14,12 @@ void CompactMessageRow::setTab(CompactMessagesTab *tab)
     if (m_tab) {
         m_connection = connect(m_tab, &CompactMessagesTab::replyStateChanged, this, [this](qint64 id) {
             if (id == m_id)
-                emit stateChanged();
+                Q_EMIT stateChanged();
         });
         m_deskConnection = connect(m_tab, &CompactMessagesTab::deskRepliesChanged, this, &CompactMessageRow::stateChanged);
     }
-    emit tabChanged();
-    emit stateChanged();
+    Q_EMIT tabChanged();
+    Q_EMIT stateChanged();
 }
 
 void CompactMessageRow::setMessageId(qint64 id)
@@ -27,8 +27,8 @@ void CompactMessageRow::setMessageId(qint64 id)
     if (m_id == id)
         return;
     m_id = id;
-    emit tabChanged();
-    emit stateChanged();
+    Q_EMIT tabChanged();
+    Q_EMIT stateChanged();
 }
 
 void CompactMessageRow::setReplyText(const QString &text)

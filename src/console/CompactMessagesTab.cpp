@@ -43,14 +43,14 @@ void CompactMessagesTab::setMessages(live::MessageDesk *messages)
         m_messages.keep(connect(messages, &live::MessageDesk::repliesChanged, this,
                                 &CompactMessagesTab::deskRepliesChanged));
     }
-    emit messagesChanged();
+    Q_EMIT messagesChanged();
     refresh();
 }
 
 void CompactMessagesTab::setSettings(SettingsStore *settings)
 {
     if (m_settings.reset(settings))
-        emit settingsChanged();
+        Q_EMIT settingsChanged();
 }
 
 webservice::APIClient *CompactMessagesTab::client() const
@@ -63,7 +63,7 @@ void CompactMessagesTab::setClient(webservice::APIClient *client)
     if (m_client == client)
         return;
     m_client = client;
-    emit clientChanged();
+    Q_EMIT clientChanged();
     loadBans();
 }
 
@@ -183,7 +183,7 @@ void CompactMessagesTab::toggleReply(qint64 messageId)
         return;
     ReplyState &state = m_replies[messageId];
     state.showReply = !state.showReply;
-    emit replyStateChanged(messageId);
+    Q_EMIT replyStateChanged(messageId);
 }
 
 void CompactMessagesTab::setReplyText(qint64 messageId, const QString &text)
@@ -192,7 +192,7 @@ void CompactMessagesTab::setReplyText(qint64 messageId, const QString &text)
     if (state.replyText == text)
         return;
     state.replyText = text;
-    emit replyStateChanged(messageId);
+    Q_EMIT replyStateChanged(messageId);
 }
 
 void CompactMessagesTab::sendQuickReply(qint64 messageId, const QString &text)
@@ -224,7 +224,7 @@ QCoro::Task<> CompactMessagesTab::runSend(qint64 messageId)
     const QString text = state.replyText;
     if (live::isDemoMessageId(messageId)) {
         state.error = localizedString(QStringLiteral("compact_reply_demo"));
-        emit replyStateChanged(messageId);
+        Q_EMIT replyStateChanged(messageId);
         co_return;
     }
     // From the press on the reply lives in the desk, with the conversation
@@ -232,7 +232,7 @@ QCoro::Task<> CompactMessagesTab::runSend(qint64 messageId)
     // the desk (shown under the row) until sent again or discarded.
     state.replyText.clear();
     state.error.clear();
-    emit replyStateChanged(messageId);
+    Q_EMIT replyStateChanged(messageId);
     // To the event of the message answered, whichever is active by the answer.
     live::ReplyTarget to = messages->targetOf(*target);
     const webservice::ApiStatus result = co_await messages->sendReply(std::move(to), text);
@@ -240,7 +240,7 @@ QCoro::Task<> CompactMessagesTab::runSend(qint64 messageId)
         co_return;
     if (result) {
         self->m_replies[messageId].showReply = false;
-        emit self->replyStateChanged(messageId);
+        Q_EMIT self->replyStateChanged(messageId);
     } else {
         qWarning().noquote() << QStringLiteral("[CompactMessagesTab] reply to message %1 failed: %2").arg(messageId).arg(result.failure().logText());
     }

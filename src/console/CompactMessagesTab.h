@@ -103,10 +103,10 @@ private:
     QList<live::DJReply> deskReplies(qint64 messageId) const;
 
     ui::ReceivedObject<live::MessageDesk> m_messages {this, [this] {
-        emit messagesChanged();
+        Q_EMIT messagesChanged();
         refresh();
     }};
-    ui::ReceivedObject<SettingsStore> m_settings {this, [this] { emit settingsChanged(); }};
+    ui::ReceivedObject<SettingsStore> m_settings {this, [this] { Q_EMIT settingsChanged(); }};
     QPointer<webservice::APIClient> m_client;
     MessageRowsModel *m_rows;
     QSet<QString> m_bannedDevices;

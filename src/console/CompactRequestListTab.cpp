@@ -21,7 +21,7 @@ void CompactRequestListTab::setRequests(live::RequestDesk *requests)
         m_requests.keep(connect(requests->requestStore(), &live::RequestStore::requestsChanged, this,
                                 &CompactRequestListTab::refresh));
     m_requests.connect(&live::RequestDesk::exportedRequestIdsChanged, &CompactRequestListTab::refresh);
-    emit requestsChanged();
+    Q_EMIT requestsChanged();
     refresh();
 }
 
@@ -29,7 +29,7 @@ void CompactRequestListTab::setSession(live::EventSession *session)
 {
     if (!m_session.reset(session))
         return;
-    emit sessionChanged();
+    Q_EMIT sessionChanged();
     refresh();
 }
 
@@ -42,7 +42,7 @@ void CompactRequestListTab::setDeck(live::DeckHandOff *deck)
             if (m_deck && eventDeckReady(settingsInUse(), m_deck->djManager()) != m_deckReady)
                 refresh();
         }));
-    emit deckChanged();
+    Q_EMIT deckChanged();
     refresh();
 }
 
@@ -51,7 +51,7 @@ void CompactRequestListTab::setSettings(SettingsStore *settings)
     if (!m_settings.reset(settings))
         return;
     m_settings.connect(&SettingsStore::changed, &CompactRequestListTab::refresh);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
     refresh();
 }
 

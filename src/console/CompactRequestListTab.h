@@ -56,7 +56,7 @@ protected:
     void refresh();
 
     ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] {
-        emit requestsChanged();
+        Q_EMIT requestsChanged();
         refresh();
     }};
     RequestRowsModel *m_rows;
@@ -65,15 +65,15 @@ private:
     const AppSettings &settingsInUse() const;
 
     SessionTrackPaths m_session {this, [this] { refresh(); }, [this] {
-        emit sessionChanged();
+        Q_EMIT sessionChanged();
         refresh();
     }};
     ui::ReceivedObject<live::DeckHandOff> m_deck {this, [this] {
-        emit deckChanged();
+        Q_EMIT deckChanged();
         refresh();
     }};
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] {
-        emit settingsChanged();
+        Q_EMIT settingsChanged();
         refresh();
     }};
     bool m_deckReady = false; // as the rows were last built

@@ -13,7 +13,7 @@ void CompactWishlistTab::onRefreshed()
     if (count == m_exportedCount)
         return;
     m_exportedCount = count;
-    emit exportedCountChanged();
+    Q_EMIT exportedCountChanged();
 }
 
 } // namespace jukora::console

@@ -33,7 +33,7 @@ void DashboardQRCard::setSession(live::EventSession *session)
     if (m_code.session() == session)
         return;
     m_code.setSession(session);
-    emit sessionChanged();
+    Q_EMIT sessionChanged();
     generateQRCode();
 }
 
@@ -42,7 +42,7 @@ void DashboardQRCard::setSettings(SettingsStore *settings)
     if (m_code.settings() == settings)
         return;
     m_code.setSettings(settings);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 bool DashboardQRCard::hasEvent() const
@@ -87,7 +87,7 @@ void DashboardQRCard::setCopied(bool value)
     if (m_copied == value)
         return;
     m_copied = value;
-    emit copiedChanged();
+    Q_EMIT copiedChanged();
 }
 
 QString DashboardQRCard::proposedFileName() const
@@ -130,7 +130,7 @@ void DashboardQRCard::setSaveMessage(const QString &text, bool failed)
 {
     m_saveMessage = text;
     m_saveFailed = failed;
-    emit saveMessageChanged();
+    Q_EMIT saveMessageChanged();
 }
 
 } // namespace jukora::console

@@ -43,7 +43,7 @@ void DashboardView::setSession(live::EventSession *session)
                         &live::EventSession::connectionErrorChanged, &live::EventSession::statsChanged,
                         &live::EventSession::guestCountChanged})
         m_session.connect(signal, &DashboardView::refresh);
-    emit sessionChanged();
+    Q_EMIT sessionChanged();
     refresh();
 }
 
@@ -53,14 +53,14 @@ void DashboardView::setMessages(live::MessageDesk *messages)
         return;
     if (messages)
         m_messages.keep(connect(messages->messageStore(), &live::MessageStore::messagesChanged, this, &DashboardView::refresh));
-    emit messagesChanged();
+    Q_EMIT messagesChanged();
     refresh();
 }
 
 void DashboardView::setNavigation(live::NavigationState *navigation)
 {
     if (m_navigation.reset(navigation))
-        emit navigationChanged();
+        Q_EMIT navigationChanged();
 }
 
 void DashboardView::setNotificationStore(live::NotificationStore *store)
@@ -68,14 +68,14 @@ void DashboardView::setNotificationStore(live::NotificationStore *store)
     if (m_notifications == store)
         return;
     m_notifications = store;
-    emit notificationStoreChanged();
+    Q_EMIT notificationStoreChanged();
 }
 
 void DashboardView::refresh()
 {
     const Shown now = shownFor(m_session.get(), m_messages.get());
     if (std::exchange(m_shown, now) != now)
-        emit shownChanged();
+        Q_EMIT shownChanged();
 }
 
 void DashboardView::appeared()

@@ -96,14 +96,14 @@ private:
     void refresh();
 
     ui::ReceivedObject<live::EventSession> m_session {this, [this] {
-        emit sessionChanged();
+        Q_EMIT sessionChanged();
         refresh();
     }};
     ui::ReceivedObject<live::MessageDesk> m_messages {this, [this] {
-        emit messagesChanged();
+        Q_EMIT messagesChanged();
         refresh();
     }};
-    ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { emit navigationChanged(); }};
+    ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { Q_EMIT navigationChanged(); }};
     QPointer<live::NotificationStore> m_notifications;
     Shown m_shown;
 };

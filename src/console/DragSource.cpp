@@ -37,7 +37,7 @@ void DragSource::setFilePath(const QString &path)
     if (m_filePath == rewritten)
         return;
     m_filePath = rewritten;
-    emit filePathChanged();
+    Q_EMIT filePathChanged();
 }
 
 void DragSource::setDragging(bool value)
@@ -45,7 +45,7 @@ void DragSource::setDragging(bool value)
     if (m_isDragging == value)
         return;
     m_isDragging = value;
-    emit isDraggingChanged();
+    Q_EMIT isDraggingChanged();
 }
 
 QString DragSource::legacyDropboxPath(const QString &path, const QString &home)

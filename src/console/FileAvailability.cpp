@@ -66,7 +66,7 @@ void AvailabilityBoard::set(qint64 requestId, FileAvailability availability)
     if (row.availability == availability)
         return;
     row.availability = availability;
-    emit availabilityChanged(requestId);
+    Q_EMIT availabilityChanged(requestId);
 }
 
 void AvailabilityBoard::checkFileAvailability(qint64 requestId)

@@ -38,7 +38,7 @@ void FlowLayout::setSpacing(qreal spacing)
     if (qFuzzyCompare(m_spacing, spacing))
         return;
     m_spacing = spacing;
-    emit spacingChanged();
+    Q_EMIT spacingChanged();
     scheduleRelayout();
 }
 
@@ -47,7 +47,7 @@ void FlowLayout::setAvailableWidth(qreal width)
     if (m_availableWidth == width)
         return;
     m_availableWidth = width;
-    emit availableWidthChanged();
+    Q_EMIT availableWidthChanged();
     scheduleRelayout();
 }
 

@@ -20,7 +20,7 @@ void NotificationBannerView::setStore(live::NotificationStore *store)
     if (m_store)
         m_connection = connect(m_store, &live::NotificationStore::notificationsChanged, this,
                                &NotificationBannerView::refresh);
-    emit storeChanged();
+    Q_EMIT storeChanged();
     refresh();
 }
 
@@ -77,7 +77,7 @@ void NotificationBannerView::refresh()
     if (banners == m_banners)
         return;
     m_banners = banners;
-    emit bannersChanged();
+    Q_EMIT bannersChanged();
 }
 
 void NotificationBannerView::dismiss(qint64 id)

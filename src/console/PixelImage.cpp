@@ -14,7 +14,7 @@ PixelImage::PixelImage(QQuickItem *parent)
 void PixelImage::setImage(const QImage &image)
 {
     m_image = image;
-    emit imageChanged();
+    Q_EMIT imageChanged();
     update();
 }
 

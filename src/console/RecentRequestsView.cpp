@@ -17,14 +17,14 @@ void RecentRequestsView::setRequests(live::RequestDesk *requests)
     if (requests)
         m_requests.keep(connect(requests->requestStore(), &live::RequestStore::requestsChanged, this,
                                 &RecentRequestsView::refresh));
-    emit requestsChanged();
+    Q_EMIT requestsChanged();
     refresh();
 }
 
 void RecentRequestsView::setNavigation(live::NavigationState *navigation)
 {
     if (m_navigation.reset(navigation))
-        emit navigationChanged();
+        Q_EMIT navigationChanged();
 }
 
 void RecentRequestsView::refresh()

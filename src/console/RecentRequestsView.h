@@ -41,10 +41,10 @@ private:
     void refresh();
 
     ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] {
-        emit requestsChanged();
+        Q_EMIT requestsChanged();
         refresh();
     }};
-    ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { emit navigationChanged(); }};
+    ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { Q_EMIT navigationChanged(); }};
     RequestRowsModel *m_rows;
 };
 

@@ -16,26 +16,26 @@ void RequestRowActions::setRequests(live::RequestDesk *requests)
     if (!m_requests.reset(requests))
         return;
     m_requests.connect(&live::RequestDesk::requestActionErrorsChanged, &RequestRowActions::updateErrorText);
-    emit requestsChanged();
+    Q_EMIT requestsChanged();
     updateErrorText();
 }
 
 void RequestRowActions::setSession(live::EventSession *session)
 {
     if (m_session.reset(session))
-        emit sessionChanged();
+        Q_EMIT sessionChanged();
 }
 
 void RequestRowActions::setDeck(live::DeckHandOff *deck)
 {
     if (m_deck.reset(deck))
-        emit deckChanged();
+        Q_EMIT deckChanged();
 }
 
 void RequestRowActions::setSettings(SettingsStore *settings)
 {
     if (m_settings.reset(settings))
-        emit settingsChanged();
+        Q_EMIT settingsChanged();
 }
 
 void RequestRowActions::updateErrorText()
@@ -44,7 +44,7 @@ void RequestRowActions::updateErrorText()
     if (m_errorText == text)
         return;
     m_errorText = text;
-    emit errorTextChanged();
+    Q_EMIT errorTextChanged();
 }
 
 void RequestRowActions::setRequest(const MusicRequest &request)
@@ -52,7 +52,7 @@ void RequestRowActions::setRequest(const MusicRequest &request)
     if (m_request == request)
         return;
     m_request = request;
-    emit requestChanged();
+    Q_EMIT requestChanged();
     updateErrorText();
 }
 

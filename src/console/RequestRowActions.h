@@ -69,12 +69,12 @@ private:
     void updateErrorText();
 
     ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] {
-        emit requestsChanged();
+        Q_EMIT requestsChanged();
         updateErrorText();
     }};
-    ui::ReceivedObject<live::EventSession> m_session {this, [this] { emit sessionChanged(); }};
-    ui::ReceivedObject<live::DeckHandOff> m_deck {this, [this] { emit deckChanged(); }};
-    ui::ReceivedObject<SettingsStore> m_settings {this, [this] { emit settingsChanged(); }};
+    ui::ReceivedObject<live::EventSession> m_session {this, [this] { Q_EMIT sessionChanged(); }};
+    ui::ReceivedObject<live::DeckHandOff> m_deck {this, [this] { Q_EMIT deckChanged(); }};
+    ui::ReceivedObject<SettingsStore> m_settings {this, [this] { Q_EMIT settingsChanged(); }};
     MusicRequest m_request;
     QString m_errorText;
 };

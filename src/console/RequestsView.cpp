@@ -54,7 +54,7 @@ void RequestsView::setRequests(live::RequestDesk *requests)
         return;
     if (requests)
         m_requests.keep(connect(requests->requestStore(), &live::RequestStore::requestsChanged, this, &RequestsView::refresh));
-    emit requestsChanged();
+    Q_EMIT requestsChanged();
     refresh();
 }
 
@@ -62,7 +62,7 @@ void RequestsView::setSession(live::EventSession *session)
 {
     if (!m_session.reset(session))
         return;
-    emit sessionChanged();
+    Q_EMIT sessionChanged();
     refresh();
 }
 
@@ -74,7 +74,7 @@ void RequestsView::setDeck(live::DeckHandOff *deck)
     // (now playing) leave the rows alone.
     if (deck)
         m_deck.keep(deck->djManager().connectChanged(this, [this] { refreshIfDeckChanged(); }));
-    emit deckChanged();
+    Q_EMIT deckChanged();
     refresh();
 }
 
@@ -83,7 +83,7 @@ void RequestsView::setSettings(SettingsStore *settings)
     if (!m_settings.reset(settings))
         return;
     m_settings.connect(&SettingsStore::changed, &RequestsView::refresh);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
     refresh();
 }
 
@@ -110,7 +110,7 @@ void RequestsView::setSelectedStatus(RequestStatus status)
     if (m_selectedTab == status)
         return;
     m_selectedTab = status;
-    emit selectedTabChanged();
+    Q_EMIT selectedTabChanged();
     refresh();
 }
 
@@ -191,7 +191,7 @@ void RequestsView::refresh()
     now.isEmpty = m_rows->count() == 0;
     now.canExport = !m_isExporting && now.confirmedCount > 0;
     if (std::exchange(m_shown, now) != now)
-        emit shownChanged();
+        Q_EMIT shownChanged();
 }
 
 void RequestsView::rebuildRows()
@@ -209,7 +209,7 @@ void RequestsView::setIsExporting(bool value)
     if (m_isExporting == value)
         return;
     m_isExporting = value;
-    emit isExportingChanged();
+    Q_EMIT isExportingChanged();
     refresh();
 }
 
@@ -219,7 +219,7 @@ void RequestsView::setExportMessage(std::optional<QString> text, bool failure)
         return;
     m_exportMessage = std::move(text);
     m_exportMessageIsFailure = failure;
-    emit exportMessageChanged();
+    Q_EMIT exportMessageChanged();
 }
 
 void RequestsView::setShowPostExportResetAlert(bool value)
@@ -227,7 +227,7 @@ void RequestsView::setShowPostExportResetAlert(bool value)
     if (m_showPostExportResetAlert == value)
         return;
     m_showPostExportResetAlert = value;
-    emit showPostExportResetAlertChanged();
+    Q_EMIT showPostExportResetAlertChanged();
 }
 
 void RequestsView::startExport()

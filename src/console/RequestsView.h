@@ -152,19 +152,19 @@ private:
     live::Scheduler &scheduler();
 
     ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] {
-        emit requestsChanged();
+        Q_EMIT requestsChanged();
         refresh();
     }};
     SessionTrackPaths m_session {this, [this] { refresh(); }, [this] {
-        emit sessionChanged();
+        Q_EMIT sessionChanged();
         refresh();
     }};
     ui::ReceivedObject<live::DeckHandOff> m_deck {this, [this] {
-        emit deckChanged();
+        Q_EMIT deckChanged();
         refresh();
     }};
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] {
-        emit settingsChanged();
+        Q_EMIT settingsChanged();
         refresh();
     }};
     RequestStatus m_selectedTab = RequestStatus::pending;

@@ -27,7 +27,7 @@ void VoteOnlyBanner::setSession(live::EventSession *session)
         return;
     m_session.connect(&live::EventSession::guestCountChanged, &VoteOnlyBanner::refresh);
     m_session.connect(&live::EventSession::eventChanged, &VoteOnlyBanner::refresh);
-    emit sessionChanged();
+    Q_EMIT sessionChanged();
     refresh();
 }
 
@@ -36,7 +36,7 @@ void VoteOnlyBanner::setSettings(SettingsStore *settings)
     if (!m_settings.reset(settings))
         return;
     m_settings.connect(&SettingsStore::changed, &VoteOnlyBanner::refresh);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
     refresh();
 }
 
@@ -48,7 +48,7 @@ void VoteOnlyBanner::setWebSocket(live::WebSocketManager *webSocket)
     if (webSocket)
         m_webSocket.keep(connect(webSocket, &live::WebSocketManager::preferencesUpdated, this, &VoteOnlyBanner::refresh,
                                  Qt::QueuedConnection));
-    emit webSocketChanged();
+    Q_EMIT webSocketChanged();
 }
 
 void VoteOnlyBanner::refresh()
@@ -59,7 +59,7 @@ void VoteOnlyBanner::refresh()
         now = shownFor(preferences.voteOnlyMode, preferences.voteOnlyThreshold, m_session->guestCount());
     }
     if (std::exchange(m_shown, now) != now)
-        emit shownChanged();
+        Q_EMIT shownChanged();
 }
 
 } // namespace jukora::console

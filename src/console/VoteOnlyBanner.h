@@ -56,14 +56,14 @@ Q_SIGNALS:
     void shownChanged();
 private:
     ui::ReceivedObject<live::EventSession> m_session {this, [this] {
-        emit sessionChanged();
+        Q_EMIT sessionChanged();
         refresh();
     }};
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] {
-        emit settingsChanged();
+        Q_EMIT settingsChanged();
         refresh();
     }};
-    ui::ReceivedObject<live::WebSocketManager> m_webSocket {this, [this] { emit webSocketChanged(); }};
+    ui::ReceivedObject<live::WebSocketManager> m_webSocket {this, [this] { Q_EMIT webSocketChanged(); }};
     Shown m_shown;
 };
 

@@ -132,7 +132,7 @@ void DJSoftwareManager::setPlaylistStatus(std::optional<QString> status, std::op
         different = true;
     }
     if (different)
-        emit changed();
+        Q_EMIT changed();
 }
 
 void DJSoftwareManager::setPolling(bool polling)
@@ -144,7 +144,7 @@ void DJSoftwareManager::setPlaylistId(std::optional<QString> id)
 {
     if (m_playlistId != id) {
         m_playlistId = id;
-        emit changed();
+        Q_EMIT changed();
     }
     if (id)
         rememberPlaylistId(m_parts.settings.current().activeEventId, *id);
@@ -583,7 +583,7 @@ void DJSoftwareManager::resetEventPlaylist()
 {
     if (m_playlistId) {
         m_playlistId.reset();
-        emit changed();
+        Q_EMIT changed();
     }
     setPlaylistStatus(std::nullopt, false);
 }

@@ -97,7 +97,7 @@ public:
     // The same, answering whether VirtualDJ loaded the file.
     QCoro::Task<bool> loadRequestToDeck(MusicRequest request, int deck, QList<Track> tracks, AppSettings settings);
 
-signals:
+Q_SIGNALS:
     // Any field the screens read changed.
     void changed();
 
@@ -111,7 +111,7 @@ private:
         if (field == value)
             return;
         field = std::move(value);
-        emit changed();
+        Q_EMIT changed();
     }
 
     std::optional<SavedEvent> savedActiveEvent(const AppSettings &settings) const;

@@ -165,7 +165,7 @@ public:
     const QSet<qint64> &exportedRequestIds() const { return m_requests->exportedRequestIds(); }    // requests
     void setExportedRequestIds(const QSet<qint64> &ids) { m_requests->setExportedRequestIds(ids); }
 
-signals:
+Q_SIGNALS:
     // The fields' changes, as the objects holding them notify them.
     void cdjLibrarySetupDoneChanged();
     void knownRequestIdsChanged();

@@ -95,7 +95,7 @@ void DeckHandOff::onConnectRequested()
     if (m_cdjLibrarySetupDone)
         return;
     m_cdjLibrarySetupDone = true;
-    emit cdjLibrarySetupDoneChanged();
+    Q_EMIT cdjLibrarySetupDoneChanged();
     setupCDJLibraryCallbacks();
 }
 

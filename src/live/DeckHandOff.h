@@ -104,7 +104,7 @@ public:
     void handleCDJTagAdded(const QString &rekordboxId);
     QCoro::Task<std::optional<CDJEventPlaylist>> loadCDJEventPlaylist();
 
-signals:
+Q_SIGNALS:
     void cdjLibrarySetupDoneChanged();
 
 private:

@@ -114,7 +114,7 @@ std::optional<SavedEvent> EventSession::activeSavedEvent() const
 void EventSession::setEvent(std::optional<DJEvent> event)
 {
     m_event = std::move(event);
-    emit eventChanged();
+    Q_EMIT eventChanged();
 }
 
 void EventSession::modifyEvent(const std::function<void(DJEvent &)> &change)
@@ -122,13 +122,13 @@ void EventSession::modifyEvent(const std::function<void(DJEvent &)> &change)
     if (!m_event)
         return;
     change(*m_event);
-    emit eventChanged();
+    Q_EMIT eventChanged();
 }
 
 void EventSession::setStats(const EventStats &stats)
 {
     m_stats = stats;
-    emit statsChanged();
+    Q_EMIT statsChanged();
 }
 
 void EventSession::setGuestCount(qint64 count)
@@ -136,7 +136,7 @@ void EventSession::setGuestCount(qint64 count)
     if (m_guestCount == count)
         return;
     m_guestCount = count;
-    emit guestCountChanged();
+    Q_EMIT guestCountChanged();
 }
 
 void EventSession::setIsAuthenticated(bool authenticated)
@@ -144,7 +144,7 @@ void EventSession::setIsAuthenticated(bool authenticated)
     if (m_isAuthenticated == authenticated)
         return;
     m_isAuthenticated = authenticated;
-    emit isAuthenticatedChanged();
+    Q_EMIT isAuthenticatedChanged();
 }
 
 void EventSession::setIsConnecting(bool connecting)
@@ -152,7 +152,7 @@ void EventSession::setIsConnecting(bool connecting)
     if (m_isConnecting == connecting)
         return;
     m_isConnecting = connecting;
-    emit isConnectingChanged();
+    Q_EMIT isConnectingChanged();
 }
 
 void EventSession::setConnectionError(std::optional<QString> error)
@@ -163,7 +163,7 @@ void EventSession::setConnectionError(std::optional<QString> error)
     if (m_connectionError == error)
         return;
     m_connectionError = std::move(error);
-    emit connectionErrorChanged();
+    Q_EMIT connectionErrorChanged();
 }
 
 quint64 EventSession::showActionFailure(const QString &text)
@@ -181,7 +181,7 @@ void EventSession::clearActionFailure()
 
 void EventSession::clearFailuresUpTo(quint64 before)
 {
-    emit failuresAnswered(before);
+    Q_EMIT failuresAnswered(before);
     if (m_connectionError && m_connectionErrorAt <= before)
         setConnectionError(std::nullopt);
 }
@@ -190,15 +190,15 @@ void EventSession::setCachedTracks(const QList<Track> &tracks)
 {
     if (!(m_cachedTracks == tracks)) {
         m_cachedTracks = tracks;
-        emit cachedTracksChanged();
+        Q_EMIT cachedTracksChanged();
     }
-    emit cachedTracksAssigned();
+    Q_EMIT cachedTracksAssigned();
 }
 
 void EventSession::setAvailableUpdate(std::optional<AppVersionResponse> update)
 {
     m_availableUpdate = std::move(update);
-    emit availableUpdateChanged();
+    Q_EMIT availableUpdateChanged();
 }
 
 QVariant EventSession::eventValue() const
@@ -221,7 +221,7 @@ QVariant EventSession::availableUpdateValue() const
 QCoro::Task<> EventSession::connectToEvent()
 {
     QPointer<EventSession> self(this);
-    emit connectRequested();
+    Q_EMIT connectRequested();
     if (!self)
         co_return;
     QString eventId = activeEventId();
@@ -236,7 +236,7 @@ QCoro::Task<> EventSession::connectToEvent()
     logLine(QStringLiteral("connectToEvent START for event: ") + eventId);
     setIsConnecting(true);
     setConnectionError(std::nullopt);
-    emit connectStarted(eventId);
+    Q_EMIT connectStarted(eventId);
 
     for (int attempt = 0;; ++attempt) {
         // A switch of the active event while this chain runs (a retry pause,
@@ -312,7 +312,7 @@ QCoro::Task<ApiResult<DJEvent>> EventSession::runConnectAttempt(int attempt, QSt
         logStep(attempt, QStringLiteral("] PIN auth OK"));
     }
 
-    emit liveChannelOpening(eventId);
+    Q_EMIT liveChannelOpening(eventId);
     if (abandon())
         co_return abandoned();
     m_parts.webSocket.open(api.serverBaseUrl(), eventId);
@@ -378,7 +378,7 @@ QCoro::Task<ApiResult<DJEvent>> EventSession::runConnectAttempt(int attempt, QSt
     setStats(*stats);
     logStep(attempt, QStringLiteral("] event loaded, isActive=") + boolText(loaded.isActive));
 
-    emit eventDataLoaded(eventId);
+    Q_EMIT eventDataLoaded(eventId);
     if (abandon())
         co_return abandoned();
 
@@ -539,7 +539,7 @@ void EventSession::completeConnect(const DJEvent &event, const QString &eventId)
 {
     setIsConnecting(false);
     logLine(QStringLiteral("connectToEvent DONE ✓"));
-    emit connected(event, eventId);
+    Q_EMIT connected(event, eventId);
 }
 
 void EventSession::giveUpConnect(const ApiFailure &failure)
@@ -553,7 +553,7 @@ void EventSession::giveUpConnect(const ApiFailure &failure)
 void EventSession::disconnectFromEvent()
 {
     m_parts.webSocket.close();
-    emit disconnected();
+    Q_EMIT disconnected();
     setIsAuthenticated(false);
     setEvent(std::nullopt);
 }
@@ -639,7 +639,7 @@ QCoro::Task<webservice::ApiStatus> EventSession::setEventOffline()
         logLine(QStringLiteral("setEventOffline FAILED: ") + plainDescription(result.failure()));
         setConnectionError(result.failure().localizedDescription(m_parts.settings.preferences()));
     }
-    emit wentOffline(eventId);
+    Q_EMIT wentOffline(eventId);
     co_return result;
 }
 
@@ -659,7 +659,7 @@ QCoro::Task<webservice::ApiStatus> EventSession::setEventOnline()
         logLine(QStringLiteral("setEventOnline FAILED: ") + plainDescription(result.failure()));
         setConnectionError(result.failure().localizedDescription(m_parts.settings.preferences()));
     }
-    emit wentOnline(eventId);
+    Q_EMIT wentOnline(eventId);
     co_return result;
 }
 

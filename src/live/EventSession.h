@@ -179,7 +179,7 @@ public:
     // every saved event on the service afterwards.
     void saveSettings(const SettingsStore::Change &change);
 
-signals:
+Q_SIGNALS:
     void eventChanged();
     void statsChanged();
     void guestCountChanged();

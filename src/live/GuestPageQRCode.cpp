@@ -51,7 +51,7 @@ void GuestPageQRCode::setSession(EventSession *session)
         if (m_session->event())
             m_eventId = m_session->event()->id;
     }
-    emit linksChanged();
+    Q_EMIT linksChanged();
 }
 
 void GuestPageQRCode::setSettings(SettingsStore *settings)
@@ -62,16 +62,16 @@ void GuestPageQRCode::setSettings(SettingsStore *settings)
     m_settings = settings;
     if (m_settings)
         m_settingsConnection = connect(m_settings, &SettingsStore::changed, this, &GuestPageQRCode::linksChanged);
-    emit linksChanged();
+    Q_EMIT linksChanged();
 }
 
 void GuestPageQRCode::onEventChanged()
 {
     const std::optional<QString> id = hasEvent() ? std::optional<QString>(m_session->event()->id) : std::nullopt;
-    emit linksChanged();
+    Q_EMIT linksChanged();
     if (id != m_eventId) {
         m_eventId = id;
-        emit eventIdChanged();
+        Q_EMIT eventIdChanged();
     }
 }
 
@@ -104,7 +104,7 @@ bool GuestPageQRCode::regenerate()
     if (m_displayPoints > 0)
         image.setDevicePixelRatio(double(image.width()) / m_displayPoints);
     m_image = image;
-    emit imageChanged();
+    Q_EMIT imageChanged();
     return true;
 }
 

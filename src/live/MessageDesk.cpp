@@ -127,7 +127,7 @@ void MessageDesk::setKnownMessageIds(const QSet<qint64> &ids)
     if (m_knownMessageIds == ids)
         return;
     m_knownMessageIds = ids;
-    emit knownMessageIdsChanged();
+    Q_EMIT knownMessageIdsChanged();
 }
 
 QString MessageDesk::listEventId() const
@@ -176,7 +176,7 @@ QCoro::Task<webservice::ApiStatus> MessageDesk::deliver(QUuid id)
     reply->sentAt = QDateTime::currentDateTimeUtc();
     const ReplyTarget target = reply->target;
     const QString content = reply->content;
-    emit repliesChanged();
+    Q_EMIT repliesChanged();
 
     QPointer<MessageDesk> self(this);
     const webservice::ApiStatus result
@@ -193,7 +193,7 @@ QCoro::Task<webservice::ApiStatus> MessageDesk::deliver(QUuid id)
         reply->unsent = true;
     }
     keepUnsent();
-    emit repliesChanged();
+    Q_EMIT repliesChanged();
     co_return result;
 }
 
@@ -204,7 +204,7 @@ void MessageDesk::discardReply(const QUuid &id)
     if (removed == 0)
         return;
     keepUnsent();
-    emit repliesChanged();
+    Q_EMIT repliesChanged();
 }
 
 QList<DJReply> MessageDesk::repliesIn(const QString &eventId, const QString &conversation) const
@@ -232,7 +232,7 @@ void MessageDesk::forgetConversation(const QString &eventId, const QString &conv
     if (removed == 0)
         return;
     keepUnsent();
-    emit repliesChanged();
+    Q_EMIT repliesChanged();
 }
 
 } // namespace jukora::live

@@ -98,7 +98,7 @@ public:
     // (the same guest's replies in another event stay).
     void forgetConversation(const QString &eventId, const QString &conversation);
 
-signals:
+Q_SIGNALS:
     void knownMessageIdsChanged();
     // A reply was added, changed state or went.
     void repliesChanged();

@@ -63,8 +63,8 @@ void MessageStore::setMessages(QList<GuestMessage> messages)
     const bool differs = m_messages != messages;
     m_messages = std::move(messages);
     if (differs)
-        emit messagesChanged();
-    emit messagesWritten();
+        Q_EMIT messagesChanged();
+    Q_EMIT messagesWritten();
 }
 
 void MessageStore::setMessagesOf(const QString &eventId, QList<GuestMessage> messages)
@@ -81,8 +81,8 @@ void MessageStore::setMessagesOf(const QString &eventId, QList<GuestMessage> mes
 void MessageStore::modifyMessages(const std::function<void(QList<GuestMessage> &)> &change)
 {
     change(m_messages);
-    emit messagesChanged();
-    emit messagesWritten();
+    Q_EMIT messagesChanged();
+    Q_EMIT messagesWritten();
 }
 
 void MessageStore::markRead(const QSet<qint64> &ids)

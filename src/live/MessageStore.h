@@ -67,7 +67,7 @@ public:
 
     qint64 unreadCount() const;
 
-signals:
+Q_SIGNALS:
     void messagesChanged();
     // After every write of the list, equal or not.
     void messagesWritten();

@@ -25,10 +25,10 @@ public:
         if (m_selectedNavigation == item)
             return;
         m_selectedNavigation = item;
-        emit selectedNavigationChanged();
+        Q_EMIT selectedNavigationChanged();
     }
 
-signals:
+Q_SIGNALS:
     void selectedNavigationChanged();
 
 private:

@@ -37,7 +37,7 @@ QCoro::Task<> UnavailableAdService::fetchAds()
 void UnavailableAdService::modifyAds(const std::function<void(QList<EventAd> &)> &edit)
 {
     edit(m_ads);
-    emit adsChanged();
+    Q_EMIT adsChanged();
 }
 
 QString UnavailableAdService::overlayAdCardThemedHTML(QString, QString, QString) const

@@ -77,7 +77,7 @@ void NotificationStore::setNotifications(QList<DJNotification> notifications)
     if (m_notifications == notifications)
         return;
     m_notifications = std::move(notifications);
-    emit notificationsChanged();
+    Q_EMIT notificationsChanged();
 }
 
 void NotificationStore::setUnreadCount(qint64 count)
@@ -85,7 +85,7 @@ void NotificationStore::setUnreadCount(qint64 count)
     if (m_unreadCount == count)
         return;
     m_unreadCount = count;
-    emit unreadCountChanged();
+    Q_EMIT unreadCountChanged();
 }
 
 void NotificationStore::setLoading(bool loading)
@@ -93,7 +93,7 @@ void NotificationStore::setLoading(bool loading)
     if (m_isLoading == loading)
         return;
     m_isLoading = loading;
-    emit isLoadingChanged();
+    Q_EMIT isLoadingChanged();
 }
 
 void NotificationStore::setLastError(std::optional<QString> error)
@@ -101,7 +101,7 @@ void NotificationStore::setLastError(std::optional<QString> error)
     if (m_lastError == error)
         return;
     m_lastError = std::move(error);
-    emit lastErrorChanged();
+    Q_EMIT lastErrorChanged();
 }
 
 } // namespace jukora::live

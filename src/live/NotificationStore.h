@@ -44,7 +44,7 @@ public:
     // A failure changes nothing and is only logged.
     QCoro::Task<> markRead(DJNotification notification);
 
-signals:
+Q_SIGNALS:
     void notificationsChanged();
     void unreadCountChanged();
     void isLoadingChanged();

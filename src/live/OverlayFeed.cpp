@@ -67,7 +67,7 @@ void OverlayFeed::setOverlayConfig(const OverlayConfig &config)
 {
     if (!(m_overlayConfig == config)) {
         m_overlayConfig = config;
-        emit overlayConfigChanged();
+        Q_EMIT overlayConfigChanged();
     }
     applyOverlayConfig();
 }

@@ -72,7 +72,7 @@ public:
     // Sends the votes when the overlay shows them and runs.
     void pushNowPlayingVotes();
 
-signals:
+Q_SIGNALS:
     void overlayConfigChanged();
 
 private:

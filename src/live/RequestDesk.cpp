@@ -45,7 +45,7 @@ void RequestDesk::setKnownRequestIds(const QSet<qint64> &ids)
     if (m_knownRequestIds == ids)
         return;
     m_knownRequestIds = ids;
-    emit knownRequestIdsChanged();
+    Q_EMIT knownRequestIdsChanged();
 }
 
 void RequestDesk::setExportedRequestIds(const QSet<qint64> &ids)
@@ -53,7 +53,7 @@ void RequestDesk::setExportedRequestIds(const QSet<qint64> &ids)
     if (m_exportedRequestIds == ids)
         return;
     m_exportedRequestIds = ids;
-    emit exportedRequestIdsChanged();
+    Q_EMIT exportedRequestIdsChanged();
 }
 
 QCoro::Task<> RequestDesk::confirmRequest(MusicRequest request)
@@ -217,7 +217,7 @@ void RequestDesk::reportRequestAction(qint64 requestId, const webservice::ApiSta
     if (status) {
         m_requestActionErrorsAt.remove(requestId);
         if (m_requestActionErrors.remove(requestId) > 0)
-            emit requestActionErrorsChanged();
+            Q_EMIT requestActionErrorsChanged();
         m_parts.session.clearActionFailure();
         return;
     }
@@ -237,7 +237,7 @@ void RequestDesk::reportRequestAction(qint64 requestId, const webservice::ApiSta
     logLine(QStringLiteral("request %1: status change FAILED: %2").arg(requestId).arg(plainDescription(status.failure())));
     const QString text = format.arg(status.failure().localizedDescription(preferences));
     m_requestActionErrors.insert(requestId, text);
-    emit requestActionErrorsChanged();
+    Q_EMIT requestActionErrorsChanged();
     m_requestActionErrorsAt.insert(requestId, m_parts.session.showActionFailure(text));
 }
 
@@ -246,7 +246,7 @@ void RequestDesk::clearActionErrors()
     m_requestActionErrorsAt.clear();
     if (!m_requestActionErrors.isEmpty()) {
         m_requestActionErrors.clear();
-        emit requestActionErrorsChanged();
+        Q_EMIT requestActionErrorsChanged();
     }
 }
 
@@ -263,7 +263,7 @@ void RequestDesk::clearFailuresUpTo(quint64 before)
         }
     }
     if (cleared)
-        emit requestActionErrorsChanged();
+        Q_EMIT requestActionErrorsChanged();
 }
 
 std::optional<QString> RequestDesk::localFilePath(const MusicRequest &request) const

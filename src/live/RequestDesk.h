@@ -89,7 +89,7 @@ public:
     void resetExportedRequestIds();
     std::optional<QString> localFilePath(const MusicRequest &request) const;
 
-signals:
+Q_SIGNALS:
     void knownRequestIdsChanged();
     void exportedRequestIdsChanged();
     void requestActionErrorsChanged();

@@ -29,15 +29,15 @@ void RequestStore::setRequests(QList<MusicRequest> requests)
     const bool differs = m_requests != requests;
     m_requests = std::move(requests);
     if (differs)
-        emit requestsChanged();
-    emit requestsWritten();
+        Q_EMIT requestsChanged();
+    Q_EMIT requestsWritten();
 }
 
 void RequestStore::modifyRequests(const std::function<void(QList<MusicRequest> &)> &change)
 {
     change(m_requests);
-    emit requestsChanged();
-    emit requestsWritten();
+    Q_EMIT requestsChanged();
+    Q_EMIT requestsWritten();
 }
 
 QList<MusicRequest> RequestStore::withStatus(RequestStatus status) const

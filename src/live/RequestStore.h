@@ -46,7 +46,7 @@ public:
     // Pending or confirmed with at least one vote, most votes first, at most 20.
     QList<MusicRequest> topVotedRequests() const;
 
-signals:
+Q_SIGNALS:
     void requestsChanged();
     // After every write of the list, equal or not: the hand-off to the
     // players follows it.

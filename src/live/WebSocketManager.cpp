@@ -71,11 +71,11 @@ void WebSocketManager::open(QString serverUrl, QString eventId)
 
     if (m_eventId != eventId) {
         m_eventId = eventId;
-        emit eventIdChanged();
+        Q_EMIT eventIdChanged();
     }
     if (m_serverUrl != serverUrl) {
         m_serverUrl = serverUrl;
-        emit serverUrlChanged();
+        Q_EMIT serverUrlChanged();
     }
     setState(ConnectionState::connecting());
     if (m_generation != opening)
@@ -127,7 +127,7 @@ void WebSocketManager::setState(ConnectionState state)
     if (m_state == state)
         return;
     m_state = std::move(state);
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void WebSocketManager::setReconnectAttempts(qint64 attempts)
@@ -135,7 +135,7 @@ void WebSocketManager::setReconnectAttempts(qint64 attempts)
     if (m_reconnectAttempts == attempts)
         return;
     m_reconnectAttempts = attempts;
-    emit reconnectAttemptsChanged();
+    Q_EMIT reconnectAttemptsChanged();
 }
 
 void WebSocketManager::retireSocket(bool closeNormally)
@@ -220,7 +220,7 @@ QCoro::Task<> WebSocketManager::join(quint64 generation)
     send(joinFrame(m_eventId, token));
     // A join that could not be sent failed the connection; its successor signals.
     if (generation == m_generation)
-        emit joined();
+        Q_EMIT joined();
 }
 
 void WebSocketManager::handleEvent(const LiveEvent &event)
@@ -229,27 +229,27 @@ void WebSocketManager::handleEvent(const LiveEvent &event)
         [this](const auto &e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, event::RequestsUpdated>)
-                emit requestsUpdated(e.requests);
+                Q_EMIT requestsUpdated(e.requests);
             else if constexpr (std::is_same_v<E, event::NewRequest>)
-                emit newRequest(e.requests);
+                Q_EMIT newRequest(e.requests);
             else if constexpr (std::is_same_v<E, event::NewMessage>)
-                emit newMessage(e.messages);
+                Q_EMIT newMessage(e.messages);
             else if constexpr (std::is_same_v<E, event::GuestCount>)
-                emit guestCountChanged(e.count);
+                Q_EMIT guestCountChanged(e.count);
             else if constexpr (std::is_same_v<E, event::NowPlaying>)
-                emit nowPlayingChanged(e.info);
+                Q_EMIT nowPlayingChanged(e.info);
             else if constexpr (std::is_same_v<E, event::PreferencesUpdated>)
-                emit preferencesUpdated(e.payload);
+                Q_EMIT preferencesUpdated(e.payload);
             else if constexpr (std::is_same_v<E, event::ContestUpdated>)
-                emit contestUpdated(e.payload);
+                Q_EMIT contestUpdated(e.payload);
             else if constexpr (std::is_same_v<E, event::ContestWinner>)
-                emit contestWinner(e.payload);
+                Q_EMIT contestWinner(e.payload);
             else if constexpr (std::is_same_v<E, event::ContestEntry>)
-                emit contestEntry(e.payload);
+                Q_EMIT contestEntry(e.payload);
             else if constexpr (std::is_same_v<E, event::AdShow>)
-                emit adShow(e.payload);
+                Q_EMIT adShow(e.payload);
             else if constexpr (std::is_same_v<E, event::AdHide>)
-                emit adHide();
+                Q_EMIT adHide();
         },
         event);
 }

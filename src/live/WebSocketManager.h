@@ -78,7 +78,7 @@ public:
     // The delay before reconnect number n (n >= 1): 2^(n-1) s, at most 10 s.
     static std::chrono::milliseconds reconnectDelay(qint64 attempt);
 
-signals:
+Q_SIGNALS:
     void stateChanged();
     void eventIdChanged();
     void serverUrlChanged();

@@ -66,7 +66,7 @@ void BrowserAuthorizationSession::finish(AuthorizationOutcome outcome)
     m_waiting = false;
     m_state.clear();
     m_outcomes.insert(m_generation, std::move(outcome));
-    emit finished();
+    Q_EMIT finished();
 }
 
 } // namespace jukora::matching

@@ -58,7 +58,7 @@ public:
     void cancel() override;
     bool isWaiting() const { return m_waiting; }
 
-signals:
+Q_SIGNALS:
     void finished();
 
 private:

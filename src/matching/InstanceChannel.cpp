@@ -121,7 +121,7 @@ void InstanceChannel::onConnection()
                 const QByteArray line = socket->readLine(kMaxMessageBytes + 1).trimmed();
                 const QList<QUrl> addresses = addressesIn({QString::fromUtf8(line)});
                 if (!addresses.isEmpty())
-                    emit addressReceived(addresses.first());
+                    Q_EMIT addressReceived(addresses.first());
             }
             if (socket->bytesAvailable() > kMaxMessageBytes)
                 socket->abort();

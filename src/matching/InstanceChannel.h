@@ -47,7 +47,7 @@ public:
     // process listens already.
     bool listen();
 
-signals:
+Q_SIGNALS:
     void addressReceived(const QUrl &address);
 
 private:

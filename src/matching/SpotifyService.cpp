@@ -110,18 +110,18 @@ void SpotifyService::setLoggedIn(bool value)
     if (m_isLoggedIn == value)
         return;
     m_isLoggedIn = value;
-    emit isLoggedInChanged();
+    Q_EMIT isLoggedInChanged();
 }
 
 void SpotifyService::setUser(std::optional<QString> name, std::optional<QString> id)
 {
     if (m_userName != name) {
         m_userName = std::move(name);
-        emit userNameChanged();
+        Q_EMIT userNameChanged();
     }
     if (m_userId != id) {
         m_userId = std::move(id);
-        emit userIdChanged();
+        Q_EMIT userIdChanged();
     }
 }
 
@@ -342,7 +342,7 @@ QCoro::Task<SpotifyStatus> SpotifyService::refreshAccessToken()
     const SpotifyStatus result = co_await sendRefresh();
     m_lastRefresh = result;
     m_refreshing = false;
-    emit refreshFinished();
+    Q_EMIT refreshFinished();
     co_return result;
 }
 

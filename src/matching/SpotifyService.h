@@ -196,7 +196,7 @@ public:
     // answers how many tracks went in (those of add requests that succeeded).
     QCoro::Task<SpotifyResult<qint64>> createPlaylist(QString name, QStringList trackIds);
 
-signals:
+Q_SIGNALS:
     void isLoggedInChanged();
     void refreshFinished();
     void userNameChanged();

@@ -84,7 +84,7 @@ void TrackEnrichmentManager::setRunning(bool running)
 {
     if (m_isRunning != running) {
         m_isRunning = running;
-        emit isRunningChanged();
+        Q_EMIT isRunningChanged();
     }
 }
 
@@ -92,7 +92,7 @@ void TrackEnrichmentManager::setProgress(double progress)
 {
     if (m_progress != progress) {
         m_progress = progress;
-        emit progressChanged();
+        Q_EMIT progressChanged();
     }
 }
 
@@ -105,7 +105,7 @@ void TrackEnrichmentManager::setStatusText(const QString &text)
 {
     if (m_statusText != text) {
         m_statusText = text;
-        emit statusTextChanged();
+        Q_EMIT statusTextChanged();
     }
 }
 
@@ -114,7 +114,7 @@ void TrackEnrichmentManager::setCounts(qint64 enriched, qint64 failed)
     if (m_enrichedCount != enriched || m_failedCount != failed) {
         m_enrichedCount = enriched;
         m_failedCount = failed;
-        emit countsChanged();
+        Q_EMIT countsChanged();
     }
 }
 
@@ -267,7 +267,7 @@ QCoro::Task<void> TrackEnrichmentManager::enrichTrack(Track track, QString tidal
     }
     entry.enrichedAt = now();
     m_cache.insert(QString::number(track.id), entry);
-    emit cacheChanged();
+    Q_EMIT cacheChanged();
     // An ISRC that no catalogue knows is kept (so it waits 7 days before the
     // next try) but counts as without match.
     const bool anyHit = entry.artworkUrl || entry.previewUrl || entry.appleMusicId || entry.spotifyId;

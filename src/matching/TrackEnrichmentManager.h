@@ -81,7 +81,7 @@ public:
     // The streaming services a track may come from.
     static bool isKnownService(const QString &service);
 
-signals:
+Q_SIGNALS:
     void isRunningChanged();
     void progressChanged();
     void statusTextChanged();

@@ -14,7 +14,7 @@ void PlaylistImportSession::setPlaylistName(const QString &name)
     if (name == m_playlistName)
         return;
     m_playlistName = name;
-    emit playlistNameChanged();
+    Q_EMIT playlistNameChanged();
 }
 
 void PlaylistImportSession::setPlaylistOwner(const QString &owner)
@@ -22,7 +22,7 @@ void PlaylistImportSession::setPlaylistOwner(const QString &owner)
     if (owner == m_playlistOwner)
         return;
     m_playlistOwner = owner;
-    emit playlistOwnerChanged();
+    Q_EMIT playlistOwnerChanged();
 }
 
 void PlaylistImportSession::setTotalTracks(qint64 count)
@@ -30,13 +30,13 @@ void PlaylistImportSession::setTotalTracks(qint64 count)
     if (count == m_totalTracks)
         return;
     m_totalTracks = count;
-    emit totalTracksChanged();
+    Q_EMIT totalTracksChanged();
 }
 
 void PlaylistImportSession::setResults(QList<PlaylistMatchResult> results)
 {
     m_results = std::move(results);
-    emit resultsChanged();
+    Q_EMIT resultsChanged();
 }
 
 void PlaylistImportSession::appendResults(const QList<PlaylistMatchResult> &results)
@@ -45,8 +45,8 @@ void PlaylistImportSession::appendResults(const QList<PlaylistMatchResult> &resu
         return;
     const qsizetype first = m_results.size();
     m_results.append(results);
-    emit resultsAppended(first, results.size());
-    emit resultsChanged();
+    Q_EMIT resultsAppended(first, results.size());
+    Q_EMIT resultsChanged();
 }
 
 void PlaylistImportSession::replaceResult(qsizetype index, PlaylistMatchResult result)
@@ -54,8 +54,8 @@ void PlaylistImportSession::replaceResult(qsizetype index, PlaylistMatchResult r
     if (index < 0 || index >= m_results.size())
         return;
     m_results[index] = std::move(result);
-    emit resultReplaced(index);
-    emit resultsChanged();
+    Q_EMIT resultReplaced(index);
+    Q_EMIT resultsChanged();
 }
 
 qint64 PlaylistImportSession::countOf(MatchStatus::Kind kind) const

@@ -52,7 +52,7 @@ public:
     qint64 notFoundCount() const;
     qint64 confirmedCount() const; // results holding a confirmed track, whatever their status
 
-signals:
+Q_SIGNALS:
     void playlistNameChanged();
     void playlistOwnerChanged();
     void totalTracksChanged();

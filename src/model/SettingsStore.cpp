@@ -30,7 +30,7 @@ bool SettingsStore::update(const Change &change)
     if (!next.save(m_preferences))
         return false;
     m_current = std::move(next);
-    emit changed();
+    Q_EMIT changed();
     return true;
 }
 

@@ -83,7 +83,7 @@ void Tr::refresh()
     if (language == m_language)
         return;
     m_language = language;
-    emit languageChanged();
+    Q_EMIT languageChanged();
 }
 
 } // namespace jukora

@@ -176,7 +176,7 @@ void OverlayPreviewPane::setDesigner(OverlayView *designer)
     m_designer = designer;
     if (m_designer)
         connect(m_designer, &OverlayView::configChanged, this, &OverlayPreviewPane::configChanged);
-    emit designerChanged();
+    Q_EMIT designerChanged();
 }
 
 void OverlayPreviewPane::appear()
@@ -196,7 +196,7 @@ void OverlayPreviewPane::setResolution(int resolution)
     if (resolution < 0 || resolution >= int(std::size(kCanvas)) || resolution == int(m_resolution))
         return;
     m_resolution = OverlayPreviewResolution(resolution);
-    emit resolutionChanged();
+    Q_EMIT resolutionChanged();
     if (m_designer)
         render(m_designer->config());
 }
@@ -229,7 +229,7 @@ void OverlayPreviewPane::setShowCheckerboard(bool show)
     if (m_showCheckerboard == show)
         return;
     m_showCheckerboard = show;
-    emit showCheckerboardChanged();
+    Q_EMIT showCheckerboardChanged();
 }
 
 void OverlayPreviewPane::render(const OverlayConfig &config)
@@ -245,7 +245,7 @@ void OverlayPreviewPane::render(const OverlayConfig &config)
             file.close();
             QFile::remove(m_pages.filePath(QStringLiteral("overlay-%1.html").arg(m_renderCount - 1)));
             m_pageUrl = QUrl::fromLocalFile(path);
-            emit pageUrlChanged();
+            Q_EMIT pageUrlChanged();
         }
     }
     m_lastRendered = config;
@@ -272,7 +272,7 @@ QString OverlayPreviewPane::eventScript(const live::OverlayEvent &event)
 
 void OverlayPreviewPane::sendTestEvent(const live::OverlayEvent &event, bool toServer)
 {
-    emit scriptRequested(eventScript(event));
+    Q_EMIT scriptRequested(eventScript(event));
     if (!toServer || !m_designer || !m_designer->overlayFeed())
         return;
     live::OverlayServerApi &server = m_designer->overlayFeed()->overlayServer();
@@ -333,7 +333,7 @@ void OverlayPreviewPane::setAutoPreview(bool on)
     if (m_autoPreview == on)
         return;
     m_autoPreview = on;
-    emit autoPreviewChanged();
+    Q_EMIT autoPreviewChanged();
     if (on)
         startAutoPreview();
     else
@@ -387,7 +387,7 @@ void OverlayPreviewPane::autoPreviewStep()
         if (m_cycle.isEmpty()) {
             // Nothing to show: the switch turns itself off.
             m_autoPreview = false;
-            emit autoPreviewChanged();
+            Q_EMIT autoPreviewChanged();
             return;
         }
     }

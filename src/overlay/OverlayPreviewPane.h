@@ -89,7 +89,7 @@ public:
     // The pane came on screen: the page is rendered afresh.
     Q_INVOKABLE void appear();
 
-signals:
+Q_SIGNALS:
     void designerChanged();
     void resolutionChanged();
     void showCheckerboardChanged();

@@ -119,7 +119,7 @@ void OverlayServer::setOverlayConfig(OverlayConfig config)
         return;
     m_config = std::move(config);
     m_pageReply.reset();
-    emit overlayConfigChanged();
+    Q_EMIT overlayConfigChanged();
 }
 
 qint64 OverlayServer::unsentBytes() const
@@ -176,7 +176,7 @@ std::optional<QString> OverlayServer::start(qint64 port)
         return QStringLiteral("%1 is not a TCP port").arg(port);
     if (m_port != port) {
         m_port = port;
-        emit portChanged();
+        Q_EMIT portChanged();
     }
     auto *listener = new QTcpServer(this);
     // Every address: streaming software may run on another machine.
@@ -220,7 +220,7 @@ void OverlayServer::setRunning(bool running)
     if (m_running == running)
         return;
     m_running = running;
-    emit isRunningChanged();
+    Q_EMIT isRunningChanged();
 }
 
 void OverlayServer::recountClients()
@@ -231,7 +231,7 @@ void OverlayServer::recountClients()
     if (count == m_connectedClients)
         return;
     m_connectedClients = count;
-    emit connectedClientsChanged();
+    Q_EMIT connectedClientsChanged();
 }
 
 void OverlayServer::broadcast(live::OverlayEvent event, bool force)

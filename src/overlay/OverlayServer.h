@@ -114,7 +114,7 @@ public:
     static bool hostAllowed(const QString &hostHeader, const QString &localHostName);
     static bool originMatchesHost(const QString &origin, const QString &hostHeader);
 
-signals:
+Q_SIGNALS:
     void isRunningChanged();
     void portChanged();
     void connectedClientsChanged();

@@ -55,8 +55,8 @@ void OverlayView::setOverlayFeed(live::OverlayFeed *overlayFeed)
         return;
     if (OverlayServer *server = overlayServerOf(m_overlayFeed.get())) {
         const auto changed = [this] {
-            emit serverChanged();
-            emit statusChanged();
+            Q_EMIT serverChanged();
+            Q_EMIT statusChanged();
         };
         m_overlayFeed.keep(connect(server, &OverlayServer::isRunningChanged, this, changed));
         m_overlayFeed.keep(connect(server, &OverlayServer::connectedClientsChanged, this, changed));
@@ -66,9 +66,9 @@ void OverlayView::setOverlayFeed(live::OverlayFeed *overlayFeed)
 
 void OverlayView::feedReplaced()
 {
-    emit overlayFeedChanged();
-    emit serverChanged();
-    emit statusChanged();
+    Q_EMIT overlayFeedChanged();
+    Q_EMIT serverChanged();
+    Q_EMIT statusChanged();
 }
 
 void OverlayView::setAdService(live::AdServiceApi *adService)
@@ -76,8 +76,8 @@ void OverlayView::setAdService(live::AdServiceApi *adService)
     if (!m_adService.reset(adService))
         return;
     m_adService.connect(&live::AdServiceApi::adsChanged, &OverlayView::hasOverlayAdsChanged);
-    emit adServiceChanged();
-    emit hasOverlayAdsChanged();
+    Q_EMIT adServiceChanged();
+    Q_EMIT hasOverlayAdsChanged();
 }
 
 void OverlayView::loadOnAppear()
@@ -97,8 +97,8 @@ void OverlayView::setConfig(const OverlayConfig &config)
     if (m_config == config)
         return;
     m_config = config;
-    emit configChanged();
-    emit statusChanged();
+    Q_EMIT configChanged();
+    Q_EMIT statusChanged();
     handOn();
 }
 
@@ -164,8 +164,8 @@ void OverlayView::setLocalIP(const QString &ip)
     if (m_localIP == ip)
         return;
     m_localIP = ip;
-    emit localIPChanged();
-    emit statusChanged();
+    Q_EMIT localIPChanged();
+    Q_EMIT statusChanged();
 }
 
 QString OverlayView::browserSourceURL() const
@@ -183,7 +183,7 @@ void OverlayView::setShowAdvanced(bool show)
     if (m_showAdvanced == show)
         return;
     m_showAdvanced = show;
-    emit showAdvancedChanged();
+    Q_EMIT showAdvancedChanged();
 }
 
 QVariantList OverlayView::presetTiles() const
@@ -293,7 +293,7 @@ void OverlayView::setLogoHint(const QString &hint)
     if (m_logoHint == hint)
         return;
     m_logoHint = hint;
-    emit logoHintChanged();
+    Q_EMIT logoHintChanged();
 }
 
 bool OverlayView::setLogoFromFile(const QUrl &file)

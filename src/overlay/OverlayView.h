@@ -105,7 +105,7 @@ public:
     // overlay pages as its card, in the ad's own design or the theme's.
     Q_INVOKABLE void sendTestAd();
 
-signals:
+Q_SIGNALS:
     void overlayFeedChanged();
     void adServiceChanged();
     void configChanged();
@@ -125,8 +125,8 @@ private:
 
     ui::ReceivedObject<live::OverlayFeed> m_overlayFeed {this, [this] { feedReplaced(); }};
     ui::ReceivedObject<live::AdServiceApi> m_adService {this, [this] {
-        emit adServiceChanged();
-        emit hasOverlayAdsChanged();
+        Q_EMIT adServiceChanged();
+        Q_EMIT hasOverlayAdsChanged();
     }};
     OverlayConfig m_config;
     QString m_localIP = QStringLiteral("localhost");

@@ -75,7 +75,7 @@ void AdService::setActiveAdId(std::optional<QUuid> id)
     if (m_activeAdId == id)
         return;
     m_activeAdId = id;
-    emit activeAdIdChanged();
+    Q_EMIT activeAdIdChanged();
 }
 
 void AdService::setShowsUnlistedAd(bool value)
@@ -83,7 +83,7 @@ void AdService::setShowsUnlistedAd(bool value)
     if (m_showsUnlistedAd == value)
         return;
     m_showsUnlistedAd = value;
-    emit showsUnlistedAdChanged();
+    Q_EMIT showsUnlistedAdChanged();
 }
 
 QCoro::Task<> AdService::refreshShownAd(QString eventId)
@@ -114,13 +114,13 @@ void AdService::setActivating(bool value)
     if (m_isActivating == value)
         return;
     m_isActivating = value;
-    emit isActivatingChanged();
+    Q_EMIT isActivatingChanged();
 }
 
 void AdService::setAds(QList<EventAd> ads)
 {
     m_ads = std::move(ads);
-    emit adsChanged();
+    Q_EMIT adsChanged();
 }
 
 void AdService::modifyAds(const std::function<void(QList<EventAd> &)> &edit)
@@ -315,7 +315,7 @@ QCoro::Task<> AdService::createOnService(EventAd ad)
     noteLocalChange(ad.id);
     setAds(std::move(ads));
     saveAds();
-    emit adCreateFailed(ad.name, *failure);
+    Q_EMIT adCreateFailed(ad.name, *failure);
 }
 
 QCoro::Task<> AdService::sendQuietly(std::function<QCoro::Task<AdsFailure>()> call)
@@ -358,12 +358,12 @@ QCoro::Task<AdsFailure> AdService::deleteAd(QUuid id, QString eventId)
         // their page with nothing left here to stop it.
         QPointer<AdService> self(this);
         m_deletingIds.insert(id);
-        emit deletingChanged();
+        Q_EMIT deletingChanged();
         const AdsFailure failure = co_await deactivateAd(eventId);
         if (!self)
             co_return failure;
         m_deletingIds.remove(id);
-        emit deletingChanged();
+        Q_EMIT deletingChanged();
         if (failure)
             co_return localizedString(QStringLiteral("ad_delete_stop_failed")).arg(*failure);
     }
@@ -514,7 +514,7 @@ void AdService::setScheduledAd(std::optional<EventAd> ad)
     const bool same = (!ad && !m_scheduledAd) || (ad && m_scheduledAd && ad->id == m_scheduledAd->id);
     m_scheduledAd = std::move(ad);
     if (!same)
-        emit scheduledAdChanged();
+        Q_EMIT scheduledAdChanged();
 }
 
 QCoro::Task<AdsFailure> AdService::deactivateAd(QString eventId)

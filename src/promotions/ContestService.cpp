@@ -46,7 +46,7 @@ QString ContestService::demoRefusal()
 void ContestService::setContests(QList<ContestDTO> contests)
 {
     m_contests = std::move(contests);
-    emit contestsChanged();
+    Q_EMIT contestsChanged();
 }
 
 const ContestDTO *ContestService::find(const QString &contestId) const
@@ -61,7 +61,7 @@ const ContestDTO *ContestService::find(const QString &contestId) const
 void ContestService::setActiveContest(std::optional<ContestDTO> contest)
 {
     m_activeContest = std::move(contest);
-    emit activeContestChanged();
+    Q_EMIT activeContestChanged();
 }
 
 void ContestService::setLoading(bool on)
@@ -69,7 +69,7 @@ void ContestService::setLoading(bool on)
     if (m_isLoading == on)
         return;
     m_isLoading = on;
-    emit isLoadingChanged();
+    Q_EMIT isLoadingChanged();
 }
 
 void ContestService::setErrorMessage(const QString &text)
@@ -77,7 +77,7 @@ void ContestService::setErrorMessage(const QString &text)
     if (m_errorMessage == text)
         return;
     m_errorMessage = text;
-    emit errorMessageChanged();
+    Q_EMIT errorMessageChanged();
 }
 
 void ContestService::replaceContest(const QString &contestId, const std::function<void(ContestDTO &)> &change)

@@ -37,7 +37,7 @@ void DialogColors::setWindow(QQuickWindow *window)
         connect(m_root, &QQuickItem::childrenChanged, this, &DialogColors::findOverlay);
         findOverlay();
     }
-    emit windowChanged();
+    Q_EMIT windowChanged();
 }
 
 void DialogColors::findOverlay()

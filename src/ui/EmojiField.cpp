@@ -12,8 +12,8 @@ void EmojiField::setEmoji(const QString &value)
     if (m_emoji == value)
         return;
     m_emoji = value;
-    emit emojiChanged();
-    emit changeReported();
+    Q_EMIT emojiChanged();
+    Q_EMIT changeReported();
 }
 
 void EmojiField::setShowPicker(bool value)
@@ -21,14 +21,14 @@ void EmojiField::setShowPicker(bool value)
     if (m_showPicker == value)
         return;
     m_showPicker = value;
-    emit showPickerChanged();
+    Q_EMIT showPickerChanged();
 }
 
 void EmojiField::pick(const QString &entry)
 {
     setEmoji(entry);
     setShowPicker(false);
-    emit changeReported();
+    Q_EMIT changeReported();
 }
 
 } // namespace jukora::ui

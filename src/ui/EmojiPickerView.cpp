@@ -23,13 +23,13 @@ void EmojiPickerView::setSelectedEmoji(const QString &value)
     if (m_selected == value)
         return;
     m_selected = value;
-    emit selectedEmojiChanged();
+    Q_EMIT selectedEmojiChanged();
 }
 
 void EmojiPickerView::select(const QString &entry)
 {
     setSelectedEmoji(entry);
-    emit picked(entry);
+    Q_EMIT picked(entry);
 }
 
 } // namespace jukora::ui

@@ -37,7 +37,7 @@ void FloatingParticlesView::setBrandPurple(const QColor &value)
     if (m_purple == value)
         return;
     m_purple = value;
-    emit colorsChanged();
+    Q_EMIT colorsChanged();
 }
 
 void FloatingParticlesView::setBrandGold(const QColor &value)
@@ -45,7 +45,7 @@ void FloatingParticlesView::setBrandGold(const QColor &value)
     if (m_gold == value)
         return;
     m_gold = value;
-    emit colorsChanged();
+    Q_EMIT colorsChanged();
 }
 
 void FloatingParticlesView::generateParticles(double width, double height)
@@ -67,7 +67,7 @@ void FloatingParticlesView::generateParticles(double width, double height)
         made.append(p);
     }
     m_particles = made;
-    emit particlesChanged();
+    Q_EMIT particlesChanged();
 }
 
 QVariantList FloatingParticlesView::particlesValue() const

@@ -12,7 +12,7 @@ void GuestPresenceView::assign(qint64 &field, qint64 value)
     if (field == value)
         return;
     field = value;
-    emit countsChanged();
+    Q_EMIT countsChanged();
 }
 
 } // namespace jukora::ui

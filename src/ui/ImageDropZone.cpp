@@ -86,7 +86,7 @@ void ImageDropZone::setLabel(const QString &value)
     if (m_label == value)
         return;
     m_label = value;
-    emit labelChanged();
+    Q_EMIT labelChanged();
 }
 
 void ImageDropZone::setTargetWidth(double value)
@@ -94,7 +94,7 @@ void ImageDropZone::setTargetWidth(double value)
     if (m_targetWidth == value)
         return;
     m_targetWidth = value;
-    emit targetSizeChanged();
+    Q_EMIT targetSizeChanged();
 }
 
 void ImageDropZone::setTargetHeight(double value)
@@ -102,7 +102,7 @@ void ImageDropZone::setTargetHeight(double value)
     if (m_targetHeight == value)
         return;
     m_targetHeight = value;
-    emit targetSizeChanged();
+    Q_EMIT targetSizeChanged();
 }
 
 void ImageDropZone::setImageData(const QByteArray &value)
@@ -110,7 +110,7 @@ void ImageDropZone::setImageData(const QByteArray &value)
     if (m_imageData == value && m_imageData.isNull() == value.isNull())
         return;
     m_imageData = value;
-    emit imageDataChanged();
+    Q_EMIT imageDataChanged();
 }
 
 void ImageDropZone::setExistingUrl(const QString &value)
@@ -118,7 +118,7 @@ void ImageDropZone::setExistingUrl(const QString &value)
     if (m_existingUrl == value)
         return;
     m_existingUrl = value;
-    emit existingUrlChanged();
+    Q_EMIT existingUrlChanged();
     startRemotePreview();
 }
 
@@ -127,7 +127,7 @@ void ImageDropZone::setTargeted(bool value)
     if (m_isTargeted == value)
         return;
     m_isTargeted = value;
-    emit isTargetedChanged();
+    Q_EMIT isTargetedChanged();
 }
 
 void ImageDropZone::loadFile(const QUrl &url)
@@ -160,11 +160,11 @@ void ImageDropZone::remove()
 {
     if (!m_preview.isNull()) {
         m_preview = QImage();
-        emit previewImageChanged();
+        Q_EMIT previewImageChanged();
     }
     if (!m_remote.isNull()) {
         m_remote = QImage();
-        emit loadedRemoteImageChanged();
+        Q_EMIT loadedRemoteImageChanged();
     }
     setImageData(QByteArray());
 }
@@ -205,7 +205,7 @@ bool ImageDropZone::process(const QImage &image)
     if (rendered.isNull())
         return false;
     m_preview = rendered;
-    emit previewImageChanged();
+    Q_EMIT previewImageChanged();
 
     QByteArray png;
     QBuffer buffer(&png);
@@ -289,10 +289,10 @@ QCoro::Task<> ImageDropZone::fetchRemote(QPointer<ImageDropZone> self, QNetworkA
         const QImage image = decodeRemote(raw->readAll());
         if (!image.isNull() && !self->hasPreview() && !self->hasRemoteImage()) {
             self->m_remote = image;
-            emit self->loadedRemoteImageChanged();
+            Q_EMIT self->loadedRemoteImageChanged();
         }
     }
-    emit self->remoteFetchFinished();
+    Q_EMIT self->remoteFetchFinished();
 }
 
 } // namespace jukora::ui

@@ -14,7 +14,7 @@ ImagePreview::ImagePreview(QQuickItem *parent)
 void ImagePreview::setImage(const QImage &image)
 {
     m_image = image;
-    emit imageChanged();
+    Q_EMIT imageChanged();
     update();
 }
 
@@ -23,7 +23,7 @@ void ImagePreview::setRadius(double radius)
     if (m_radius == radius)
         return;
     m_radius = radius;
-    emit radiusChanged();
+    Q_EMIT radiusChanged();
     update();
 }
 

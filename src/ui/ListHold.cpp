@@ -27,7 +27,7 @@ void ListHold::setRows(CountedListModel *rows)
         m_rows->setHeld(false);
     m_rows = rows;
     applyHold();
-    emit rowsChanged();
+    Q_EMIT rowsChanged();
 }
 
 void ListHold::setHeld(bool held)
@@ -36,7 +36,7 @@ void ListHold::setHeld(bool held)
         return;
     m_held = held;
     applyHold();
-    emit heldChanged();
+    Q_EMIT heldChanged();
 }
 
 void ListHold::applyHold()

@@ -41,7 +41,7 @@ void QuickTip::setText(const QString &value)
     if (m_text == value)
         return;
     m_text = value;
-    emit textChanged();
+    Q_EMIT textChanged();
 }
 
 void QuickTip::setDetails(const QString &value)
@@ -49,7 +49,7 @@ void QuickTip::setDetails(const QString &value)
     if (m_details == value)
         return;
     m_details = value;
-    emit detailsChanged();
+    Q_EMIT detailsChanged();
     if (m_details.isEmpty())
         setExpanded(false);
 }
@@ -59,7 +59,7 @@ void QuickTip::setHelpAnchor(const QVariant &value)
     if (m_helpAnchor == value)
         return;
     m_helpAnchor = value;
-    emit helpAnchorChanged();
+    Q_EMIT helpAnchorChanged();
 }
 
 void QuickTip::setEnabled(bool value)
@@ -67,7 +67,7 @@ void QuickTip::setEnabled(bool value)
     if (m_isEnabled == value)
         return;
     m_isEnabled = value;
-    emit isEnabledChanged();
+    Q_EMIT isEnabledChanged();
 }
 
 void QuickTip::setLocale(const QString &value)
@@ -75,7 +75,7 @@ void QuickTip::setLocale(const QString &value)
     if (m_locale == value)
         return;
     m_locale = value;
-    emit localeChanged();
+    Q_EMIT localeChanged();
 }
 
 void QuickTip::setExpanded(bool value)
@@ -83,7 +83,7 @@ void QuickTip::setExpanded(bool value)
     if (m_expanded == value)
         return;
     m_expanded = value;
-    emit expandedChanged();
+    Q_EMIT expandedChanged();
 }
 
 void QuickTip::toggle()

@@ -21,7 +21,7 @@ namespace jukora::ui {
 //       if (!m_requests.reset(requests))
 //           return;
 //       m_requests.connect(&live::RequestDesk::requestsChanged, &RequestsView::refresh);
-//       emit requestsChanged();
+//       Q_EMIT requestsChanged();
 //       refresh();
 //   }
 //

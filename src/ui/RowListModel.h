@@ -57,7 +57,7 @@ protected:
         std::forward<Apply>(apply)();
         endResetModel();
         if (before != count())
-            emit countChanged();
+            Q_EMIT countChanged();
     }
 };
 
@@ -194,10 +194,10 @@ private:
                 continue;
             m_rows[i] = std::move(rows[i]);
             const QModelIndex at = index(int(i));
-            emit dataChanged(at, at);
+            Q_EMIT dataChanged(at, at);
         }
         if (removed > 0 || added > 0)
-            emit countChanged();
+            Q_EMIT countChanged();
     }
 
     bool leftChanged(const QSet<Key> &leftBefore, const Key &key) const
@@ -237,11 +237,11 @@ private:
             if (m_rows.at(i) != rows.at(i) || leftChanged(leftBefore, key)) {
                 m_rows[i] = std::move(rows[i]);
                 const QModelIndex changed = index(int(i));
-                emit dataChanged(changed, changed);
+                Q_EMIT dataChanged(changed, changed);
             }
         }
         if (before != m_rows.size())
-            emit countChanged();
+            Q_EMIT countChanged();
     }
 };
 

@@ -49,7 +49,7 @@ void StreamingServiceBadge::setService(const QString &service)
         return;
     m_service = service;
     m_look = lookFor(service);
-    emit serviceChanged();
+    Q_EMIT serviceChanged();
 }
 
 } // namespace jukora::ui

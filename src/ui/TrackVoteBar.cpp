@@ -14,8 +14,8 @@ void TrackVoteBar::setUp(qint64 value)
     if (m_up == value)
         return;
     m_up = value;
-    emit upChanged();
-    emit ratioChanged();
+    Q_EMIT upChanged();
+    Q_EMIT ratioChanged();
 }
 
 void TrackVoteBar::setDown(qint64 value)
@@ -23,8 +23,8 @@ void TrackVoteBar::setDown(qint64 value)
     if (m_down == value)
         return;
     m_down = value;
-    emit downChanged();
-    emit ratioChanged();
+    Q_EMIT downChanged();
+    Q_EMIT ratioChanged();
 }
 
 bool TrackVoteBar::hasVotes() const { return m_up + m_down >= 1; }

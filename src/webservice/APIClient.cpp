@@ -236,7 +236,7 @@ QCoro::Task<ApiResult<std::optional<QString>>> APIClient::renewAccessToken(std::
     renewal->finished = true;
     if (m_renewal == renewal)
         m_renewal.reset();
-    emit renewalFinished();
+    Q_EMIT renewalFinished();
     const ApiResult<std::optional<QString>> result = renewal->result;
     co_return result;
 }

@@ -55,12 +55,12 @@ void AuthStore::setState(State state)
 {
     if (state == State::Authenticated && m_restoreFailed) {
         m_restoreFailed = false;
-        emit restoreFailedChanged();
+        Q_EMIT restoreFailedChanged();
     }
     if (m_state == state)
         return;
     m_state = state;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void AuthStore::setBusy(bool busy)
@@ -68,7 +68,7 @@ void AuthStore::setBusy(bool busy)
     if (m_isBusy == busy)
         return;
     m_isBusy = busy;
-    emit isBusyChanged();
+    Q_EMIT isBusyChanged();
 }
 
 void AuthStore::setErrorMessage(std::optional<QString> message)
@@ -76,7 +76,7 @@ void AuthStore::setErrorMessage(std::optional<QString> message)
     if (m_errorMessage == message)
         return;
     m_errorMessage = std::move(message);
-    emit errorMessageChanged();
+    Q_EMIT errorMessageChanged();
 }
 
 void AuthStore::setUserRole(const QString &role)
@@ -84,7 +84,7 @@ void AuthStore::setUserRole(const QString &role)
     if (m_userRole == role)
         return;
     m_userRole = role;
-    emit userRoleChanged();
+    Q_EMIT userRoleChanged();
 }
 
 void AuthStore::setDjUuid(std::optional<QString> uuid)
@@ -92,7 +92,7 @@ void AuthStore::setDjUuid(std::optional<QString> uuid)
     if (m_djUuid == uuid)
         return;
     m_djUuid = std::move(uuid);
-    emit djUuidChanged();
+    Q_EMIT djUuidChanged();
 }
 
 void AuthStore::setAccessTokenFor(std::optional<QString> token, ServerMode slot, QString server)
@@ -243,7 +243,7 @@ void AuthStore::keychainUnreadable(const QString &step)
     setErrorMessage(localizedString(QStringLiteral("auth_keychain_unreadable")));
     if (!m_restoreFailed) {
         m_restoreFailed = true;
-        emit restoreFailedChanged();
+        Q_EMIT restoreFailedChanged();
     }
     setState(State::Unauthenticated);
 }
@@ -255,7 +255,7 @@ QCoro::Task<> AuthStore::retryRestore()
     setErrorMessage(std::nullopt);
     if (m_restoreFailed) {
         m_restoreFailed = false;
-        emit restoreFailedChanged();
+        Q_EMIT restoreFailedChanged();
     }
     setState(State::Loading);
     co_await restoreSession();

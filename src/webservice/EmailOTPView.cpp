@@ -31,10 +31,10 @@ void EmailOTPView::setAuth(AuthStore *auth)
         connect(m_auth, &AuthStore::isBusyChanged, this, &EmailOTPView::updateButtons);
         connect(m_auth, &AuthStore::stateChanged, this, [this] {
             if (m_auth && m_auth->state() == AuthStore::State::Authenticated)
-                emit closeRequested();
+                Q_EMIT closeRequested();
         });
     }
-    emit authChanged();
+    Q_EMIT authChanged();
     updateButtons();
 }
 
@@ -43,7 +43,7 @@ void EmailOTPView::setEmail(const QString &email)
     if (m_email == email)
         return;
     m_email = email;
-    emit emailChanged();
+    Q_EMIT emailChanged();
     updateButtons();
 }
 
@@ -53,7 +53,7 @@ void EmailOTPView::setCode(const QString &code)
     if (m_code == filtered)
         return;
     m_code = filtered;
-    emit codeChanged();
+    Q_EMIT codeChanged();
     updateButtons();
 }
 
@@ -62,7 +62,7 @@ void EmailOTPView::setStep(Step step)
     if (m_step == step)
         return;
     m_step = step;
-    emit stepChanged();
+    Q_EMIT stepChanged();
 }
 
 bool EmailOTPView::canSend() const
@@ -82,11 +82,11 @@ void EmailOTPView::updateButtons()
     const bool canVerify = m_auth && !busy && m_code.size() >= kCodeLength;
     if (canSend != m_canSend) {
         m_canSend = canSend;
-        emit canSendChanged();
+        Q_EMIT canSendChanged();
     }
     if (canVerify != m_canVerify) {
         m_canVerify = canVerify;
-        emit canVerifyChanged();
+        Q_EMIT canVerifyChanged();
     }
 }
 

@@ -25,14 +25,14 @@ void LoginView::setSettings(SettingsStore *settings)
     if (m_settings)
         disconnect(m_settings, nullptr, this, nullptr);
     m_settings = settings;
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
     if (!m_settings)
         return;
     connect(m_settings, &SettingsStore::changed, this, &LoginView::followLanguage);
     // Accepted terms are taken when the screen appears; unticking later stores nothing.
     if (m_settings->current().acceptedTermsVersion == kTermsVersion && !m_acceptedTerms) {
         m_acceptedTerms = true;
-        emit acceptedTermsChanged();
+        Q_EMIT acceptedTermsChanged();
     }
     followLanguage();
 }
@@ -43,7 +43,7 @@ void LoginView::followLanguage()
     if (m_language == language)
         return;
     m_language = language;
-    emit languageChanged();
+    Q_EMIT languageChanged();
 }
 
 void LoginView::setAuth(AuthStore *auth)
@@ -51,7 +51,7 @@ void LoginView::setAuth(AuthStore *auth)
     if (m_auth == auth)
         return;
     m_auth = auth;
-    emit authChanged();
+    Q_EMIT authChanged();
 }
 
 void LoginView::setShowEmailFlow(bool show)
@@ -59,7 +59,7 @@ void LoginView::setShowEmailFlow(bool show)
     if (m_showEmailFlow == show)
         return;
     m_showEmailFlow = show;
-    emit showEmailFlowChanged();
+    Q_EMIT showEmailFlowChanged();
 }
 
 void LoginView::setAcceptedTerms(bool accepted)
@@ -67,7 +67,7 @@ void LoginView::setAcceptedTerms(bool accepted)
     if (m_acceptedTerms == accepted)
         return;
     m_acceptedTerms = accepted;
-    emit acceptedTermsChanged();
+    Q_EMIT acceptedTermsChanged();
     if (!accepted || !m_settings)
         return;
     m_settings->update([](AppSettings &s) { s.acceptedTermsVersion = kTermsVersion; });
@@ -86,7 +86,7 @@ void LoginView::tripleClickLogo()
         s.serverMode = on ? ServerMode::development : ServerMode::production;
     });
     m_devServerEnabled = on;
-    emit devServerEnabledChanged();
+    Q_EMIT devServerEnabledChanged();
 }
 
 void LoginView::chooseLanguage(const QString &language)

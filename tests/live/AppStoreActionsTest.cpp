@@ -157,7 +157,7 @@ TEST(AppStoreRequests, ReloadAfterReconnectClearsOnlyOlderErrors)
 
         if (!answered)
             rig.api.requests = [](QString) { return ApiResult<QList<MusicRequest>>(APIError::serverError(503)); };
-        emit store.webSocket()->joined();
+        Q_EMIT store.webSocket()->joined();
         // The decline fails while the reload waits for the event.
         auto decline = store.requests()->declineRequest(makeRequest(4));
         rig.scheduler->advance(1s);
@@ -169,7 +169,7 @@ TEST(AppStoreRequests, ReloadAfterReconnectClearsOnlyOlderErrors)
 
         // The next reconnect, once the service answers, clears the rest.
         rig.api.requests = [](QString) { return QList<MusicRequest>(); };
-        emit store.webSocket()->joined();
+        Q_EMIT store.webSocket()->joined();
         rig.scheduler->advance(1s);
         EXPECT_EQ(store.requests()->requestActionError(3), std::nullopt);
         EXPECT_EQ(store.requests()->requestActionError(4), std::nullopt);

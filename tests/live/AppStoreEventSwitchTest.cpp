@@ -392,7 +392,7 @@ TEST(AppStoreEventSwitch, ReloadAfterJoinLandsOnlyWhileItIsTheNewest)
             saveBothEvents(rig);
             AppStore &store = rig.make();
             liveChannelOf(store).setupWebSocketCallbacks();
-            emit store.webSocket()->joined();
+            Q_EMIT store.webSocket()->joined();
             rig.scheduler->advance(kReply * point);
             ASSERT_EQ(rig.api.calls, steps.mid(0, point + 1));
 
@@ -413,12 +413,12 @@ TEST(AppStoreEventSwitch, ReloadAfterJoinLandsOnlyWhileItIsTheNewest)
                 switchTo(rig, QStringLiteral("evt2"));
                 break;
             case Then::joinAgain:
-                emit store.webSocket()->joined();
+                Q_EMIT store.webSocket()->joined();
                 break;
             case Then::pushLists:
-                emit store.webSocket()->requestsUpdated({makeRequest(7)});
-                emit store.webSocket()->newMessage({makeMessage(8, QStringLiteral("pushed"))});
-                emit store.webSocket()->guestCountChanged(3);
+                Q_EMIT store.webSocket()->requestsUpdated({makeRequest(7)});
+                Q_EMIT store.webSocket()->newMessage({makeMessage(8, QStringLiteral("pushed"))});
+                Q_EMIT store.webSocket()->guestCountChanged(3);
                 break;
             }
             requestsShown.clear();
@@ -474,9 +474,9 @@ TEST(AppStoreEventSwitch, ConnectChainKeepsListsPushedWhileItLoads)
         rig.scheduler->advance(kReply * point);
         ASSERT_EQ(rig.api.calls, steps.mid(0, point + 1));
 
-        emit store.webSocket()->requestsUpdated({makeRequest(7)});
-        emit store.webSocket()->newMessage({makeMessage(8, QStringLiteral("pushed"))});
-        emit store.webSocket()->guestCountChanged(3);
+        Q_EMIT store.webSocket()->requestsUpdated({makeRequest(7)});
+        Q_EMIT store.webSocket()->newMessage({makeMessage(8, QStringLiteral("pushed"))});
+        Q_EMIT store.webSocket()->guestCountChanged(3);
         rig.scheduler->advance(1s);
 
         EXPECT_FALSE(store.isConnecting());

@@ -35,14 +35,14 @@ TEST(AppStoreLive, NewRequestNotifiesAboutTheFirstUnknownOne)
     AppSettings settings = AppStoreRig::defaultSettings();
     settings.notifyOnNewRequest = true;
     AppStore &store = liveStore(rig, settings);
-    emit store.webSocket()->newRequest({makeRequest(1), makeRequest(2)});
+    Q_EMIT store.webSocket()->newRequest({makeRequest(1), makeRequest(2)});
     rig.scheduler->advance(LiveChannelRouter::kMessageWindow); // a quiet moment
     rig.notifier.posted.clear();
     rig.api.calls.clear();
 
     QSignalSpy known(&store, &AppStore::knownRequestIdsChanged);
     const QList<MusicRequest> list {makeRequest(1), makeRequest(3), makeRequest(2)};
-    emit store.webSocket()->newRequest(list);
+    Q_EMIT store.webSocket()->newRequest(list);
 
     EXPECT_EQ(store.requestStore()->requests(), list);
     EXPECT_EQ(store.knownRequestIds(), (QSet<qint64> {1, 2, 3}));
@@ -54,7 +54,7 @@ TEST(AppStoreLive, NewRequestNotifiesAboutTheFirstUnknownOne)
                                      QStringLiteral("Artist 3 \u2013 Song 3"), true}));
 
     // The same list again: nothing new, no notification.
-    emit store.webSocket()->newRequest(list);
+    Q_EMIT store.webSocket()->newRequest(list);
     EXPECT_EQ(rig.notifier.posted.size(), 1);
     EXPECT_EQ(known.count(), 1);
 }
@@ -82,7 +82,7 @@ TEST(AppStoreLive, NewRequestNotificationBodyAndSwitches)
         MusicRequest request = makeRequest(1);
         request.artist = c.artist;
         request.title = c.title;
-        emit store.webSocket()->newRequest({request});
+        Q_EMIT store.webSocket()->newRequest({request});
         EXPECT_EQ(store.knownRequestIds(), QSet<qint64> {1});
         EXPECT_EQ(rig.api.calls, QStringList {"fetchEventStats evt1"});
         if (!c.expected) {
@@ -120,9 +120,9 @@ struct Pusher {
             }
         }
         if (messages)
-            emit store.webSocket()->newMessage(messageList);
+            Q_EMIT store.webSocket()->newMessage(messageList);
         else
-            emit store.webSocket()->newRequest(requests);
+            Q_EMIT store.webSocket()->newRequest(requests);
     }
     // The title of a notification of `count` new records of this kind.
     QString title(int count) const
@@ -187,9 +187,9 @@ TEST(AppStoreLive, NewRequestsAndMessagesAreNotifiedInGroupsCountingEach)
 
             // A push without a new record within the next window: nothing more.
             if (messages)
-                emit store.webSocket()->newMessage(pusher.messageList);
+                Q_EMIT store.webSocket()->newMessage(pusher.messageList);
             else
-                emit store.webSocket()->newRequest(pusher.requests);
+                Q_EMIT store.webSocket()->newRequest(pusher.requests);
             rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
             EXPECT_EQ(titles().size(), 2);
             // After a quiet window the next push notifies at once again.
@@ -287,9 +287,9 @@ TEST(AppStoreLive, EachEventIsJudgedByWhatWasSeenOfIt)
             onService[id] = ids;
             rig.notifier.posted.clear();
             if (messages)
-                emit store.webSocket()->newMessage(messagesOf(ids));
+                Q_EMIT store.webSocket()->newMessage(messagesOf(ids));
             else
-                emit store.webSocket()->newRequest(requestsOf(ids));
+                Q_EMIT store.webSocket()->newRequest(requestsOf(ids));
             QStringList told;
             for (const FakeNotifier::Posted &p : std::as_const(rig.notifier.posted))
                 told << p.title + QLatin1Char('|') + p.body;
@@ -352,7 +352,7 @@ TEST(AppStoreLive, RequestsUpdatedReordersThePlaylistOnlyWhenConfirmedVotesMove)
         AppStoreRig rig;
         AppStore &store = liveStore(rig);
         store.requestStore()->setRequests(before);
-        emit store.webSocket()->requestsUpdated(c.after);
+        Q_EMIT store.webSocket()->requestsUpdated(c.after);
         EXPECT_EQ(store.requestStore()->requests(), c.after);
         EXPECT_EQ(rig.api.calls, QStringList {"fetchEventStats evt1"});
         EXPECT_EQ(rig.dj.calls, c.reorder ? QStringList {"reorderEventPlaylist"} : QStringList {});
@@ -376,7 +376,7 @@ TEST(AppStoreLive, NewMessageNotifiesAndPushesVotes)
     event.nowPlaying = NowPlayingInfo {QStringLiteral("Song"), QStringLiteral("Artist"), QString()};
     store.setEvent(event);
 
-    emit store.webSocket()->newMessage({makeMessage(4, QStringLiteral("👍 Song"), QStringLiteral("track_vote")),
+    Q_EMIT store.webSocket()->newMessage({makeMessage(4, QStringLiteral("👍 Song"), QStringLiteral("track_vote")),
                                         makeMessage(5, QStringLiteral("Hello DJ"))});
     // Both are news, told as one, with the newest words.
     ASSERT_EQ(rig.notifier.posted.size(), 1);
@@ -435,9 +435,9 @@ TEST(AppStoreLive, OnlyGuestsMessagesNotifyWithTheGuestsName)
         settings.soundEnabled = false;
         AppStore &store = liveStore(rig, settings);
         if (!c.known.isEmpty())
-            emit store.webSocket()->newMessage(c.known);
+            Q_EMIT store.webSocket()->newMessage(c.known);
         rig.notifier.posted.clear();
-        emit store.webSocket()->newMessage(c.pushed);
+        Q_EMIT store.webSocket()->newMessage(c.pushed);
         if (!c.expected) {
             EXPECT_TRUE(rig.notifier.posted.isEmpty());
             continue;
@@ -463,7 +463,7 @@ TEST(AppStoreLive, AFloodOfMessagesIsNotifiedInGroups)
         GuestMessage m = makeMessage(id, QStringLiteral("spam %1").arg(id));
         m.guestName = name;
         list.append(m);
-        emit store.webSocket()->newMessage(list);
+        Q_EMIT store.webSocket()->newMessage(list);
     };
     const auto titles = [&] {
         QStringList out;
@@ -550,7 +550,7 @@ TEST(AppStoreLive, AStoreGoesWithAMessageWindowOpenBeforeTheClockItOwns)
     AppStore &store = liveStore(rig, settings);
     rig.scheduler.reset(); // the store's is the only reference, as in the application
     const std::size_t before = clock.pendingCount();
-    emit store.webSocket()->newMessage({makeMessage(1, QStringLiteral("Hallo"))});
+    Q_EMIT store.webSocket()->newMessage({makeMessage(1, QStringLiteral("Hallo"))});
     ASSERT_EQ(rig.notifier.posted.size(), 1);
     // The message window, and the gathered write of the messages seen.
     ASSERT_EQ(clock.pendingCount(), before + 2) << "no message window opened";
@@ -572,7 +572,7 @@ TEST(AppStoreLive, GuestCountAndNowPlayingReachTheOverlay)
 
     // The same count is pushed again but not re-assigned.
     QSignalSpy guests(&store, &AppStore::guestCountChanged);
-    emit store.webSocket()->guestCountChanged(0);
+    Q_EMIT store.webSocket()->guestCountChanged(0);
     EXPECT_EQ(guests.count(), 0);
     ASSERT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::guestCount});
     EXPECT_EQ(rig.overlay.broadcasts.first().guestCount, 0);
@@ -580,7 +580,7 @@ TEST(AppStoreLive, GuestCountAndNowPlayingReachTheOverlay)
 
     const NowPlayingInfo info {QStringLiteral("Song"), QStringLiteral("Artist"), QStringLiteral("now")};
     // No event: nothing is stored, the overlay still shows it.
-    emit store.webSocket()->nowPlayingChanged(info);
+    Q_EMIT store.webSocket()->nowPlayingChanged(info);
     EXPECT_FALSE(store.event());
     ASSERT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::nowPlaying});
     EXPECT_EQ(rig.overlay.broadcasts.first().title, QStringLiteral("Song"));
@@ -589,7 +589,7 @@ TEST(AppStoreLive, GuestCountAndNowPlayingReachTheOverlay)
     // An offline event keeps the track but shows nothing.
     DJEvent offline;
     store.setEvent(offline);
-    emit store.webSocket()->nowPlayingChanged(info);
+    Q_EMIT store.webSocket()->nowPlayingChanged(info);
     EXPECT_EQ(store.event()->nowPlaying, info);
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
 }
@@ -615,7 +615,7 @@ TEST(AppStoreLive, PreferencesUpdateWritesTheSavedEvent)
         preferences.voteOnlyThreshold = 4;
         SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), preferences)}, rig.prefs());
         AppStore &store = liveStore(rig);
-        emit store.webSocket()->preferencesUpdated(c.payload);
+        Q_EMIT store.webSocket()->preferencesUpdated(c.payload);
         const EventPreferences after = *SavedEvent::loadAll(rig.prefs()).first().preferences;
         EXPECT_EQ(after.voteOnlyMode, c.voteOnly);
         EXPECT_EQ(after.voteOnlyThreshold, c.threshold);
@@ -625,7 +625,7 @@ TEST(AppStoreLive, PreferencesUpdateWritesTheSavedEvent)
     AppStoreRig rig;
     SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"))}, rig.prefs());
     AppStore &store = liveStore(rig);
-    emit store.webSocket()->preferencesUpdated({});
+    Q_EMIT store.webSocket()->preferencesUpdated({});
     const SavedEvent saved = SavedEvent::loadAll(rig.prefs()).first();
     ASSERT_TRUE(saved.preferences);
     EXPECT_EQ(saved.preferences->eventName, QStringLiteral("Saved evt1"));
@@ -641,16 +641,16 @@ TEST(AppStoreLive, ContestsAndAds)
     settings.overlayConfigData = json::encodeToBytes(config);
     AppStore &store = liveStore(rig, settings);
 
-    emit store.webSocket()->contestUpdated({{"contestId", "c1"}});
-    emit store.webSocket()->contestEntry({{"contestId", "c1"}, {"count", 2}});
-    emit store.webSocket()->contestWinner({});
+    Q_EMIT store.webSocket()->contestUpdated({{"contestId", "c1"}});
+    Q_EMIT store.webSocket()->contestEntry({{"contestId", "c1"}, {"count", 2}});
+    Q_EMIT store.webSocket()->contestWinner({});
     EXPECT_EQ(rig.contests.calls, (QStringList {"updated", "entry", "loadContests"}));
     EXPECT_EQ(rig.ads.calls, QStringList {"fetchAds"});
 
     rig.ads.active = QUuid::createUuid();
-    emit store.webSocket()->adShow({{"id", "x"}});
+    Q_EMIT store.webSocket()->adShow({{"id", "x"}});
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
-    emit store.webSocket()->adHide();
+    Q_EMIT store.webSocket()->adHide();
     EXPECT_FALSE(rig.ads.active);
 
     EventAd ad;
@@ -673,7 +673,7 @@ TEST(AppStoreLive, ContestsAndAds)
     // Without an active event a contest winner reloads nothing.
     AppStoreRig idle;
     AppStore &idleStore = liveStore(idle, AppSettings());
-    emit idleStore.webSocket()->contestWinner({});
+    Q_EMIT idleStore.webSocket()->contestWinner({});
     EXPECT_TRUE(idle.contests.calls.isEmpty());
     EXPECT_TRUE(idle.ads.calls.isEmpty());
 }

@@ -69,10 +69,10 @@ TEST(AppStoreState, ValueFieldsNotifyOnlyOnChange)
     // The guest count changes only through the live channel.
     liveChannelOf(store).setupWebSocketCallbacks();
     QSignalSpy guests(&store, &AppStore::guestCountChanged);
-    emit store.webSocket()->guestCountChanged(0);
+    Q_EMIT store.webSocket()->guestCountChanged(0);
     EXPECT_EQ(guests.count(), 0);
-    emit store.webSocket()->guestCountChanged(5);
-    emit store.webSocket()->guestCountChanged(5);
+    Q_EMIT store.webSocket()->guestCountChanged(5);
+    Q_EMIT store.webSocket()->guestCountChanged(5);
     EXPECT_EQ(guests.count(), 1);
 }
 

@@ -56,7 +56,7 @@ public:
     void modifyAds(const std::function<void(QList<EventAd> &)> &edit) override
     {
         edit(list);
-        emit adsChanged();
+        Q_EMIT adsChanged();
     }
 };
 

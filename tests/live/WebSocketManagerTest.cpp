@@ -53,7 +53,7 @@ public:
         const QString token = co_await qCoro(this, &HeldToken::released);
         co_return token;
     }
-    void release(const QString &token) { emit released(token); }
+    void release(const QString &token) { Q_EMIT released(token); }
 
 Q_SIGNALS:
     void released(const QString &token);

@@ -69,7 +69,7 @@ TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
     live::OverlayEvent early;
     early.type = live::OverlayEventType::nowPlaying;
     early.title = QStringLiteral("Early");
-    emit pane->scriptRequested(OverlayPreviewPane::eventScript(early));
+    Q_EMIT pane->scriptRequested(OverlayPreviewPane::eventScript(early));
 
     // Drag the widget in the page once the host is attached (the handle exists).
     const QString drag = QStringLiteral(
@@ -83,7 +83,7 @@ TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
         "  document.dispatchEvent(new MouseEvent('mouseup', {bubbles: true, clientX: x + 600, clientY: y - 500}));"
         "})();");
     const bool moved = QTest::qWaitFor([&] {
-        emit pane->scriptRequested(drag);
+        Q_EMIT pane->scriptRequested(drag);
         QTest::qWait(200);
         return view.config().nowPlayingCustomX != config.nowPlayingCustomX;
     }, jukora::test::kGiveUpMs);
@@ -115,7 +115,7 @@ TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
                          "  if (reached.length === 0)\n"
                          "    p.positionUpdate({widget: 'w-nowplaying', x: 12.5, y: 87.5});\n"
                          "});\n})();\n");
-    emit pane->scriptRequested(probe);
+    Q_EMIT pane->scriptRequested(probe);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.config().nowPlayingCustomX == 12.5; }, jukora::test::kGiveUpMs))
         << "the page's channel object reaches more than the drag report";
 }

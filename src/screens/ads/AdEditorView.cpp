@@ -83,7 +83,7 @@ void AdEditorView::changeDesign(const std::function<void(AdDesign &)> &edit)
     if (design == m_design)
         return;
     m_design = std::move(design);
-    emit designChanged();
+    Q_EMIT designChanged();
     schedulePreviewUpdate();
 }
 
@@ -130,7 +130,7 @@ void AdEditorView::pickBgMode(int mode)
         return;
     if (m_bgMode != mode) {
         m_bgMode = mode;
-        emit bgModeChanged();
+        Q_EMIT bgModeChanged();
     }
     changeDesign([&](AdDesign &d) { d.backgroundStyle = startingBackground(kAllBgModes[mode]); });
 }
@@ -152,7 +152,7 @@ void AdEditorView::setDisplayMode(int value)
     if (value < 0 || value >= int(kAllAdDisplayModes.size()) || int(m_displayMode) == value)
         return;
     m_displayMode = kAllAdDisplayModes[value];
-    emit displayModeChanged();
+    Q_EMIT displayModeChanged();
     schedulePreviewUpdate();
 }
 
@@ -161,7 +161,7 @@ void AdEditorView::setScheduleMode(int value)
     if (value < 0 || value >= int(kAllAdScheduleModes.size()) || int(m_schedule.mode) == value)
         return;
     m_schedule.mode = kAllAdScheduleModes[value];
-    emit scheduleChanged();
+    Q_EMIT scheduleChanged();
 }
 
 void AdEditorView::setIntervalMinutes(int value)
@@ -170,7 +170,7 @@ void AdEditorView::setIntervalMinutes(int value)
     if (m_schedule.intervalMinutes == value)
         return;
     m_schedule.intervalMinutes = value;
-    emit scheduleChanged();
+    Q_EMIT scheduleChanged();
 }
 
 void AdEditorView::setDurationSeconds(int value)
@@ -179,7 +179,7 @@ void AdEditorView::setDurationSeconds(int value)
     if (m_schedule.durationSeconds == value)
         return;
     m_schedule.durationSeconds = value;
-    emit scheduleChanged();
+    Q_EMIT scheduleChanged();
 }
 
 void AdEditorView::setShowInOverlay(bool value)
@@ -187,7 +187,7 @@ void AdEditorView::setShowInOverlay(bool value)
     if (m_showInOverlay == value)
         return;
     m_showInOverlay = value;
-    emit showInOverlayChanged();
+    Q_EMIT showInOverlayChanged();
 }
 
 void AdEditorView::appeared()
@@ -195,7 +195,7 @@ void AdEditorView::appeared()
     const int mode = int(bgModeOf(m_design.backgroundStyle));
     if (m_bgMode != mode) {
         m_bgMode = mode;
-        emit bgModeChanged();
+        Q_EMIT bgModeChanged();
     }
     m_onScreen = true;
     m_previewTimer.stop();
@@ -217,7 +217,7 @@ void AdEditorView::updatePreview()
     if (html == m_previewHTML)
         return;
     m_previewHTML = html;
-    emit previewHTMLChanged();
+    Q_EMIT previewHTMLChanged();
 }
 
 EventAd AdEditorView::editedAd() const
@@ -259,7 +259,7 @@ void AdEditorView::setActivating(bool value)
     if (m_isActivating == value)
         return;
     m_isActivating = value;
-    emit isActivatingChanged();
+    Q_EMIT isActivatingChanged();
 }
 
 void AdEditorView::setErrorMessage(const QString &value)
@@ -267,7 +267,7 @@ void AdEditorView::setErrorMessage(const QString &value)
     if (m_errorMessage == value)
         return;
     m_errorMessage = value;
-    emit errorMessageChanged();
+    Q_EMIT errorMessageChanged();
 }
 
 void AdEditorView::activateNow()
@@ -305,7 +305,7 @@ void AdEditorView::setBroadcastState(bool broadcasting, const QString &notice)
         return;
     m_isBroadcasting = broadcasting;
     m_notice = notice;
-    emit broadcastStateChanged();
+    Q_EMIT broadcastStateChanged();
 }
 
 QCoro::Task<> AdEditorView::broadcast()

@@ -44,7 +44,7 @@ void AdManagerView::setSettings(SettingsStore *settings)
         return;
     m_activeEventId = [this] { return m_settings ? m_settings->current().activeEventId : QString(); };
     attach(settings ? m_givenService.data() : nullptr);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 void AdManagerView::setService(AdService *service)
@@ -55,7 +55,7 @@ void AdManagerView::setService(AdService *service)
     // The screen works with it once it knows its event.
     if (m_activeEventId)
         attach(service);
-    emit serviceChanged();
+    Q_EMIT serviceChanged();
 }
 
 void AdManagerView::attach(AdService *service)
@@ -63,7 +63,7 @@ void AdManagerView::attach(AdService *service)
     m_service.reset(service);
     if (service) {
         m_service.connect(&AdService::adsChanged, [this] {
-            emit rowsChanged();
+            Q_EMIT rowsChanged();
             // The selected ad may be gone (the pane then shows its
             // placeholder) or changed (its editor keeps the DJ's edits).
             if (m_editor)
@@ -77,7 +77,7 @@ void AdManagerView::attach(AdService *service)
             setErrorLine(localizedString(QStringLiteral("ad_create_failed")).arg(name, message));
         });
     }
-    emit rowsChanged();
+    Q_EMIT rowsChanged();
     rebuildEditor();
     // After a restart only the web service knows which ad the guests see.
     if (service)
@@ -159,7 +159,7 @@ void AdManagerView::rebuildEditor()
             },
             *m_service.get(), m_service->api());
     }
-    emit selectionChanged();
+    Q_EMIT selectionChanged();
     // QML may still hold the old editor until it has read the new one.
     if (old)
         old.release()->deleteLater();
@@ -170,7 +170,7 @@ void AdManagerView::setShowCreate(bool value)
     if (m_showCreate == value)
         return;
     m_showCreate = value;
-    emit showCreateChanged();
+    Q_EMIT showCreateChanged();
 }
 
 void AdManagerView::setNewAdName(const QString &value)
@@ -178,7 +178,7 @@ void AdManagerView::setNewAdName(const QString &value)
     if (m_newAdName == value)
         return;
     m_newAdName = value;
-    emit newAdNameChanged();
+    Q_EMIT newAdNameChanged();
 }
 
 void AdManagerView::setRenameText(const QString &value)
@@ -186,7 +186,7 @@ void AdManagerView::setRenameText(const QString &value)
     if (m_renameText == value)
         return;
     m_renameText = value;
-    emit renamingChanged();
+    Q_EMIT renamingChanged();
 }
 
 bool AdManagerView::showActiveBar() const
@@ -213,7 +213,7 @@ void AdManagerView::setErrorLine(const QString &value)
     if (m_errorLine == value)
         return;
     m_errorLine = value;
-    emit errorLineChanged();
+    Q_EMIT errorLineChanged();
 }
 
 EventAd AdManagerView::newAd(const QString &typedName)
@@ -252,7 +252,7 @@ void AdManagerView::beginRename(const QString &id)
         return;
     m_renameText = ad->name;
     m_renamingAdId = uuid;
-    emit renamingChanged();
+    Q_EMIT renamingChanged();
 }
 
 void AdManagerView::rename()
@@ -269,7 +269,7 @@ void AdManagerView::cancelRename()
     if (!m_renamingAdId)
         return;
     m_renamingAdId.reset();
-    emit renamingChanged();
+    Q_EMIT renamingChanged();
 }
 
 void AdManagerView::duplicate(const QString &id)
@@ -314,14 +314,14 @@ QCoro::Task<> AdManagerView::stopShowing()
         co_return;
     QPointer<AdManagerView> self(this);
     m_isDeactivating = true;
-    emit isDeactivatingChanged();
+    Q_EMIT isDeactivatingChanged();
     QPointer<AdService> service = m_service.get();
     const QString eventId = activeEventId();
     co_await service->deactivateAd(eventId);
     if (!self)
         co_return;
     m_isDeactivating = false;
-    emit isDeactivatingChanged();
+    Q_EMIT isDeactivatingChanged();
 }
 
 } // namespace jukora::ads

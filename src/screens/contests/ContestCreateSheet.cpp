@@ -16,13 +16,13 @@ ContestCreateSheet::ContestCreateSheet(QObject *parent)
 void ContestCreateSheet::setService(ContestService *service)
 {
     m_service = service;
-    emit formChanged();
+    Q_EMIT formChanged();
 }
 
 void ContestCreateSheet::setHost(ContestView *host)
 {
     m_host = host;
-    emit formChanged();
+    Q_EMIT formChanged();
 }
 
 void ContestCreateSheet::setEventId(const QString &id)
@@ -30,7 +30,7 @@ void ContestCreateSheet::setEventId(const QString &id)
     if (m_eventId == id)
         return;
     m_eventId = id;
-    emit formChanged();
+    Q_EMIT formChanged();
 }
 
 void ContestCreateSheet::setSelectedType(int type)
@@ -38,13 +38,13 @@ void ContestCreateSheet::setSelectedType(int type)
     if (type < 0 || type >= int(kAllContestTypes.size()) || type == int(m_selectedType))
         return;
     m_selectedType = kAllContestTypes[type];
-    emit formChanged();
+    Q_EMIT formChanged();
 }
 
 void ContestCreateSheet::setText(QString ContestCreateSheet::*field, const QString &text)
 {
     this->*field = text;
-    emit formChanged();
+    Q_EMIT formChanged();
 }
 
 bool ContestCreateSheet::canCreate() const
@@ -65,7 +65,7 @@ void ContestCreateSheet::setCreating(bool on)
     if (m_isCreating == on)
         return;
     m_isCreating = on;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void ContestCreateSheet::setErrorMessage(const QString &text)
@@ -73,7 +73,7 @@ void ContestCreateSheet::setErrorMessage(const QString &text)
     if (m_errorMessage == text)
         return;
     m_errorMessage = text;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 namespace {

@@ -69,7 +69,7 @@ public:
     // Written by the create task.
     void setCreating(bool on);
     void setErrorMessage(const QString &text);
-    void finished() { emit closeRequested(); }
+    void finished() { Q_EMIT closeRequested(); }
 
     QString m_title;
     QString m_prize;

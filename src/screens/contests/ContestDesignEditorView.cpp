@@ -18,7 +18,7 @@ void ContestDesignEditorView::setDetail(ContestDetailView *detail)
     m_detail = detail;
     if (detail)
         connect(detail, &ContestDetailView::designChanged, this, &ContestDesignEditorView::designChanged);
-    emit designChanged();
+    Q_EMIT designChanged();
 }
 
 ContestDesign ContestDesignEditorView::design() const
@@ -68,7 +68,7 @@ void ContestDesignEditorView::appeared()
     if (mode == m_bgMode)
         return;
     m_bgMode = mode;
-    emit bgModeChanged();
+    Q_EMIT bgModeChanged();
 }
 
 void ContestDesignEditorView::pickMode(int mode)
@@ -76,7 +76,7 @@ void ContestDesignEditorView::pickMode(int mode)
     if (mode < 0 || mode >= int(kAllBgModes.size()) || mode == int(m_bgMode))
         return;
     m_bgMode = kAllBgModes[mode];
-    emit bgModeChanged();
+    Q_EMIT bgModeChanged();
     write([this](ContestDesign &d) { d.backgroundStyle = startingBackground(m_bgMode); });
 }
 

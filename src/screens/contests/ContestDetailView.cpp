@@ -47,11 +47,11 @@ void ContestDetailView::contestsChanged()
     const bool sameEntries = entries.has_value() == m_shownEntries.has_value()
                              && (!entries || entries->isSharedWith(*m_shownEntries));
     m_shownEntries = entries;
-    emit contestChanged();
+    Q_EMIT contestChanged();
     if (!sameEntries)
-        emit entriesChanged();
-    emit winnerChanged();
-    emit stateChanged();
+        Q_EMIT entriesChanged();
+    Q_EMIT winnerChanged();
+    Q_EMIT stateChanged();
 }
 
 void ContestDetailView::setHost(ContestView *host)
@@ -73,7 +73,7 @@ void ContestDetailView::setEventId(const QString &id)
     if (m_eventId == id)
         return;
     m_eventId = id;
-    emit contestChanged();
+    Q_EMIT contestChanged();
 }
 
 const ContestDTO *ContestDetailView::contest() const
@@ -194,7 +194,7 @@ void ContestDetailView::setConfirmDelete(bool on)
     if (m_confirmDelete == on)
         return;
     m_confirmDelete = on;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void ContestDetailView::setConfirmReset(bool on)
@@ -202,7 +202,7 @@ void ContestDetailView::setConfirmReset(bool on)
     if (m_confirmReset == on)
         return;
     m_confirmReset = on;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void ContestDetailView::setFlag(bool ContestDetailView::*flag, bool on)
@@ -210,7 +210,7 @@ void ContestDetailView::setFlag(bool ContestDetailView::*flag, bool on)
     if (this->*flag == on)
         return;
     this->*flag = on;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void ContestDetailView::setErrorMessage(const QString &text)
@@ -218,7 +218,7 @@ void ContestDetailView::setErrorMessage(const QString &text)
     if (m_errorMessage == text)
         return;
     m_errorMessage = text;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void ContestDetailView::setNotice(const QString &text)
@@ -226,7 +226,7 @@ void ContestDetailView::setNotice(const QString &text)
     if (m_notice == text)
         return;
     m_notice = text;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void ContestDetailView::setDesign(const ContestDesign &design)
@@ -234,7 +234,7 @@ void ContestDetailView::setDesign(const ContestDesign &design)
     if (m_design == design)
         return;
     m_design = design;
-    emit designChanged();
+    Q_EMIT designChanged();
 }
 
 ContestDetailView::PreviewGradient ContestDetailView::previewGradient(const ContestDesign &design)

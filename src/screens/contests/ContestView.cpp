@@ -19,8 +19,8 @@ void ContestView::setSettings(SettingsStore *settings)
     if (!m_settings.reset(settings))
         return;
     m_settings.connect(&SettingsStore::changed, &ContestView::eventIdChanged);
-    emit settingsChanged();
-    emit eventIdChanged();
+    Q_EMIT settingsChanged();
+    Q_EMIT eventIdChanged();
 }
 
 void ContestView::setService(ContestService *service)
@@ -34,15 +34,15 @@ void ContestView::setService(ContestService *service)
     m_list->follow(service);
     if (service) {
         m_serviceConnections.append(connect(service, &ContestService::contestsChanged, this, [this] {
-            emit selectionChanged();
-            emit listStateChanged();
+            Q_EMIT selectionChanged();
+            Q_EMIT listStateChanged();
         }));
         m_serviceConnections.append(
             connect(service, &ContestService::errorMessageChanged, this, &ContestView::listStateChanged));
     }
-    emit serviceChanged();
-    emit selectionChanged();
-    emit listStateChanged();
+    Q_EMIT serviceChanged();
+    Q_EMIT selectionChanged();
+    Q_EMIT listStateChanged();
 }
 
 QString ContestView::eventId() const
@@ -55,7 +55,7 @@ void ContestView::setShowCreate(bool on)
     if (m_showCreate == on)
         return;
     m_showCreate = on;
-    emit showCreateChanged();
+    Q_EMIT showCreateChanged();
 }
 
 void ContestView::setSelectedContestId(const QString &id)
@@ -63,7 +63,7 @@ void ContestView::setSelectedContestId(const QString &id)
     if (m_selectedContestId == id)
         return;
     m_selectedContestId = id;
-    emit selectionChanged();
+    Q_EMIT selectionChanged();
 }
 
 bool ContestView::hasSelectedContest() const
@@ -76,8 +76,8 @@ void ContestView::setLoading(bool on)
     if (m_isLoading == on)
         return;
     m_isLoading = on;
-    emit isLoadingChanged();
-    emit listStateChanged();
+    Q_EMIT isLoadingChanged();
+    Q_EMIT listStateChanged();
 }
 
 int ContestView::listState() const
@@ -100,7 +100,7 @@ void ContestView::setRenameText(const QString &text)
     if (m_renameText == text)
         return;
     m_renameText = text;
-    emit renamingChanged();
+    Q_EMIT renamingChanged();
 }
 
 QCoro::Task<> ContestView::load()
@@ -123,7 +123,7 @@ void ContestView::startRename(const QString &contestId)
         return;
     m_renameText = c->title;
     m_renamingContestId = contestId;
-    emit renamingChanged();
+    Q_EMIT renamingChanged();
 }
 
 namespace {
@@ -165,7 +165,7 @@ void ContestView::endRename()
     if (m_renamingContestId.isEmpty())
         return;
     m_renamingContestId.clear();
-    emit renamingChanged();
+    Q_EMIT renamingChanged();
 }
 
 void ContestView::duplicate(const QString &contestId)

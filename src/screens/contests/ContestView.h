@@ -95,8 +95,8 @@ private:
     void setLoading(bool on);
 
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] {
-        emit settingsChanged();
-        emit eventIdChanged();
+        Q_EMIT settingsChanged();
+        Q_EMIT eventIdChanged();
     }};
     QPointer<ContestService> m_service;
     ContestListModel *m_list;

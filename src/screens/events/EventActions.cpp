@@ -25,14 +25,14 @@ EventActions &EventActions::of(live::EventSession &session, live::DeckHandOff &d
 void EventActions::begin()
 {
     if (m_running++ == 0)
-        emit runningChanged();
+        Q_EMIT runningChanged();
 }
 
 void EventActions::end()
 {
     if (--m_running == 0)
-        emit runningChanged();
-    emit finished();
+        Q_EMIT runningChanged();
+    Q_EMIT finished();
 }
 
 QCoro::Task<EventActions::UploadedPictures> EventActions::uploadPictures(EventManagementCalls &api, QString eventId,

@@ -19,13 +19,13 @@ void EventForm::setClock(std::function<QDateTime()> clock)
 {
     m_clock = std::move(clock);
     m_startsAt = now();
-    emit changed();
+    Q_EMIT changed();
 }
 
 void EventForm::setProfiles(const QList<DJProfileEntry> &profiles)
 {
     m_profiles = profiles;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void EventForm::setTarget(const std::optional<SavedEvent> &target)
@@ -36,7 +36,7 @@ void EventForm::setTarget(const std::optional<SavedEvent> &target)
 void EventForm::setAvailablePlaylists(const QList<ServerPlaylist> &value)
 {
     m_availablePlaylists = value;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void EventForm::clear(const QString &djName)
@@ -113,7 +113,7 @@ void EventForm::setActiveDjSoftware(const QString &value)
     if (m_activeDjSoftware == value)
         return;
     m_activeDjSoftware = value;
-    emit changed();
+    Q_EMIT changed();
     // Serato reports no now playing.
     if (m_open && !m_loading && value == QLatin1String("serato"))
         setShowNowPlaying(false);
@@ -124,7 +124,7 @@ void EventForm::setActivityVoteOnlyEnabled(bool value)
     if (m_activityVoteOnlyEnabled == value)
         return;
     m_activityVoteOnlyEnabled = value;
-    emit changed();
+    Q_EMIT changed();
     // Only a change of the DJ's in the shown form: not the value it opens with.
     if (!m_open || m_loading || !value)
         return;

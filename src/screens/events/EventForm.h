@@ -226,7 +226,7 @@ private:
         if (field == value)
             return;
         field = value;
-        emit changed();
+        Q_EMIT changed();
     }
     const DJProfileEntry *chosenProfile() const;
     QDateTime now() const { return m_clock(); }

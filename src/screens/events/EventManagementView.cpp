@@ -59,7 +59,7 @@ void EventManagementView::setSession(live::EventSession *session)
                         &live::EventSession::cachedTracksChanged})
         m_session.connect(signal, &EventManagementView::storeStateChanged);
     followActions();
-    emit sessionChanged();
+    Q_EMIT sessionChanged();
     storeStateChanged();
 }
 
@@ -71,7 +71,7 @@ void EventManagementView::setRequests(live::RequestDesk *requests)
         m_requests.keep(connect(requests->requestStore(), &live::RequestStore::requestsChanged, this,
                                 &EventManagementView::storeStateChanged));
     m_requests.connect(&live::RequestDesk::exportedRequestIdsChanged, &EventManagementView::storeStateChanged);
-    emit requestsChanged();
+    Q_EMIT requestsChanged();
     storeStateChanged();
 }
 
@@ -81,16 +81,16 @@ void EventManagementView::setDeck(live::DeckHandOff *deck)
         return;
     // The editor's bridge row follows the manager's statuses.
     if (deck)
-        m_deck.keep(deck->djManager().connectChanged(this, [this] { emit derivedChanged(); }));
+        m_deck.keep(deck->djManager().connectChanged(this, [this] { Q_EMIT derivedChanged(); }));
     followActions();
-    emit deckChanged();
+    Q_EMIT deckChanged();
     storeStateChanged();
 }
 
 void EventManagementView::setNavigation(live::NavigationState *navigation)
 {
     if (m_navigation.reset(navigation))
-        emit navigationChanged();
+        Q_EMIT navigationChanged();
 }
 
 void EventManagementView::setSettings(SettingsStore *settings)
@@ -99,14 +99,14 @@ void EventManagementView::setSettings(SettingsStore *settings)
         return;
     m_settings.connect(&SettingsStore::changed, &EventManagementView::storeStateChanged);
     followActions();
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
     storeStateChanged();
 }
 
 void EventManagementView::lost(void (EventManagementView::*changed)())
 {
     followActions();
-    emit(this->*changed)();
+    Q_EMIT(this->*changed)();
     storeStateChanged();
 }
 
@@ -125,8 +125,8 @@ void EventManagementView::followActions()
 
 void EventManagementView::storeStateChanged()
 {
-    emit rowsChanged();
-    emit derivedChanged();
+    Q_EMIT rowsChanged();
+    Q_EMIT derivedChanged();
 }
 
 void EventManagementView::setApi(EventManagementCalls *api)
@@ -227,7 +227,7 @@ void EventManagementView::startGoOnline(const SavedEvent &event)
             m_pendingOnline = event;
             m_takeOverName = live->first;
             m_takeOverGuests = live->second;
-            emit takeOverQuestionChanged();
+            Q_EMIT takeOverQuestionChanged();
             return;
         }
     }
@@ -239,7 +239,7 @@ void EventManagementView::goOnlineAnyway()
     if (!m_pendingOnline)
         return;
     const SavedEvent event = *std::exchange(m_pendingOnline, std::nullopt);
-    emit takeOverQuestionChanged();
+    Q_EMIT takeOverQuestionChanged();
     beginGoOnline(event);
 }
 
@@ -461,7 +461,7 @@ void EventManagementView::confirmCreate()
         m_pendingCreate = *input;
         m_takeOverName = live->first;
         m_takeOverGuests = live->second;
-        emit takeOverQuestionChanged();
+        Q_EMIT takeOverQuestionChanged();
         return;
     }
     createNewEvent(*input);
@@ -472,7 +472,7 @@ void EventManagementView::createOffline()
     if (!m_pendingCreate)
         return;
     EventCreateInput input = *std::exchange(m_pendingCreate, std::nullopt);
-    emit takeOverQuestionChanged();
+    Q_EMIT takeOverQuestionChanged();
     input.switchTo = false;
     createNewEvent(std::move(input));
 }
@@ -482,7 +482,7 @@ void EventManagementView::createAndSwitch()
     if (!m_pendingCreate)
         return;
     EventCreateInput input = *std::exchange(m_pendingCreate, std::nullopt);
-    emit takeOverQuestionChanged();
+    Q_EMIT takeOverQuestionChanged();
     input.switchTo = true;
     createNewEvent(std::move(input));
 }
@@ -493,7 +493,7 @@ void EventManagementView::cancelTakeOver()
         return;
     m_pendingCreate.reset();
     m_pendingOnline.reset();
-    emit takeOverQuestionChanged();
+    Q_EMIT takeOverQuestionChanged();
 }
 
 QString EventManagementView::takeOverTitle() const
@@ -831,7 +831,7 @@ void EventManagementView::showQRCode(const SavedEvent &event)
     setQrEvent(event);
     m_qrSaved.clear();
     m_qrError.clear();
-    emit qrErrorChanged();
+    Q_EMIT qrErrorChanged();
     const QImage image = platform::makeQRCodeImage(guestLink(event), 10, 4);
     if (!image.isNull())
         setQrImage(image);
@@ -864,7 +864,7 @@ bool EventManagementView::saveQRCode(const QString &path)
     }
     m_qrSaved = ui::savedWhereText(path);
     m_qrError.clear();
-    emit qrErrorChanged();
+    Q_EMIT qrErrorChanged();
     return true;
 }
 
@@ -884,7 +884,7 @@ void EventManagementView::openQRPrintDesigner()
 void EventManagementView::setSavedEvents(const QList<SavedEvent> &value)
 {
     m_savedEvents = value;
-    emit savedEventsChanged();
+    Q_EMIT savedEventsChanged();
 }
 
 void EventManagementView::setIsConnecting(bool value)
@@ -892,7 +892,7 @@ void EventManagementView::setIsConnecting(bool value)
     if (m_isConnecting == value)
         return;
     m_isConnecting = value;
-    emit isConnectingChanged();
+    Q_EMIT isConnectingChanged();
 }
 
 void EventManagementView::actionsRunningChanged()
@@ -901,7 +901,7 @@ void EventManagementView::actionsRunningChanged()
     if (m_actionRunning == running)
         return;
     m_actionRunning = running;
-    emit isConnectingChanged();
+    Q_EMIT isConnectingChanged();
 }
 
 void EventManagementView::setErrorMessage(const QString &value)
@@ -909,7 +909,7 @@ void EventManagementView::setErrorMessage(const QString &value)
     if (m_errorMessage == value)
         return;
     m_errorMessage = value;
-    emit errorMessageChanged();
+    Q_EMIT errorMessageChanged();
 }
 
 void EventManagementView::setSuccessMessage(const QString &value)
@@ -917,7 +917,7 @@ void EventManagementView::setSuccessMessage(const QString &value)
     if (m_successMessage == value)
         return;
     m_successMessage = value;
-    emit successMessageChanged();
+    Q_EMIT successMessageChanged();
 }
 
 void EventManagementView::setSelectedEvent(const std::optional<SavedEvent> &value)
@@ -926,7 +926,7 @@ void EventManagementView::setSelectedEvent(const std::optional<SavedEvent> &valu
         return;
     m_selectedEvent = value;
     m_editForm->setOpen(value.has_value());
-    emit selectedEventChanged();
+    Q_EMIT selectedEventChanged();
 }
 
 void EventManagementView::setIsExporting(bool value)
@@ -934,7 +934,7 @@ void EventManagementView::setIsExporting(bool value)
     if (m_isExporting == value)
         return;
     m_isExporting = value;
-    emit isExportingChanged();
+    Q_EMIT isExportingChanged();
 }
 
 void EventManagementView::setShowNoProfileAlert(bool value)
@@ -942,7 +942,7 @@ void EventManagementView::setShowNoProfileAlert(bool value)
     if (m_showNoProfileAlert == value)
         return;
     m_showNoProfileAlert = value;
-    emit showNoProfileAlertChanged();
+    Q_EMIT showNoProfileAlertChanged();
 }
 
 void EventManagementView::setShowNewEventSheet(bool value)
@@ -951,7 +951,7 @@ void EventManagementView::setShowNewEventSheet(bool value)
         return;
     m_showNewEventSheet = value;
     m_newEventSheetGeneration.bump();
-    emit showNewEventSheetChanged();
+    Q_EMIT showNewEventSheetChanged();
 }
 
 void EventManagementView::setAvailableProfiles(const QList<DJProfileEntry> &value)
@@ -959,7 +959,7 @@ void EventManagementView::setAvailableProfiles(const QList<DJProfileEntry> &valu
     m_availableProfiles = value;
     m_newForm->setProfiles(value);
     m_editForm->setProfiles(value);
-    emit availableProfilesChanged();
+    Q_EMIT availableProfilesChanged();
 }
 
 void EventManagementView::setHasLoadedProfiles(bool value)
@@ -967,7 +967,7 @@ void EventManagementView::setHasLoadedProfiles(bool value)
     if (m_hasLoadedProfiles == value)
         return;
     m_hasLoadedProfiles = value;
-    emit hasLoadedProfilesChanged();
+    Q_EMIT hasLoadedProfilesChanged();
 }
 
 void EventManagementView::setShowCopySheet(bool value)
@@ -975,7 +975,7 @@ void EventManagementView::setShowCopySheet(bool value)
     if (m_showCopySheet == value)
         return;
     m_showCopySheet = value;
-    emit showCopySheetChanged();
+    Q_EMIT showCopySheetChanged();
 }
 
 void EventManagementView::setCopySource(const std::optional<SavedEvent> &value)
@@ -983,7 +983,7 @@ void EventManagementView::setCopySource(const std::optional<SavedEvent> &value)
     if (m_copySource == value)
         return;
     m_copySource = value;
-    emit copySourceChanged();
+    Q_EMIT copySourceChanged();
 }
 
 void EventManagementView::setCopyEventName(const QString &value)
@@ -991,13 +991,13 @@ void EventManagementView::setCopyEventName(const QString &value)
     if (m_copyEventName == value)
         return;
     m_copyEventName = value;
-    emit copyEventNameChanged();
+    Q_EMIT copyEventNameChanged();
 }
 
 void EventManagementView::setAvailableLibraries(const QList<DJLibrary> &value)
 {
     m_availableLibraries = value;
-    emit availableLibrariesChanged();
+    Q_EMIT availableLibrariesChanged();
 }
 
 void EventManagementView::setIsLoadingLibraries(bool value)
@@ -1005,7 +1005,7 @@ void EventManagementView::setIsLoadingLibraries(bool value)
     if (m_isLoadingLibraries == value)
         return;
     m_isLoadingLibraries = value;
-    emit isLoadingLibrariesChanged();
+    Q_EMIT isLoadingLibrariesChanged();
 }
 
 void EventManagementView::setIsActivatingFlowControl(bool value)
@@ -1013,7 +1013,7 @@ void EventManagementView::setIsActivatingFlowControl(bool value)
     if (m_isActivatingFlowControl == value)
         return;
     m_isActivatingFlowControl = value;
-    emit isActivatingFlowControlChanged();
+    Q_EMIT isActivatingFlowControlChanged();
 }
 
 void EventManagementView::setShowDJSoftwareRunningAlert(bool value)
@@ -1021,7 +1021,7 @@ void EventManagementView::setShowDJSoftwareRunningAlert(bool value)
     if (m_showDJSoftwareRunningAlert == value)
         return;
     m_showDJSoftwareRunningAlert = value;
-    emit showDJSoftwareRunningAlertChanged();
+    Q_EMIT showDJSoftwareRunningAlertChanged();
 }
 
 void EventManagementView::setShowPostExportResetAlert(bool value)
@@ -1029,13 +1029,13 @@ void EventManagementView::setShowPostExportResetAlert(bool value)
     if (m_showPostExportResetAlert == value)
         return;
     m_showPostExportResetAlert = value;
-    emit showPostExportResetAlertChanged();
+    Q_EMIT showPostExportResetAlertChanged();
 }
 
 void EventManagementView::setExportedRequestIdsForReset(const QList<qint64> & value)
 {
     m_exportedRequestIdsForReset = value;
-    emit exportedRequestIdsForResetChanged();
+    Q_EMIT exportedRequestIdsForResetChanged();
 }
 
 void EventManagementView::setShowDiscardQuestion(bool value)
@@ -1043,7 +1043,7 @@ void EventManagementView::setShowDiscardQuestion(bool value)
     if (m_showDiscardQuestion == value)
         return;
     m_showDiscardQuestion = value;
-    emit showDiscardQuestionChanged();
+    Q_EMIT showDiscardQuestionChanged();
 }
 
 void EventManagementView::setShowDeleteConfirmation(bool value)
@@ -1051,7 +1051,7 @@ void EventManagementView::setShowDeleteConfirmation(bool value)
     if (m_showDeleteConfirmation == value)
         return;
     m_showDeleteConfirmation = value;
-    emit showDeleteConfirmationChanged();
+    Q_EMIT showDeleteConfirmationChanged();
 }
 
 void EventManagementView::setDeleteTarget(const std::optional<SavedEvent> &value)
@@ -1059,7 +1059,7 @@ void EventManagementView::setDeleteTarget(const std::optional<SavedEvent> &value
     if (m_deleteTarget == value)
         return;
     m_deleteTarget = value;
-    emit deleteTargetChanged();
+    Q_EMIT deleteTargetChanged();
 }
 
 void EventManagementView::setShowQRSheet(bool value)
@@ -1067,7 +1067,7 @@ void EventManagementView::setShowQRSheet(bool value)
     if (m_showQRSheet == value)
         return;
     m_showQRSheet = value;
-    emit showQRSheetChanged();
+    Q_EMIT showQRSheetChanged();
 }
 
 void EventManagementView::setQrEvent(const std::optional<SavedEvent> &value)
@@ -1075,7 +1075,7 @@ void EventManagementView::setQrEvent(const std::optional<SavedEvent> &value)
     if (m_qrEvent == value)
         return;
     m_qrEvent = value;
-    emit qrEventChanged();
+    Q_EMIT qrEventChanged();
 }
 
 void EventManagementView::setQrImage(const QImage &value)
@@ -1083,7 +1083,7 @@ void EventManagementView::setQrImage(const QImage &value)
     if (m_qrImage == value)
         return;
     m_qrImage = value;
-    emit qrImageChanged();
+    Q_EMIT qrImageChanged();
 }
 
 void EventManagementView::setQrError(const QString &value)
@@ -1091,7 +1091,7 @@ void EventManagementView::setQrError(const QString &value)
     if (m_qrError == value)
         return;
     m_qrError = value;
-    emit qrErrorChanged();
+    Q_EMIT qrErrorChanged();
 }
 
 void EventManagementView::setShowQRPrintSheet(bool value)
@@ -1099,7 +1099,7 @@ void EventManagementView::setShowQRPrintSheet(bool value)
     if (m_showQRPrintSheet == value)
         return;
     m_showQRPrintSheet = value;
-    emit showQRPrintSheetChanged();
+    Q_EMIT showQRPrintSheetChanged();
 }
 } // namespace jukora::events
 

@@ -431,7 +431,7 @@ private:
     ui::ReceivedObject<live::EventSession> m_session {this, [this] { lost(&EventManagementView::sessionChanged); }};
     ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] { lost(&EventManagementView::requestsChanged); }};
     ui::ReceivedObject<live::DeckHandOff> m_deck {this, [this] { lost(&EventManagementView::deckChanged); }};
-    ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { emit navigationChanged(); }};
+    ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { Q_EMIT navigationChanged(); }};
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] { lost(&EventManagementView::settingsChanged); }};
     ui::ReceivedObject<EventActions> m_actions {this};
     EventManagementCalls *m_api = nullptr;

@@ -144,7 +144,7 @@ QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool 
     preferences.voteOnlyMode = on;
     if (!storePreferences(eventId, preferences))
         co_return EventActionOutcome {false, eventId, QString(), {}};
-    emit savedEventsChanged();
+    Q_EMIT savedEventsChanged();
 
     // The answer is undone here also when the screen that asked is gone.
     const ApiStatus sent = co_await api.updatePreferencesOf(preferences, eventId);
@@ -157,7 +157,7 @@ QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool 
         EventPreferences restored = *now->preferences;
         restored.voteOnlyMode = previous;
         storePreferences(eventId, restored);
-        emit savedEventsChanged();
+        Q_EMIT savedEventsChanged();
     }
     co_return EventActionOutcome {false, eventId, sent.failure().localizedDescription(), {}};
 }

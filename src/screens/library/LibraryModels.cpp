@@ -44,7 +44,7 @@ void PlaylistRowsModel::setMarks(const Marks &marks)
 {
     m_marks = marks;
     if (!m_rows.isEmpty())
-        emit dataChanged(index(0), index(count() - 1), {IsOpenRole, IsCheckedRole, IsFocusedRole});
+        Q_EMIT dataChanged(index(0), index(count() - 1), {IsOpenRole, IsCheckedRole, IsFocusedRole});
 }
 
 QVariant PlaylistRowsModel::data(const QModelIndex &index, int role) const
@@ -122,7 +122,7 @@ void ServerTrackListModel::setTracks(const QList<Track> &tracks, std::optional<Q
 void ServerTrackListModel::refreshArtwork()
 {
     if (count() > 0)
-        emit dataChanged(index(0), index(count() - 1), {ArtworkUrlRole});
+        Q_EMIT dataChanged(index(0), index(count() - 1), {ArtworkUrlRole});
 }
 
 QVariant ServerTrackListModel::data(const QModelIndex &index, int role) const

@@ -65,7 +65,7 @@ void LibraryView::setNavigation(live::NavigationState *navigation)
     if (m_navigation == navigation)
         return;
     m_navigation = navigation;
-    emit navigationChanged();
+    Q_EMIT navigationChanged();
 }
 
 SettingsStore *LibraryView::settings() const
@@ -78,7 +78,7 @@ void LibraryView::setSettings(SettingsStore *settings)
     if (m_settings == settings)
         return;
     m_settings = settings;
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 QString LibraryView::activeEventId() const

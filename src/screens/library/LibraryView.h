@@ -190,7 +190,7 @@ private:
     // The event active now; empty without one (its calls then fail with
     // "no active event" before anything is sent).
     QString activeEventId() const;
-    void changed() { emit stateChanged(); }
+    void changed() { Q_EMIT stateChanged(); }
     void setLibraries(QList<DJLibrary> libraries);
     void setTracks(QList<Track> tracks);
     void applyFilter();

@@ -146,7 +146,7 @@ void MusikImportView::setSettings(SettingsStore *settings)
             changed();
         }
     }
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 live::EventSession *MusikImportView::session() const
@@ -160,7 +160,7 @@ void MusikImportView::setSession(live::EventSession *session)
         return;
     m_session = session;
     followImports();
-    emit sessionChanged();
+    Q_EMIT sessionChanged();
 }
 
 QStringList MusikImportView::sourceLabels() const

@@ -271,7 +271,7 @@ private:
     // The handed-in calls; nullptr (logged) when none were.
     LibraryCalls *api() const;
     LocalSources *sources() const;
-    void changed() { emit stateChanged(); }
+    void changed() { Q_EMIT stateChanged(); }
     // The session's imports as playlists: busy while one runs, its outcome when it ends.
     void followImports();
     void showImportOutcome();

@@ -9,7 +9,7 @@ void NameSheetBase::setName(const QString &name)
     if (m_name == name)
         return;
     m_name = name;
-    emit nameChanged();
+    Q_EMIT nameChanged();
 }
 
 bool NameSheetBase::canConfirm() const

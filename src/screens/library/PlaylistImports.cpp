@@ -48,7 +48,7 @@ QCoro::Task<std::optional<qsizetype>> PlaylistImports::refreshEventTracks(Librar
 void PlaylistImports::began()
 {
     if (m_running++ == 0)
-        emit runningChanged();
+        Q_EMIT runningChanged();
     m_unshown.reset();
 }
 
@@ -56,8 +56,8 @@ void PlaylistImports::ended(const PlaylistImportOutcome &outcome)
 {
     m_unshown = outcome;
     if (--m_running == 0)
-        emit runningChanged();
-    emit finished();
+        Q_EMIT runningChanged();
+    Q_EMIT finished();
 }
 
 QCoro::Task<PlaylistImportOutcome> PlaylistImports::importToLibrary(LibraryImportInput input, LibraryCalls &client)

@@ -13,7 +13,7 @@ void StreamingEnrichmentBanner::setTrackCount(int count)
     if (m_trackCount == count)
         return;
     m_trackCount = count;
-    emit changed();
+    Q_EMIT changed();
 }
 
 QString StreamingEnrichmentBanner::countText() const
@@ -35,13 +35,13 @@ QCoro::Task<void> StreamingEnrichmentBanner::runEnrichment()
     if (!sources)
         co_return;
     m_isEnriching = true;
-    emit changed();
+    Q_EMIT changed();
     co_await sources->enrichAllLibraries();
     if (!self)
         co_return;
     m_isEnriching = false;
     m_enrichingDone = true;
-    emit changed();
+    Q_EMIT changed();
 }
 
 } // namespace jukora::library

@@ -7,7 +7,7 @@ void TrackArtworkView::setArtworkUrl(const QString &url)
     if (m_artworkUrl == url)
         return;
     m_artworkUrl = url;
-    emit changed();
+    Q_EMIT changed();
 }
 
 QUrl TrackArtworkView::loadableUrl(const QString &text)

@@ -61,7 +61,7 @@ void AppleMusicMatchView::setSwitch(bool &flag, bool on)
     if (flag == on)
         return;
     flag = on;
-    emit playlistsChanged();
+    Q_EMIT playlistsChanged();
 }
 
 void AppleMusicMatchView::setPlaylistSearchQuery(const QString &text)
@@ -69,7 +69,7 @@ void AppleMusicMatchView::setPlaylistSearchQuery(const QString &text)
     if (text == m_playlistSearchQuery)
         return;
     m_playlistSearchQuery = text;
-    emit playlistsChanged();
+    Q_EMIT playlistsChanged();
 }
 
 QList<AppleMusicPlaylistInfo> AppleMusicMatchView::filteredPlaylists() const
@@ -149,7 +149,7 @@ QCoro::Task<void> AppleMusicMatchView::loadPlaylistsTask()
     }
     m_isLoadingPlaylists = true;
     m_musicPermissionDenied = false;
-    emit playlistsChanged();
+    Q_EMIT playlistsChanged();
     const QString path = musicLibraryPath();
     std::optional<matching::ITunesLibraryError> error;
     if (services().musicLibraryReadable && !services().musicLibraryReadable(path))
@@ -168,7 +168,7 @@ QCoro::Task<void> AppleMusicMatchView::loadPlaylistsTask()
         setErrorMessage(error->description());
     }
     m_isLoadingPlaylists = false;
-    emit playlistsChanged();
+    Q_EMIT playlistsChanged();
 }
 
 void AppleMusicMatchView::retry()

@@ -68,7 +68,7 @@ public:
     Q_INVOKABLE void chooseLibraryFile(const QString &pathOrUrl);
     Q_INVOKABLE void choosePlaylist(const QString &playlistId);
 
-signals:
+Q_SIGNALS:
     void playlistsChanged();
 
 protected:

@@ -30,9 +30,9 @@ public:
     // "<n> Titel sind im Apple Music Katalog nicht verfügbar"
     QString countLine() const;
 
-    Q_INVOKABLE void dismiss() { emit dismissRequested(); }
+    Q_INVOKABLE void dismiss() { Q_EMIT dismissRequested(); }
 
-signals:
+Q_SIGNALS:
     void dismissRequested();
 
 private:

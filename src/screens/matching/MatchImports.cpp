@@ -29,7 +29,7 @@ MatchImports &MatchImports::of(live::EventSession &session, const QString &kind)
 QCoro::Task<MatchImportOutcome> MatchImports::importResults(MatchImportInput input, MatchImportCalls &api)
 {
     if (m_running++ == 0)
-        emit runningChanged();
+        Q_EMIT runningChanged();
     MatchImportOutcome outcome;
     // The calls address the event active at the press: after a switch
     // nothing more goes into the new one, and its track cache stays its own.
@@ -74,7 +74,7 @@ QCoro::Task<MatchImportOutcome> MatchImports::importResults(MatchImportInput inp
         }
     }
     if (self && --m_running == 0)
-        emit runningChanged();
+        Q_EMIT runningChanged();
     co_return outcome;
 }
 

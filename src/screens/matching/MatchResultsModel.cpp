@@ -61,7 +61,7 @@ void MatchResultsModel::resetFromSession()
     for (const quint8 counted : std::as_const(m_countedAs))
         m_counts.add(counted, 1);
     endResetModel();
-    emit countsChanged();
+    Q_EMIT countsChanged();
 }
 
 void MatchResultsModel::onAppended(qsizetype first, qsizetype count)
@@ -78,7 +78,7 @@ void MatchResultsModel::onAppended(qsizetype first, qsizetype count)
     }
     m_rows = first + count;
     endInsertRows();
-    emit countsChanged();
+    Q_EMIT countsChanged();
 }
 
 void MatchResultsModel::onReplaced(qsizetype index)
@@ -89,8 +89,8 @@ void MatchResultsModel::onReplaced(qsizetype index)
     m_countedAs[index] = countedAs(m_session->results().at(index));
     m_counts.add(m_countedAs.at(index), 1);
     const QModelIndex changed = this->index(int(index));
-    emit dataChanged(changed, changed);
-    emit countsChanged();
+    Q_EMIT dataChanged(changed, changed);
+    Q_EMIT countsChanged();
 }
 
 int MatchResultsModel::rowCount(const QModelIndex &parent) const

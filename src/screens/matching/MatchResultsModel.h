@@ -53,7 +53,7 @@ public:
 
     const PlaylistMatchResult *resultAt(int row) const;
 
-signals:
+Q_SIGNALS:
     void countsChanged();
 
 private:

@@ -53,9 +53,9 @@ void MatchScreen::setServices(MatchServices *services)
     const std::optional<MatchSource> source = stored ? matchSourceFromRawValue(*stored) : std::nullopt;
     m_selectedMatchSource = source.value_or(MatchSource::all);
     servicesReplaced(old);
-    emit servicesChanged();
-    emit selectedMatchSourceChanged();
-    emit settingsChanged(); // the offered sources read the Music library export's path
+    Q_EMIT servicesChanged();
+    Q_EMIT selectedMatchSourceChanged();
+    Q_EMIT settingsChanged(); // the offered sources read the Music library export's path
 }
 
 void MatchScreen::ownServices(MatchScreenServices services)
@@ -106,7 +106,7 @@ void MatchScreen::setSettings(SettingsStore *settings)
     if (m_settings == settings)
         return;
     m_settings = settings;
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 live::EventSession *MatchScreen::eventSession() const
@@ -120,7 +120,7 @@ void MatchScreen::setEventSession(live::EventSession *session)
         return;
     m_eventSession = session;
     followImports();
-    emit eventSessionChanged();
+    Q_EMIT eventSessionChanged();
 }
 
 void MatchScreen::setServerTrackCount(qint64 count)
@@ -128,7 +128,7 @@ void MatchScreen::setServerTrackCount(qint64 count)
     if (count == m_serverTrackCount)
         return;
     m_serverTrackCount = count;
-    emit serverTrackCountChanged();
+    Q_EMIT serverTrackCountChanged();
 }
 
 void MatchScreen::setIsLoading(bool value)
@@ -136,8 +136,8 @@ void MatchScreen::setIsLoading(bool value)
     if (value == m_isLoading)
         return;
     m_isLoading = value;
-    emit isLoadingChanged();
-    emit importStatusChanged();
+    Q_EMIT isLoadingChanged();
+    Q_EMIT importStatusChanged();
 }
 
 void MatchScreen::setLoadingProgress(double value)
@@ -145,7 +145,7 @@ void MatchScreen::setLoadingProgress(double value)
     if (value == m_loadingProgress)
         return;
     m_loadingProgress = value;
-    emit loadingProgressChanged();
+    Q_EMIT loadingProgressChanged();
 }
 
 void MatchScreen::setLoadingStatus(const QString &text)
@@ -153,7 +153,7 @@ void MatchScreen::setLoadingStatus(const QString &text)
     if (text == m_loadingStatus)
         return;
     m_loadingStatus = text;
-    emit loadingStatusChanged();
+    Q_EMIT loadingStatusChanged();
 }
 
 void MatchScreen::setErrorMessage(const QString &text)
@@ -162,8 +162,8 @@ void MatchScreen::setErrorMessage(const QString &text)
     if (value == m_errorMessage)
         return;
     m_errorMessage = value;
-    emit errorMessageChanged();
-    emit importStatusChanged();
+    Q_EMIT errorMessageChanged();
+    Q_EMIT importStatusChanged();
 }
 
 void MatchScreen::setSession(PlaylistImportSession *session)
@@ -175,8 +175,8 @@ void MatchScreen::setSession(PlaylistImportSession *session)
     if (session)
         session->setParent(this);
     m_results->setSession(session);
-    emit sessionChanged();
-    emit importStatusChanged();
+    Q_EMIT sessionChanged();
+    Q_EMIT importStatusChanged();
     if (old)
         old->deleteLater();
 }
@@ -201,7 +201,7 @@ void MatchScreen::setFilterMode(FilterMode mode)
     if (mode == m_filter->mode())
         return;
     m_filter->setMode(mode);
-    emit filterModeChanged();
+    Q_EMIT filterModeChanged();
 }
 
 void MatchScreen::setFilterModeText(const QString &text)
@@ -223,8 +223,8 @@ void MatchScreen::setIsImporting(bool value)
     if (value == m_isImporting)
         return;
     m_isImporting = value;
-    emit isImportingChanged();
-    emit importStatusChanged();
+    Q_EMIT isImportingChanged();
+    Q_EMIT importStatusChanged();
 }
 
 void MatchScreen::setImportResult(std::optional<QString> text)
@@ -232,8 +232,8 @@ void MatchScreen::setImportResult(std::optional<QString> text)
     if (text == m_importResult)
         return;
     m_importResult = std::move(text);
-    emit importResultChanged();
-    emit importStatusChanged();
+    Q_EMIT importResultChanged();
+    Q_EMIT importStatusChanged();
 }
 
 void MatchScreen::setLibraryName(const QString &name)
@@ -241,7 +241,7 @@ void MatchScreen::setLibraryName(const QString &name)
     if (name == m_libraryName)
         return;
     m_libraryName = name;
-    emit libraryNameChanged();
+    Q_EMIT libraryNameChanged();
 }
 
 void MatchScreen::setSelectedMatchSource(MatchSource source)
@@ -251,7 +251,7 @@ void MatchScreen::setSelectedMatchSource(MatchSource source)
     m_selectedMatchSource = source;
     if (platform::PreferencesStore *store = preferences())
         store->setText(m_policy.preferenceKey, matchSourceRawValue(source));
-    emit selectedMatchSourceChanged();
+    Q_EMIT selectedMatchSourceChanged();
 }
 
 void MatchScreen::setSelectedMatchSourceText(const QString &text)
@@ -511,11 +511,11 @@ void MatchScreen::followImports()
         return;
     // An import an earlier showing of the screen started keeps this one busy.
     m_imports.connect(&MatchImports::runningChanged, [this] {
-        emit isImportingChanged();
-        emit importStatusChanged();
+        Q_EMIT isImportingChanged();
+        Q_EMIT importStatusChanged();
     });
-    emit isImportingChanged();
-    emit importStatusChanged();
+    Q_EMIT isImportingChanged();
+    Q_EMIT importStatusChanged();
 }
 
 } // namespace jukora::matchscreens

@@ -206,7 +206,7 @@ public:
     // Runs still under way (tests wait for them).
     QCoro::Task<void> runTask(QString playlistId);
 
-signals:
+Q_SIGNALS:
     void servicesChanged();
     void settingsChanged();
     void eventSessionChanged();

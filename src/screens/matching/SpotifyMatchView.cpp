@@ -98,8 +98,8 @@ void SpotifyMatchView::servicesReplaced(const MatchScreenServices &old)
     }
     ++m_playlistLoadGeneration; // a load still under way belongs to the other client
     setIsLoadingPlaylists(false);
-    emit spotifyChanged();
-    emit exportChanged();
+    Q_EMIT spotifyChanged();
+    Q_EMIT exportChanged();
 }
 
 matching::SpotifyService *SpotifyMatchView::spotify()
@@ -115,7 +115,7 @@ void SpotifyMatchView::setUrlInput(const QString &text)
     if (text == m_urlInput)
         return;
     m_urlInput = text;
-    emit urlInputChanged();
+    Q_EMIT urlInputChanged();
 }
 
 void SpotifyMatchView::setUserPlaylists(QList<SpotifyPlaylistInfo> playlists)
@@ -135,7 +135,7 @@ void SpotifyMatchView::setUserPlaylists(QList<SpotifyPlaylistInfo> playlists)
             {QStringLiteral("imageUrl"), isLoadableCoverUrl(image) ? image : QString()},
         });
     }
-    emit userPlaylistsChanged();
+    Q_EMIT userPlaylistsChanged();
 }
 
 void SpotifyMatchView::setIsLoadingPlaylists(bool value)
@@ -143,7 +143,7 @@ void SpotifyMatchView::setIsLoadingPlaylists(bool value)
     if (value == m_isLoadingPlaylists)
         return;
     m_isLoadingPlaylists = value;
-    emit isLoadingPlaylistsChanged();
+    Q_EMIT isLoadingPlaylistsChanged();
 }
 
 void SpotifyMatchView::setShowSpotifyDevGuide(bool show)
@@ -151,7 +151,7 @@ void SpotifyMatchView::setShowSpotifyDevGuide(bool show)
     if (show == m_showSpotifyDevGuide)
         return;
     m_showSpotifyDevGuide = show;
-    emit showSpotifyDevGuideChanged();
+    Q_EMIT showSpotifyDevGuideChanged();
 }
 
 QString SpotifyMatchView::libraryStatusLine() const
@@ -178,7 +178,7 @@ void SpotifyMatchView::setShowExportSheet(bool show)
     renewSheet(m_exportSheet, targets != nullptr, [this, targets] {
         return playlists::PlaylistExportSheet::create(*m_importedPlaylist, settings(), *targets, this);
     });
-    emit exportChanged();
+    Q_EMIT exportChanged();
 }
 
 bool SpotifyMatchView::showMissingTracksButton() const
@@ -202,7 +202,7 @@ void SpotifyMatchView::setShowAppleMusicNotFound(bool show)
         connect(sheet, &AppleMusicNotFoundSheet::dismissRequested, this, [this] { setShowAppleMusicNotFound(false); });
         return sheet;
     });
-    emit exportChanged();
+    Q_EMIT exportChanged();
 }
 
 bool SpotifyMatchView::canExportToSpotify() const
@@ -337,12 +337,12 @@ void SpotifyMatchView::loginAndLoadPlaylists()
         return;
     [](QPointer<SpotifyMatchView> screen, matching::SpotifyService *spotify) -> QCoro::Task<void> {
         screen->m_isSigningIn = true;
-        emit screen->spotifyChanged();
+        Q_EMIT screen->spotifyChanged();
         const matching::SpotifyStatus signedIn = co_await spotify->login();
         if (!screen)
             co_return;
         screen->m_isSigningIn = false;
-        emit screen->spotifyChanged();
+        Q_EMIT screen->spotifyChanged();
         if (!signedIn) {
             // A sign-in the DJ abandoned in the browser (or that timed out)
             // is no error to show.
@@ -390,15 +390,15 @@ QCoro::Task<void> SpotifyMatchView::exportToSpotifyTask()
     m_isExportingToSpotify = true;
     m_spotifyExportResult.reset();
     setErrorMessage(QString());
-    emit exportChanged();
+    Q_EMIT exportChanged();
     const auto created = co_await spotify->createPlaylist(name, ids);
     if (!screen)
         co_return;
     m_spotifyExportResult = created ? spotifyExportText(ids.size(), *created, name)
                                     : exportFailure(created.failure().description());
     m_isExportingToSpotify = false;
-    emit exportChanged();
-    emit importStatusChanged();
+    Q_EMIT exportChanged();
+    Q_EMIT importStatusChanged();
 }
 
 void SpotifyMatchView::exportToAppleMusic()
@@ -420,15 +420,15 @@ QCoro::Task<void> SpotifyMatchView::exportToAppleMusicTask()
     matching::AppleMusicService *appleMusic = this->appleMusic();
     if (!appleMusic) {
         m_appleMusicExportResult = exportFailure(ui::notAvailableText());
-        emit exportChanged();
-        emit importStatusChanged();
+        Q_EMIT exportChanged();
+        Q_EMIT importStatusChanged();
         co_return;
     }
     m_isExportingToAppleMusic = true;
     m_appleMusicExportResult.reset();
     m_appleMusicNotFoundTracks.clear();
     setErrorMessage(QString());
-    emit exportChanged();
+    Q_EMIT exportChanged();
     const auto exported = co_await appleMusic->exportTracksToAppleMusic(name, tracks);
     if (!screen)
         co_return;
@@ -447,8 +447,8 @@ QCoro::Task<void> SpotifyMatchView::exportToAppleMusicTask()
         m_appleMusicExportResult = exportFailure(std::get<matching::AppleMusicError>(exported).description());
     }
     m_isExportingToAppleMusic = false;
-    emit exportChanged();
-    emit importStatusChanged();
+    Q_EMIT exportChanged();
+    Q_EMIT importStatusChanged();
 }
 
 QCoro::Task<FetchedPlaylist> SpotifyMatchView::fetchPlaylist(QString playlistId)
@@ -475,7 +475,7 @@ void SpotifyMatchView::libraryLoadStarted()
 {
     m_libraryWarnings.clear();
     m_libraryLoadCompleted = false;
-    emit libraryFiguresChanged();
+    Q_EMIT libraryFiguresChanged();
 }
 
 void SpotifyMatchView::libraryLoadFinished(qsizetype tracks, const QStringList &warnings)
@@ -484,7 +484,7 @@ void SpotifyMatchView::libraryLoadFinished(qsizetype tracks, const QStringList &
     m_libraryLoadCompleted = true;
     if (!warnings.isEmpty())
         m_libraryWarnings = warnings;
-    emit libraryFiguresChanged();
+    Q_EMIT libraryFiguresChanged();
 }
 
 QCoro::Task<void> SpotifyMatchView::afterPlaylistCreated(QPointer<MatchScreen> screen, QPointer<PlaylistImportSession> session,
@@ -504,7 +504,7 @@ QCoro::Task<void> SpotifyMatchView::afterPlaylistCreated(QPointer<MatchScreen> s
             break;
         }
     }
-    emit self->importedPlaylistChanged();
+    Q_EMIT self->importedPlaylistChanged();
 }
 
 } // namespace jukora::matchscreens

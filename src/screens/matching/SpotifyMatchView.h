@@ -119,7 +119,7 @@ public:
     Q_INVOKABLE void exportToAppleMusic();
     QCoro::Task<void> exportToAppleMusicTask();
 
-signals:
+Q_SIGNALS:
     void urlInputChanged();
     void userPlaylistsChanged();
     void isLoadingPlaylistsChanged();

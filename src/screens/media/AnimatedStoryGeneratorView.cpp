@@ -106,10 +106,10 @@ void AnimatedStoryGeneratorView::setExports(StoryExports *exports)
     if (m_exports)
         disconnect(m_exports, nullptr, this, nullptr);
     m_exports = exports;
-    emit exportsChanged();
+    Q_EMIT exportsChanged();
     connect(m_exports, &StoryExports::progressChanged, this, [this] {
         setExporting(m_exports->isRunning());
-        emit exportProgressChanged();
+        Q_EMIT exportProgressChanged();
     });
     connect(m_exports, &StoryExports::finishedVideoChanged, this, &AnimatedStoryGeneratorView::finishedVideoChanged);
     connect(m_exports, &StoryExports::ended, this, &AnimatedStoryGeneratorView::onExportEnded);
@@ -130,14 +130,14 @@ void AnimatedStoryGeneratorView::followExports()
     setExporting(m_exports->isRunning());
     if (!m_exports->isRunning())
         setStatus(m_exports->outcomeText());
-    emit exportProgressChanged();
-    emit finishedVideoChanged();
+    Q_EMIT exportProgressChanged();
+    Q_EMIT finishedVideoChanged();
 }
 
 void AnimatedStoryGeneratorView::changed()
 {
-    emit configChanged();
-    emit canvasChanged();
+    Q_EMIT configChanged();
+    Q_EMIT canvasChanged();
 }
 
 void AnimatedStoryGeneratorView::updateInputs()
@@ -211,7 +211,7 @@ void AnimatedStoryGeneratorView::setConfig(const AnimatedStoryConfig &config)
     m_config = config;
     changed();
     if (durationChanged)
-        emit musicChanged();
+        Q_EMIT musicChanged();
 }
 
 AnimatedStoryCanvasView AnimatedStoryGeneratorView::frameAt(double progress) const
@@ -276,7 +276,7 @@ void AnimatedStoryGeneratorView::onExportEnded()
 {
     setStatus(m_exports->outcomeText());
     setExporting(false);
-    emit exportEnded();
+    Q_EMIT exportEnded();
 }
 
 bool AnimatedStoryGeneratorView::saveVideoTo(const QUrl &file)
@@ -320,7 +320,7 @@ bool AnimatedStoryGeneratorView::setMusicFile(const QUrl &file)
     stopPreview();
     m_musicPath = file.toLocalFile();
     const quint64 generation = ++m_musicGeneration;
-    emit musicChanged();
+    Q_EMIT musicChanged();
     auto *watcher = new QFutureWatcher<LoadedMusic>(this);
     connect(watcher, &QFutureWatcher<LoadedMusic>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
@@ -333,7 +333,7 @@ bool AnimatedStoryGeneratorView::setMusicFile(const QUrl &file)
         m_trackDuration = *loaded.duration;
         m_startTime = 0;
         m_waveform = loaded.waveform;
-        emit musicChanged();
+        Q_EMIT musicChanged();
     });
     const QString path = m_musicPath;
     watcher->setFuture(QtConcurrent::run([path] {
@@ -354,7 +354,7 @@ void AnimatedStoryGeneratorView::removeMusic()
     m_trackDuration = 0;
     m_startTime = 0;
     m_waveform.clear();
-    emit musicChanged();
+    Q_EMIT musicChanged();
 }
 
 QString AnimatedStoryGeneratorView::musicName() const
@@ -368,7 +368,7 @@ void AnimatedStoryGeneratorView::setMusicStartTime(double seconds)
     if (start == m_startTime)
         return;
     m_startTime = start;
-    emit musicChanged();
+    Q_EMIT musicChanged();
 }
 
 QString AnimatedStoryGeneratorView::musicStartText() const
@@ -415,7 +415,7 @@ void AnimatedStoryGeneratorView::togglePreview()
         if (number == m_previewNumber)
             stopPreview();
     });
-    emit previewChanged();
+    Q_EMIT previewChanged();
 }
 
 void AnimatedStoryGeneratorView::stopPreview()
@@ -426,7 +426,7 @@ void AnimatedStoryGeneratorView::stopPreview()
     m_playingPreview = false;
     ++m_previewNumber;
     scheduler().cancel(std::exchange(m_previewTimer, 0));
-    emit previewChanged();
+    Q_EMIT previewChanged();
 }
 
 StoryPreviewPlayer &AnimatedStoryGeneratorView::previewPlayer()

@@ -20,7 +20,7 @@ void MediaCanvasItem::setDesigner(MediaDesigner *designer)
     m_designer = designer;
     if (m_designer)
         m_connection = connect(m_designer, &MediaDesigner::canvasChanged, this, [this] { update(); });
-    emit designerChanged();
+    Q_EMIT designerChanged();
     update();
 }
 
@@ -29,7 +29,7 @@ void MediaCanvasItem::setProgress(double value)
     if (m_progress == value)
         return;
     m_progress = value;
-    emit progressChanged();
+    Q_EMIT progressChanged();
     update();
 }
 

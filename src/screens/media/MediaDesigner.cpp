@@ -81,7 +81,7 @@ void BannerDownload::onFinished(QNetworkReply *reply, quint64 generation)
         return; // superseded or cancelled
     m_reply = nullptr;
     if (reply->error() != QNetworkReply::NoError || reply->property("jukoraTooLarge").toBool()) {
-        emit failed();
+        Q_EMIT failed();
         return;
     }
     // Whatever the status, the body is tried as a picture; the reader keeps
@@ -91,7 +91,7 @@ void BannerDownload::onFinished(QNetworkReply *reply, quint64 generation)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    emit arrived(reader.read());
+    Q_EMIT arrived(reader.read());
 }
 
 MediaDesigner::MediaDesigner(QObject *parent)
@@ -99,8 +99,8 @@ MediaDesigner::MediaDesigner(QObject *parent)
     , m_code(kQrPixelsPerModule)
 {
     connect(&m_code, &live::GuestPageQRCode::linksChanged, this, [this] {
-        emit eventDataChanged();
-        emit canvasChanged();
+        Q_EMIT eventDataChanged();
+        Q_EMIT canvasChanged();
     });
     // A new event's code and banner, on a change of its id only.
     connect(&m_code, &live::GuestPageQRCode::eventIdChanged, this, [this] {
@@ -108,13 +108,13 @@ MediaDesigner::MediaDesigner(QObject *parent)
         loadBannerImage();
     });
     connect(&m_code, &live::GuestPageQRCode::imageChanged, this, [this] {
-        emit assetsChanged();
-        emit canvasChanged();
+        Q_EMIT assetsChanged();
+        Q_EMIT canvasChanged();
     });
     connect(&m_banner, &BannerDownload::arrived, this, [this](const QImage &image) {
         m_bannerImage = image;
-        emit assetsChanged();
-        emit canvasChanged();
+        Q_EMIT assetsChanged();
+        Q_EMIT canvasChanged();
     });
 }
 
@@ -136,7 +136,7 @@ void MediaDesigner::setSettings(SettingsStore *settings)
         return;
     m_settings = settings;
     m_code.setSettings(settings);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 void MediaDesigner::setSession(live::EventSession *session)
@@ -145,7 +145,7 @@ void MediaDesigner::setSession(live::EventSession *session)
         return;
     m_session = session;
     m_code.setSession(session);
-    emit sessionChanged();
+    Q_EMIT sessionChanged();
 }
 
 void MediaDesigner::setEmbedded(bool value)
@@ -153,7 +153,7 @@ void MediaDesigner::setEmbedded(bool value)
     if (m_embedded == value)
         return;
     m_embedded = value;
-    emit embeddedChanged();
+    Q_EMIT embeddedChanged();
 }
 
 QString MediaDesigner::guestPageURL() const
@@ -201,8 +201,8 @@ void MediaDesigner::loadBannerImage()
         m_banner.cancel();
         if (!m_bannerImage.isNull()) {
             m_bannerImage = QImage();
-            emit assetsChanged();
-            emit canvasChanged();
+            Q_EMIT assetsChanged();
+            Q_EMIT canvasChanged();
         }
         return;
     }
@@ -227,7 +227,7 @@ void MediaDesigner::cancelExport()
     m_pendingPng.clear();
     setExporting(false);
     if (hadPending)
-        emit pendingSaveChanged();
+        Q_EMIT pendingSaveChanged();
 }
 
 bool MediaDesigner::resumePendingSave()
@@ -243,9 +243,9 @@ void MediaDesigner::setExporting(bool value)
     if (m_exporting == value)
         return;
     m_exporting = value;
-    emit exportingChanged();
+    Q_EMIT exportingChanged();
     if (!m_pendingPng.isEmpty())
-        emit pendingSaveChanged();
+        Q_EMIT pendingSaveChanged();
 }
 
 void MediaDesigner::setStatus(const QString &text)
@@ -253,18 +253,18 @@ void MediaDesigner::setStatus(const QString &text)
     // A failure replaces the confirmation of an earlier success.
     if (!text.isEmpty() && !m_confirmation.isEmpty()) {
         m_confirmation.clear();
-        emit confirmationChanged();
+        Q_EMIT confirmationChanged();
     }
     if (m_status == text)
         return;
     m_status = text;
-    emit statusChanged();
+    Q_EMIT statusChanged();
 }
 
 void MediaDesigner::showConfirmation(const QString &text)
 {
     m_confirmation = text;
-    emit confirmationChanged();
+    Q_EMIT confirmationChanged();
     // Each confirmation ends only itself; a newer one keeps showing.
     const quint64 number = ++m_confirmationNumber;
     QPointer<MediaDesigner> self(this);
@@ -272,7 +272,7 @@ void MediaDesigner::showConfirmation(const QString &text)
         if (!self || number != self->m_confirmationNumber)
             return;
         self->m_confirmation.clear();
-        emit self->confirmationChanged();
+        Q_EMIT self->confirmationChanged();
     });
 }
 
@@ -280,7 +280,7 @@ bool MediaDesigner::holdPng(const QImage &image)
 {
     const QByteArray png = platform::pngBytes(image);
     m_pendingPng = png;
-    emit pendingSaveChanged();
+    Q_EMIT pendingSaveChanged();
     return !png.isEmpty();
 }
 
@@ -293,14 +293,14 @@ bool MediaDesigner::writePendingPng(const QUrl &file)
     QString error = target.error;
     if (target.ok() && ui::writeSaveTarget(target.path, m_pendingPng, &error)) {
         m_pendingPng.clear();
-        emit pendingSaveChanged();
+        Q_EMIT pendingSaveChanged();
         setStatus(QString());
         showConfirmation(ui::savedWhereText(target.path));
         return true;
     }
     // The picture stays for "save again", without rendering it anew.
     setStatus(error);
-    emit pendingSaveChanged();
+    Q_EMIT pendingSaveChanged();
     return false;
 }
 

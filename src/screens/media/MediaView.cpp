@@ -31,7 +31,7 @@ void MediaView::setExports(StoryExports *exports)
     if (exports == m_exports)
         return;
     m_exports = exports;
-    emit exportsChanged();
+    Q_EMIT exportsChanged();
     if (exports && (exports->isRunning() || !exports->finishedVideo().isEmpty()))
         setSelectedTab(MediaTab::animated);
 }
@@ -41,7 +41,7 @@ void MediaView::setSelectedTab(MediaTab tab)
     if (m_tab == tab)
         return;
     m_tab = tab;
-    emit selectedTabChanged();
+    Q_EMIT selectedTabChanged();
 }
 
 QString MediaView::selectedTabText() const

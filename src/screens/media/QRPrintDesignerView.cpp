@@ -55,8 +55,8 @@ QRPrintDesignerView::QRPrintDesignerView(QObject *parent)
 
 void QRPrintDesignerView::changed()
 {
-    emit configChanged();
-    emit canvasChanged();
+    Q_EMIT configChanged();
+    Q_EMIT canvasChanged();
 }
 
 void QRPrintDesignerView::setSelectedLayout(QRPrintLayout layout)

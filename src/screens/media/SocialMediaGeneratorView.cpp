@@ -84,8 +84,8 @@ SharingService *SocialMediaGeneratorView::sharing()
 
 void SocialMediaGeneratorView::changed()
 {
-    emit configChanged();
-    emit canvasChanged();
+    Q_EMIT configChanged();
+    Q_EMIT canvasChanged();
 }
 
 QVariantMap SocialMediaGeneratorView::configMap() const
@@ -204,7 +204,7 @@ void SocialMediaGeneratorView::setSharingService(SharingService *service)
     if (m_sharing == service)
         return;
     m_sharing = service;
-    emit sharingChanged();
+    Q_EMIT sharingChanged();
 }
 
 bool SocialMediaGeneratorView::canEmail() const

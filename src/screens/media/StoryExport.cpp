@@ -130,7 +130,7 @@ void StoryExportJob::run()
     QString error;
     bool ok = encode(m_silentPath, &error);
     if (ok && m_music) {
-        emit mixing();
+        Q_EMIT mixing();
         QString mixError;
         if (mixStoryAudio(m_silentPath, m_music->path, m_music->startSeconds, m_finalPath, &mixError, &m_cancelled)) {
             m_result = m_finalPath;
@@ -148,7 +148,7 @@ void StoryExportJob::run()
     if (!ok)
         m_result.clear();
     removeOwnedFiles(m_result);
-    emit finished(ok, ok ? QString() : error);
+    Q_EMIT finished(ok, ok ? QString() : error);
 }
 
 bool StoryExportJob::encode(const QString &path, QString *error)
@@ -250,7 +250,7 @@ bool StoryExportJob::encode(const QString &path, QString *error)
             std::lock_guard lock(mutex);
             spare.push_back(std::move(picture));
         }
-        emit progress(i + 1, m_frames);
+        Q_EMIT progress(i + 1, m_frames);
     }
     {
         std::lock_guard lock(mutex);
@@ -299,10 +299,10 @@ bool StoryExports::start(std::shared_ptr<StoryFrameInputs> inputs, SocialFormat 
     m_job = std::make_unique<StoryExportJob>(std::move(inputs), format, frames, temporaryFolder, std::move(music));
     connect(m_job.get(), &StoryExportJob::progress, this, [this](int done, int total) {
         m_progress = double(done) / double(total);
-        emit progressChanged();
+        Q_EMIT progressChanged();
     });
     connect(m_job.get(), &StoryExportJob::finished, this, &StoryExports::onFinished);
-    emit progressChanged();
+    Q_EMIT progressChanged();
     m_job->start();
     return true;
 }
@@ -329,8 +329,8 @@ void StoryExports::onFinished(bool ok, const QString &error)
     if (m_finishedPath.isEmpty())
         m_inputs.reset();
     releaseFreedMemory();
-    emit finishedVideoChanged();
-    emit ended();
+    Q_EMIT finishedVideoChanged();
+    Q_EMIT ended();
 }
 
 std::shared_ptr<StoryFrameInputs> StoryExports::inputs() const
@@ -344,7 +344,7 @@ void StoryExports::releaseVideo()
         return;
     m_finishedPath.clear();
     m_inputs.reset();
-    emit finishedVideoChanged();
+    Q_EMIT finishedVideoChanged();
 }
 
 void StoryExports::discardVideo()

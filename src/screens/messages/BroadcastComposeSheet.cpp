@@ -22,8 +22,8 @@ void BroadcastComposeSheet::setOwner(MessagesView *owner)
     m_owner = owner;
     if (m_owner)
         m_connection = connect(m_owner, &MessagesView::broadcastChanged, this, &BroadcastComposeSheet::stateChanged);
-    emit ownerChanged();
-    emit stateChanged();
+    Q_EMIT ownerChanged();
+    Q_EMIT stateChanged();
 }
 
 bool BroadcastComposeSheet::canSend() const

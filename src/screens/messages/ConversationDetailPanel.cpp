@@ -33,8 +33,8 @@ void ConversationDetailPanel::show(const Conversation &conversation, const QList
     if (!changed)
         return;
     m_chat->setRows(displayMessages(m_conversation, m_sentReplies));
-    emit conversationChanged();
-    emit stateChanged(); // isSending follows the replies
+    Q_EMIT conversationChanged();
+    Q_EMIT stateChanged(); // isSending follows the replies
 }
 
 bool ConversationDetailPanel::isSending() const
@@ -55,8 +55,8 @@ void ConversationDetailPanel::reset()
     m_notice.clear();
     m_bannedOpenRequests.clear();
     // A running send, ban or decline still ends; its flag clears then.
-    emit conversationChanged();
-    emit stateChanged();
+    Q_EMIT conversationChanged();
+    Q_EMIT stateChanged();
 }
 
 QString ConversationDetailPanel::guestName() const
@@ -91,7 +91,7 @@ void ConversationDetailPanel::setReplyText(const QString &text)
     if (m_replyText == text)
         return;
     m_replyText = text;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void ConversationDetailPanel::setShowBanDialog(bool on)
@@ -99,13 +99,13 @@ void ConversationDetailPanel::setShowBanDialog(bool on)
     if (m_showBanDialog == on)
         return;
     m_showBanDialog = on;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void ConversationDetailPanel::setError(const QString &text)
 {
     m_errorMessage = text;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void ConversationDetailPanel::sendReply(const QString &text)
@@ -129,7 +129,7 @@ QCoro::Task<> ConversationDetailPanel::runReply(QString text)
     target.conversation = m_conversation.sessionId;
     m_replyText.clear();
     m_errorMessage.clear();
-    emit stateChanged();
+    Q_EMIT stateChanged();
     co_await desk->sendReply(std::move(target), std::move(text));
 }
 
@@ -175,13 +175,13 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
     webservice::APIClient *api = m_view.client();
     if (!api) {
         m_errorMessage = ui::notAvailableText();
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     m_isBanning = true;
     m_notice.clear();
     m_bannedOpenRequests.clear();
-    emit stateChanged();
+    Q_EMIT stateChanged();
     const webservice::ApiResult<qint64> result = co_await api->createBan(device, eventId, reason, type, duration);
     if (!self)
         co_return;
@@ -189,7 +189,7 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
         m_isBanning = false;
         if (m_shown.isCurrent(shown))
             m_errorMessage = result.failure().localizedDescription();
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     // The guest's open requests are offered for declining with the confirmation.
@@ -205,7 +205,7 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
             m_bannedOpenRequestsEvent = banEvent;
         }
     }
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 QString ConversationDetailPanel::declineOffer() const
@@ -225,18 +225,18 @@ QCoro::Task<> ConversationDetailPanel::runDecline()
     if (const SettingsStore *settings = m_view.settings(); !settings || !live::EventTicket(*settings, eventId).stillActive()) {
         m_bannedOpenRequests.clear();
         m_errorMessage = settings ? live::listOfAnotherEventText() : ui::notAvailableText();
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     webservice::APIClient *api = m_view.client();
     if (!api) {
         m_errorMessage = ui::notAvailableText();
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     m_isDeclining = true;
     m_notice.clear();
-    emit stateChanged();
+    Q_EMIT stateChanged();
     const QStringList failures = co_await declineRequests(*api, eventId, ids);
     if (!self)
         co_return;
@@ -249,7 +249,7 @@ QCoro::Task<> ConversationDetailPanel::runDecline()
             m_errorMessage =
                     localizedCount(QStringLiteral("moderation_decline_failed"), failures.size()).arg(failures.first());
     }
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 } // namespace jukora::messages

@@ -20,7 +20,7 @@ void MessageFontSize::setValue(double points)
     if (points == value())
         return;
     platform::PreferencesStore::standard().setNumber(QString::fromLatin1(kKey), points);
-    emit changed();
+    Q_EMIT changed();
 }
 
 } // namespace jukora::messages

@@ -65,7 +65,7 @@ void MessagesView::setMessageStore(live::MessageStore *messages)
     if (!m_messages.reset(messages))
         return;
     m_messages.connect(&live::MessageStore::messagesChanged, &MessagesView::refresh);
-    emit messageStoreChanged();
+    Q_EMIT messageStoreChanged();
     refresh();
 }
 
@@ -74,7 +74,7 @@ void MessagesView::setMessages(live::MessageDesk *desk)
     if (!m_desk.reset(desk))
         return;
     m_desk.connect(&live::MessageDesk::repliesChanged, &MessagesView::refresh);
-    emit messagesChanged();
+    Q_EMIT messagesChanged();
     refresh();
 }
 
@@ -104,7 +104,7 @@ std::optional<QString> MessagesView::listEventForAction()
         return eventId;
     }
     m_actionError = m_settings ? live::listOfAnotherEventText() : ui::notAvailableText();
-    emit actionErrorChanged();
+    Q_EMIT actionErrorChanged();
     return std::nullopt;
 }
 
@@ -113,7 +113,7 @@ void MessagesView::clearActionError()
     if (m_actionError.isEmpty())
         return;
     m_actionError.clear();
-    emit actionErrorChanged();
+    Q_EMIT actionErrorChanged();
 }
 
 QList<live::DJReply> MessagesView::repliesIn(const QString &sessionId) const
@@ -126,11 +126,11 @@ void MessagesView::setSettings(SettingsStore *settings)
     if (!m_settings.reset(settings))
         return;
     const auto templatesChanged = [this] {
-        emit broadcastChanged();
-        emit m_panel->quickRepliesChanged();
+        Q_EMIT broadcastChanged();
+        Q_EMIT m_panel->quickRepliesChanged();
     };
     m_settings.connect(&SettingsStore::changed, templatesChanged);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
     templatesChanged();
 }
 
@@ -182,8 +182,8 @@ void MessagesView::refresh()
         m_panel->show(*open, repliesIn(open->sessionId));
     else
         m_panel->reset();
-    emit listChanged();
-    emit selectionChanged();
+    Q_EMIT listChanged();
+    Q_EMIT selectionChanged();
 }
 
 void MessagesView::refreshRows()
@@ -201,7 +201,7 @@ void MessagesView::setIsSelectMode(bool on)
     if (m_isSelectMode == on)
         return;
     m_isSelectMode = on;
-    emit selectionChanged();
+    Q_EMIT selectionChanged();
 }
 
 QString MessagesView::selectAllLabel() const
@@ -221,7 +221,7 @@ void MessagesView::setShowDeleteAllConfirm(bool on)
     if (m_showDeleteAllConfirm == on)
         return;
     m_showDeleteAllConfirm = on;
-    emit sheetsChanged();
+    Q_EMIT sheetsChanged();
 }
 
 void MessagesView::setShowTemplateEditor(bool on)
@@ -229,7 +229,7 @@ void MessagesView::setShowTemplateEditor(bool on)
     if (m_showTemplateEditor == on)
         return;
     m_showTemplateEditor = on;
-    emit sheetsChanged();
+    Q_EMIT sheetsChanged();
 }
 
 void MessagesView::setShowBroadcastSheet(bool on)
@@ -238,7 +238,7 @@ void MessagesView::setShowBroadcastSheet(bool on)
         return;
     m_showBroadcastSheet = on;
     m_broadcastSheet.bump();
-    emit sheetsChanged();
+    Q_EMIT sheetsChanged();
 }
 
 void MessagesView::setShowFontSizePopover(bool on)
@@ -246,7 +246,7 @@ void MessagesView::setShowFontSizePopover(bool on)
     if (m_showFontSizePopover == on)
         return;
     m_showFontSizePopover = on;
-    emit sheetsChanged();
+    Q_EMIT sheetsChanged();
 }
 
 void MessagesView::setBroadcastText(const QString &text)
@@ -254,7 +254,7 @@ void MessagesView::setBroadcastText(const QString &text)
     if (m_broadcastText == text)
         return;
     m_broadcastText = text;
-    emit broadcastChanged();
+    Q_EMIT broadcastChanged();
 }
 
 QStringList MessagesView::broadcastTemplates() const
@@ -269,7 +269,7 @@ void MessagesView::selectConversation(const QString &sessionId)
         if (!m_selectedSessionIds.remove(sessionId))
             m_selectedSessionIds.insert(sessionId);
         refreshRows();
-        emit selectionChanged();
+        Q_EMIT selectionChanged();
         return;
     }
     const auto it = std::find_if(m_conversations.cbegin(), m_conversations.cend(),
@@ -406,7 +406,7 @@ void MessagesView::deleteSelectedConversations()
     m_selectedSessionIds.clear();
     m_isSelectMode = false;
     refreshRows();
-    emit selectionChanged();
+    Q_EMIT selectionChanged();
 }
 
 void MessagesView::toggleSelectAll()
@@ -419,7 +419,7 @@ void MessagesView::toggleSelectAll()
             m_selectedSessionIds.insert(c.sessionId);
     }
     refreshRows();
-    emit selectionChanged();
+    Q_EMIT selectionChanged();
 }
 
 void MessagesView::cancelSelectMode()
@@ -427,13 +427,13 @@ void MessagesView::cancelSelectMode()
     m_isSelectMode = false;
     m_selectedSessionIds.clear();
     refreshRows();
-    emit selectionChanged();
+    Q_EMIT selectionChanged();
 }
 
 void MessagesView::clearAllMessages()
 {
     m_showDeleteAllConfirm = false;
-    emit sheetsChanged();
+    Q_EMIT sheetsChanged();
     if (!m_messages)
         return;
     // The list shown is the one the DJ confirmed deleting.
@@ -534,7 +534,7 @@ void MessagesView::openBroadcast()
 {
     m_broadcastText.clear();
     m_broadcastDidSend = false;
-    emit broadcastChanged();
+    Q_EMIT broadcastChanged();
     setShowBroadcastSheet(true);
 }
 
@@ -555,11 +555,11 @@ QCoro::Task<> MessagesView::sendBroadcast(QString content)
     webservice::APIClient *api = client();
     if (!api) {
         m_broadcastError = ui::notAvailableText();
-        emit broadcastChanged();
+        Q_EMIT broadcastChanged();
         co_return;
     }
     m_isSendingBroadcast = true;
-    emit broadcastChanged();
+    Q_EMIT broadcastChanged();
     const webservice::ApiStatus result = co_await api->sendBroadcastOf(eventId, content, std::nullopt);
     if (!self)
         co_return;
@@ -569,18 +569,18 @@ QCoro::Task<> MessagesView::sendBroadcast(QString content)
         if (!result && sameSheet)
             m_broadcastError = result.failure().localizedDescription();
         m_isSendingBroadcast = false;
-        emit broadcastChanged();
+        Q_EMIT broadcastChanged();
         co_return;
     }
     m_broadcastDidSend = true;
-    emit broadcastChanged();
+    Q_EMIT broadcastChanged();
     scheduler().schedule(std::chrono::milliseconds(kBroadcastCloseDelayMs), [self, sheet] {
         if (!self)
             return;
         if (self->m_broadcastSheet.isCurrent(sheet))
             self->setShowBroadcastSheet(false);
         self->m_isSendingBroadcast = false;
-        emit self->broadcastChanged();
+        Q_EMIT self->broadcastChanged();
     });
 }
 
@@ -589,7 +589,7 @@ void MessagesView::clearBroadcastError()
     if (m_broadcastError.isEmpty())
         return;
     m_broadcastError.clear();
-    emit broadcastChanged();
+    Q_EMIT broadcastChanged();
 }
 
 } // namespace jukora::messages

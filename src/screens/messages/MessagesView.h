@@ -205,14 +205,14 @@ private:
     std::shared_ptr<StartGate> m_deleteGate;
 
     ui::ReceivedObject<live::MessageStore> m_messages {this, [this] {
-        emit messageStoreChanged();
+        Q_EMIT messageStoreChanged();
         refresh();
     }};
     ui::ReceivedObject<live::MessageDesk> m_desk {this, [this] {
-        emit messagesChanged();
+        Q_EMIT messagesChanged();
         refresh();
     }};
-    ui::ReceivedObject<SettingsStore> m_settings {this, [this] { emit settingsChanged(); }};
+    ui::ReceivedObject<SettingsStore> m_settings {this, [this] { Q_EMIT settingsChanged(); }};
     webservice::APIClient *m_client = nullptr;
     live::SchedulerChoice m_scheduler;
     ConversationListModel *m_list;

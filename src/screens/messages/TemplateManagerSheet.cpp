@@ -37,8 +37,8 @@ void TemplateManagerSheet::setOwner(MessagesView *owner)
                                             {"broadcast_template_placeholder", "broadcast_templates_empty_hint",
                                              "broadcast_templates_add", "broadcast_templates_count"}, this);
     }
-    emit ownerChanged();
-    emit listsChanged();
+    Q_EMIT ownerChanged();
+    Q_EMIT listsChanged();
 }
 
 void TemplateManagerSheet::setSelectedTab(int tab)
@@ -46,8 +46,8 @@ void TemplateManagerSheet::setSelectedTab(int tab)
     if (m_selectedTab == tab)
         return;
     m_selectedTab = tab;
-    emit selectedTabChanged();
-    emit listsChanged();
+    Q_EMIT selectedTabChanged();
+    Q_EMIT listsChanged();
 }
 
 TemplateEditorList *TemplateManagerSheet::list(int tab) const
@@ -65,14 +65,14 @@ void TemplateManagerSheet::save()
     if (m_owner)
         m_owner->saveTemplates();
     m_savedFeedback = true;
-    emit savedFeedbackChanged();
+    Q_EMIT savedFeedbackChanged();
     // On the screen's clock; a sheet without a screen uses the real one.
     QPointer<TemplateManagerSheet> self(this);
     const auto clear = [self] {
         if (!self)
             return;
         self->m_savedFeedback = false;
-        emit self->savedFeedbackChanged();
+        Q_EMIT self->savedFeedbackChanged();
     };
     if (m_owner)
         m_owner->scheduler().schedule(std::chrono::milliseconds(kSavedFeedbackMs), clear);

@@ -21,7 +21,7 @@ void AddBanSheet::setOwner(ModerationView *owner)
     if (m_owner == owner)
         return;
     m_owner = owner;
-    emit ownerChanged();
+    Q_EMIT ownerChanged();
 }
 
 void AddBanSheet::setDeviceId(const QString &text)
@@ -29,8 +29,8 @@ void AddBanSheet::setDeviceId(const QString &text)
     if (m_deviceId == text)
         return;
     m_deviceId = text;
-    emit formChanged();
-    emit stateChanged();
+    Q_EMIT formChanged();
+    Q_EMIT stateChanged();
 }
 
 void AddBanSheet::setReason(const QString &text)
@@ -38,7 +38,7 @@ void AddBanSheet::setReason(const QString &text)
     if (m_reason == text)
         return;
     m_reason = text;
-    emit formChanged();
+    Q_EMIT formChanged();
 }
 
 void AddBanSheet::setBanType(const QString &type)
@@ -46,7 +46,7 @@ void AddBanSheet::setBanType(const QString &type)
     if (m_banType == type)
         return;
     m_banType = type;
-    emit formChanged();
+    Q_EMIT formChanged();
 }
 
 void AddBanSheet::setDurationHours(int hours)
@@ -55,7 +55,7 @@ void AddBanSheet::setDurationHours(int hours)
     if (m_durationHours == hours)
         return;
     m_durationHours = hours;
-    emit formChanged();
+    Q_EMIT formChanged();
 }
 
 QString AddBanSheet::durationLabel() const
@@ -68,7 +68,7 @@ void AddBanSheet::setScopeGlobal(bool on)
     if (m_scopeGlobal == on)
         return;
     m_scopeGlobal = on;
-    emit formChanged();
+    Q_EMIT formChanged();
 }
 
 bool AddBanSheet::canSubmit() const
@@ -81,7 +81,7 @@ void AddBanSheet::setCreating(bool on)
     if (m_isCreating == on)
         return;
     m_isCreating = on;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void AddBanSheet::setError(const QString &text)
@@ -89,7 +89,7 @@ void AddBanSheet::setError(const QString &text)
     if (m_error == text)
         return;
     m_error = text;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void AddBanSheet::submitBan()

@@ -50,7 +50,7 @@ public:
     // Written by the owner's request.
     void setCreating(bool on);
     void setError(const QString &text);
-    void finished() { emit closeRequested(); }
+    void finished() { Q_EMIT closeRequested(); }
 
 Q_SIGNALS:
     void ownerChanged();

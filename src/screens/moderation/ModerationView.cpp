@@ -51,7 +51,7 @@ ModerationView::~ModerationView() = default;
 void ModerationView::setMessageStore(live::MessageStore *messages)
 {
     if (m_messages.reset(messages))
-        emit messageStoreChanged();
+        Q_EMIT messageStoreChanged();
 }
 
 void ModerationView::setSettingsStore(SettingsStore *settings)
@@ -64,7 +64,7 @@ void ModerationView::setSettingsStore(SettingsStore *settings)
         if (m_selectedTab == int(Tab::devices) && !m_devicesEventId.isEmpty() && activeEventId() != m_devicesEventId)
             loadDevices();
     });
-    emit settingsStoreChanged();
+    Q_EMIT settingsStoreChanged();
 }
 
 bool ModerationView::refusedForAnotherEvent(const QString &listEventId)
@@ -105,7 +105,7 @@ void ModerationView::setSelectedTab(int tab)
     if (tab < int(Tab::bans) || tab > int(Tab::settings) || tab == m_selectedTab)
         return;
     m_selectedTab = tab;
-    emit selectedTabChanged();
+    Q_EMIT selectedTabChanged();
     loadTab(tab);
 }
 
@@ -114,7 +114,7 @@ void ModerationView::setErrorMessage(const QString &text)
     if (m_errorMessage == text)
         return;
     m_errorMessage = text;
-    emit errorMessageChanged();
+    Q_EMIT errorMessageChanged();
 }
 
 void ModerationView::setShowAddBanSheet(bool on)
@@ -123,7 +123,7 @@ void ModerationView::setShowAddBanSheet(bool on)
         return;
     m_showAddBanSheet = on;
     m_addBanSheet.bump();
-    emit showAddBanSheetChanged();
+    Q_EMIT showAddBanSheetChanged();
 }
 
 void ModerationView::setBans(QList<GuestBan> list)
@@ -184,14 +184,14 @@ void ModerationView::setDevices(QList<GuestDevice> list)
 void ModerationView::setSettings(ModerationSettings settings)
 {
     m_settings = std::move(settings);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 QCoro::Task<> ModerationView::loadAll()
 {
     QPointer<ModerationView> self(this);
     m_isLoading = true;
-    emit isLoadingChanged();
+    Q_EMIT isLoadingChanged();
     QCoro::Task<> banLoad = loadBans();
     QCoro::Task<> settingsLoad = loadSettings();
     co_await std::move(banLoad);
@@ -199,7 +199,7 @@ QCoro::Task<> ModerationView::loadAll()
     if (!self)
         co_return;
     m_isLoading = false;
-    emit isLoadingChanged();
+    Q_EMIT isLoadingChanged();
 }
 
 QCoro::Task<> ModerationView::loadTab(int tab)
@@ -248,7 +248,7 @@ QCoro::Task<> ModerationView::loadSettings()
     setSettings(*result);
     if (!m_settingsLoaded) {
         m_settingsLoaded = true;
-        emit savingChanged();
+        Q_EMIT savingChanged();
     }
 }
 
@@ -291,7 +291,7 @@ void ModerationView::askBanDeviceAt(int row)
     if (row < 0 || row >= m_devices.size() || refusedForAnotherEvent(m_devicesEventId))
         return;
     m_banCandidate = m_devices.at(row);
-    emit banFlowChanged();
+    Q_EMIT banFlowChanged();
 }
 
 void ModerationView::confirmBan()
@@ -300,7 +300,7 @@ void ModerationView::confirmBan()
         return;
     const GuestDevice device = *m_banCandidate;
     m_banCandidate.reset();
-    emit banFlowChanged();
+    Q_EMIT banFlowChanged();
     banDevice(device);
 }
 
@@ -309,7 +309,7 @@ void ModerationView::cancelBan()
     if (!m_banCandidate)
         return;
     m_banCandidate.reset();
-    emit banFlowChanged();
+    Q_EMIT banFlowChanged();
 }
 
 QString ModerationView::banConfirmTitle() const
@@ -338,7 +338,7 @@ void ModerationView::setNotice(const QString &text)
     if (m_notice == text)
         return;
     m_notice = text;
-    emit banFlowChanged();
+    Q_EMIT banFlowChanged();
 }
 
 QCoro::Task<> ModerationView::declineOpenRequests()
@@ -357,13 +357,13 @@ QCoro::Task<> ModerationView::declineOpenRequests()
     if (!m_settingsStore || !live::EventTicket(*m_settingsStore, eventId).stillActive()) {
         m_bannedOpenRequests.clear();
         m_declineOffers.bump();
-        emit banFlowChanged();
+        Q_EMIT banFlowChanged();
         setErrorMessage(m_settingsStore ? live::listOfAnotherEventText() : ui::notAvailableText());
         co_return;
     }
     m_isDeclining = true;
     setNotice(QString());
-    emit banFlowChanged();
+    Q_EMIT banFlowChanged();
     const live::ReplyGeneration::Value offer = m_declineOffers.current();
     const QStringList failures = co_await messages::declineRequests(*api, eventId, ids);
     if (!self)
@@ -374,7 +374,7 @@ QCoro::Task<> ModerationView::declineOpenRequests()
         m_bannedOpenRequests.clear();
         m_declineOffers.bump();
     }
-    emit banFlowChanged();
+    Q_EMIT banFlowChanged();
     if (failures.isEmpty()) {
         setNotice(messages::declinedNoticeText(ids.size()));
     } else {
@@ -435,7 +435,7 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
     m_bannedOpenRequests = device.openRequestIds;
     m_bannedOpenRequestsEvent = banEvent;
     const live::ReplyGeneration::Value offer = m_declineOffers.bump();
-    emit banFlowChanged();
+    Q_EMIT banFlowChanged();
     co_await loadBans();
     if (!self || banEvent.isEmpty())
         co_return;
@@ -456,7 +456,7 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
     for (const GuestDevice &now : *reloaded) {
         if (now.deviceId == device.deviceId && now.openRequestIds != m_bannedOpenRequests) {
             m_bannedOpenRequests = now.openRequestIds;
-            emit banFlowChanged();
+            Q_EMIT banFlowChanged();
         }
     }
 }
@@ -481,7 +481,7 @@ void ModerationView::setAutoBanEnabled(bool on)
     if (m_settings.autoBanEnabled == on)
         return;
     m_settings.autoBanEnabled = on;
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 namespace {
@@ -500,7 +500,7 @@ void ModerationView::setMessagesPerWindow(int value)
     if (m_settings.messagesPerWindow == value)
         return;
     m_settings.messagesPerWindow = std::clamp(value, kMessagesMin, kMessagesMax);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 void ModerationView::setWindowMinutes(int value)
@@ -508,7 +508,7 @@ void ModerationView::setWindowMinutes(int value)
     if (m_settings.windowMinutes == value)
         return;
     m_settings.windowMinutes = std::clamp(value, kWindowMin, kWindowMax);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 void ModerationView::setBanDurationMinutes(int value)
@@ -516,7 +516,7 @@ void ModerationView::setBanDurationMinutes(int value)
     if (m_settings.banDurationMinutes == value)
         return;
     m_settings.banDurationMinutes = std::clamp(value, kDurationMin, kDurationMax);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 void ModerationView::step(int stepper, int delta)
@@ -534,7 +534,7 @@ void ModerationView::step(int stepper, int delta)
     default:
         return;
     }
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 void ModerationView::setNewBlockword(const QString &text)
@@ -542,7 +542,7 @@ void ModerationView::setNewBlockword(const QString &text)
     if (m_newBlockword == text)
         return;
     m_newBlockword = text;
-    emit newBlockwordChanged();
+    Q_EMIT newBlockwordChanged();
 }
 
 bool ModerationView::canAddBlockword() const
@@ -560,7 +560,7 @@ void ModerationView::addBlockword()
             return;
     }
     m_settings.nameBlocklist.append(word);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
     setNewBlockword(QString());
 }
 
@@ -569,7 +569,7 @@ void ModerationView::removeBlockword(const QString &word)
     const qsizetype removed = m_settings.nameBlocklist.removeIf(
             [&word](const QString &entry) { return messages::canonicallyEqual(entry, word); });
     if (removed > 0)
-        emit settingsChanged();
+        Q_EMIT settingsChanged();
 }
 
 QCoro::Task<> ModerationView::saveModerationSettings()
@@ -583,7 +583,7 @@ QCoro::Task<> ModerationView::saveModerationSettings()
         co_return;
     }
     m_isSavingSettings = true;
-    emit savingChanged();
+    Q_EMIT savingChanged();
     setErrorMessage(QString());
     const ModerationSettings sent = m_settings;
     const webservice::ApiStatus result = co_await api->updateModerationSettings(sent);
@@ -592,7 +592,7 @@ QCoro::Task<> ModerationView::saveModerationSettings()
     if (!result)
         setErrorMessage(result.failure().localizedDescription());
     m_isSavingSettings = false;
-    emit savingChanged();
+    Q_EMIT savingChanged();
 }
 
 QCoro::Task<> ModerationView::createBanFromSheet(QPointer<AddBanSheet> sheet, QString deviceId,

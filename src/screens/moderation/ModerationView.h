@@ -209,8 +209,8 @@ private:
     void setDevices(QList<GuestDevice> devices);
     void setSettings(ModerationSettings settings);
 
-    ui::ReceivedObject<live::MessageStore> m_messages {this, [this] { emit messageStoreChanged(); }};
-    ui::ReceivedObject<SettingsStore> m_settingsStore {this, [this] { emit settingsStoreChanged(); }};
+    ui::ReceivedObject<live::MessageStore> m_messages {this, [this] { Q_EMIT messageStoreChanged(); }};
+    ui::ReceivedObject<SettingsStore> m_settingsStore {this, [this] { Q_EMIT settingsStoreChanged(); }};
     webservice::APIClient *m_client = nullptr;
     int m_selectedTab = int(Tab::bans);
     QList<GuestBan> m_bans;

@@ -89,7 +89,7 @@ QCoro::Task<> PlaylistExportRun::run(ExportRunInput input)
         const DJResult<ExportResult> outcome = co_await m_targets.exportToAppleMusic(tracks, input.playlistName);
         take(DJSoftwareType::appleMusic, outcome);
     }
-    emit finished(results);
+    Q_EMIT finished(results);
     deleteLater();
 }
 

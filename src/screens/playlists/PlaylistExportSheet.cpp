@@ -67,7 +67,7 @@ void PlaylistExportSheet::changed()
 {
     m_rekordboxRunning = targets().isRekordboxRunning();
     m_spotifyLoggedIn = targets().isSpotifyLoggedIn();
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 PlaylistExportTargets &PlaylistExportSheet::targets() const

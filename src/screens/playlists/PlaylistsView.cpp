@@ -45,7 +45,7 @@ void PlaylistsView::setSettings(SettingsStore *settings)
     m_rematchImports = settings ? &RematchImports::of(*settings) : nullptr;
     if (m_rematchImports)
         connect(m_rematchImports, &RematchImports::replaced, this, [this] { loadPlaylists(); });
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 PlaylistsCalls *PlaylistsView::api() const
@@ -58,7 +58,7 @@ void PlaylistsView::setShowDeleteConfirmation(bool value)
     if (m_showDeleteConfirmation == value)
         return;
     m_showDeleteConfirmation = value;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 QString PlaylistsView::deleteMessage() const
@@ -75,7 +75,7 @@ void PlaylistsView::setSourceFilter(const QString &source)
     if (m_sourceFilter == filter)
         return;
     m_sourceFilter = filter;
-    emit listChanged();
+    Q_EMIT listChanged();
 }
 
 bool PlaylistsView::showSourcePicker() const
@@ -182,13 +182,13 @@ void PlaylistsView::setDjMatchSourceText(const QString &raw)
     if (!source || *source == m_djMatchSource)
         return;
     m_djMatchSource = *source;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void PlaylistsView::setError(const QString &message)
 {
     m_errorMessage = message;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void PlaylistsView::clearError()
@@ -196,7 +196,7 @@ void PlaylistsView::clearError()
     if (!m_errorMessage)
         return;
     m_errorMessage.reset();
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void PlaylistsView::outdateLoads()
@@ -205,7 +205,7 @@ void PlaylistsView::outdateLoads()
     // A full load whose answer no longer counts is over for the screen.
     if (m_isLoading) {
         m_isLoading = false;
-        emit stateChanged();
+        Q_EMIT stateChanged();
     }
 }
 
@@ -214,8 +214,8 @@ void PlaylistsView::loadPlaylists()
     m_isLoading = true;
     m_errorMessage.reset();
     m_fullLoadGeneration = ++m_loadGeneration;
-    emit stateChanged();
-    emit listChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT listChanged();
     runLoad(m_loadGeneration);
 }
 
@@ -231,7 +231,7 @@ QCoro::Task<> PlaylistsView::runLoad(quint64 generation)
     if (!calls) {
         m_errorMessage = ui::notAvailableText();
         m_isLoading = false;
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     const ApiResult<QList<ServerPlaylist>> loaded = co_await calls->fetchPlaylistsWithTracks();
@@ -244,8 +244,8 @@ QCoro::Task<> PlaylistsView::runLoad(quint64 generation)
     // The newest load ends the loading state of every full load before it.
     if (generation >= m_fullLoadGeneration)
         m_isLoading = false;
-    emit stateChanged();
-    emit listChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT listChanged();
 }
 
 void PlaylistsView::selectPlaylist(qint64 id)
@@ -258,8 +258,8 @@ void PlaylistsView::selectPlaylist(qint64 id)
     // first; the DJ can still pick another.
     if (const std::optional<DJMatchSource> own = selected ? matchSourceOfPlaylist(selected->source) : std::nullopt)
         m_djMatchSource = *own;
-    emit listChanged();
-    emit stateChanged();
+    Q_EMIT listChanged();
+    Q_EMIT stateChanged();
     if (selected && (!selected->tracks || selected->tracks->isEmpty()))
         reloadPlaylists();
 }
@@ -269,8 +269,8 @@ void PlaylistsView::clearSelection()
     if (!m_selectedPlaylistId)
         return;
     m_selectedPlaylistId.reset();
-    emit listChanged();
-    emit stateChanged();
+    Q_EMIT listChanged();
+    Q_EMIT stateChanged();
 }
 
 void PlaylistsView::requestDelete(qint64 id)
@@ -294,11 +294,11 @@ QCoro::Task<> PlaylistsView::runDelete(ServerPlaylist playlist)
     PlaylistsCalls *calls = api();
     if (!calls) {
         m_errorMessage = ui::notAvailableText();
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     m_isUpdating = true;
-    emit stateChanged();
+    Q_EMIT stateChanged();
     const ApiStatus deleted = co_await calls->deletePlaylist(playlist.id);
     if (!self)
         co_return;
@@ -308,12 +308,12 @@ QCoro::Task<> PlaylistsView::runDelete(ServerPlaylist playlist)
         m_playlists.removeIf([&playlist](const ServerPlaylist &p) { return p.id == playlist.id; });
         if (m_selectedPlaylistId == playlist.id)
             m_selectedPlaylistId.reset();
-        emit listChanged();
+        Q_EMIT listChanged();
     } else {
         m_errorMessage = deleted.failure().localizedDescription();
     }
     m_isUpdating = false;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void PlaylistsView::toggleTrackVisibility(qint64 trackId)
@@ -335,11 +335,11 @@ QCoro::Task<> PlaylistsView::runToggleVisibility(Track track)
     PlaylistsCalls *calls = api();
     if (!calls) {
         m_errorMessage = ui::notAvailableText();
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     m_isUpdating = true;
-    emit stateChanged();
+    Q_EMIT stateChanged();
     // In the event active when the DJ clicked, also when a switch comes before the reply.
     const QString eventId = m_settings ? m_settings->current().activeEventId : QString();
     const ApiStatus changed = co_await calls->setTrackHiddenOf(eventId, track.id, !track.hidden);
@@ -355,7 +355,7 @@ QCoro::Task<> PlaylistsView::runToggleVisibility(Track track)
         m_errorMessage = changed.failure().localizedDescription();
     }
     m_isUpdating = false;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 bool PlaylistsView::handleTrackDrop(const QStringList &texts, qint64 targetTrackId)
@@ -385,7 +385,7 @@ bool PlaylistsView::handleTrackDrop(const QStringList &texts, qint64 targetTrack
         ids.append(track.id);
     // A list loaded before the move would put the old order back on screen.
     outdateLoads();
-    emit listChanged();
+    Q_EMIT listChanged();
     runReorder(playlistId, ids);
     return true;
 }
@@ -396,21 +396,21 @@ QCoro::Task<> PlaylistsView::runReorder(qint64 playlistId, QList<qint64> trackId
     PlaylistsCalls *calls = api();
     if (!calls) {
         m_errorMessage = ui::notAvailableText();
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     const ApiStatus sent = co_await calls->reorderPlaylist(playlistId, trackIds);
     if (!self || sent)
         co_return;
     m_errorMessage = sent.failure().localizedDescription();
-    emit stateChanged();
+    Q_EMIT stateChanged();
     // The service's order comes back; when that fails too the local order stays.
     const quint64 generation = ++m_loadGeneration;
     const ApiResult<QList<ServerPlaylist>> loaded = co_await calls->fetchPlaylistsWithTracks();
     if (!self || generation != m_loadGeneration || !loaded)
         co_return;
     m_playlists = *loaded;
-    emit listChanged();
+    Q_EMIT listChanged();
 }
 
 void PlaylistsView::openExport(qint64 playlistId)
@@ -448,12 +448,12 @@ void PlaylistsView::showExportFor(const ServerPlaylist &playlist)
     PlaylistExportTargets *targets = ui::handedIn(m_exportTargets, this, "exportTargets");
     if (!targets) {
         m_errorMessage = ui::notAvailableText();
-        emit stateChanged();
-        emit sheetsChanged();
+        Q_EMIT stateChanged();
+        Q_EMIT sheetsChanged();
         return;
     }
     m_exportSheet = PlaylistExportSheet::create(playlist, m_settings, *targets, this);
-    emit sheetsChanged();
+    Q_EMIT sheetsChanged();
 }
 
 void PlaylistsView::closeExport()
@@ -462,7 +462,7 @@ void PlaylistsView::closeExport()
         return;
     m_exportSheet->deleteLater();
     m_exportSheet = nullptr;
-    emit sheetsChanged();
+    Q_EMIT sheetsChanged();
 }
 
 void PlaylistsView::openRematch()
@@ -478,7 +478,7 @@ void PlaylistsView::openRematch()
     m_rematchSheet->setApi(m_api);
     if (m_rematchLibraryLoader)
         m_rematchSheet->setLibraryLoader(m_rematchLibraryLoader);
-    emit sheetsChanged();
+    Q_EMIT sheetsChanged();
 }
 
 void PlaylistsView::closeRematch()
@@ -488,7 +488,7 @@ void PlaylistsView::closeRematch()
     // A running import goes on in the rematch imports.
     m_rematchSheet->close();
     m_rematchSheet = nullptr;
-    emit sheetsChanged();
+    Q_EMIT sheetsChanged();
 }
 
 } // namespace jukora::playlists

@@ -33,7 +33,7 @@ QCoro::Task<RematchImportOutcome> RematchImports::replace(RematchImportInput inp
 {
     const qint64 playlistId = input.playlist.id;
     m_running.append(playlistId);
-    emit runningChanged();
+    Q_EMIT runningChanged();
     RematchImportOutcome outcome;
     outcome.replacementMadeIn = input.replacementMadeIn;
 
@@ -92,9 +92,9 @@ QCoro::Task<RematchImportOutcome> RematchImports::replace(RematchImportInput inp
     if (!self)
         co_return outcome;
     m_running.removeOne(playlistId);
-    emit runningChanged();
+    Q_EMIT runningChanged();
     if (outcome.done)
-        emit replaced(playlistId);
+        Q_EMIT replaced(playlistId);
     co_return outcome;
 }
 

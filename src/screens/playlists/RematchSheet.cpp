@@ -123,12 +123,12 @@ QCoro::Task<> RematchSheet::runMatching()
         m_session = std::make_unique<PlaylistImportSession>();
         m_session->setPlaylistName(m_playlist.name);
         m_phase = Phase::reviewing;
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
 
     m_phase = Phase::loadingLibrary;
-    emit stateChanged();
+    Q_EMIT stateChanged();
     const AppSettings settings = m_settings ? m_settings->current() : AppSettings();
     const RematchLibraryLoader load = m_loadLibrary;
     const RematchLibrary library = co_await load(m_matchSource, settings);
@@ -144,7 +144,7 @@ QCoro::Task<> RematchSheet::runMatching()
     m_session->setTotalTracks(inputs.size());
     m_phase = Phase::matching;
     m_matchProgress = 0.0;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 
     // The library is prepared once and matched on a worker; the results
     // come back five at a time, so the list and the progress move as it goes.
@@ -154,7 +154,7 @@ QCoro::Task<> RematchSheet::runMatching()
             return;
         self->m_session->appendResults(results);
         self->m_matchProgress = double(matched) / double(total);
-        emit self->stateChanged();
+        Q_EMIT self->stateChanged();
     };
     const QList<PlaylistMatchResult> results = co_await m_engine->matchTracksInBatches(inputs, library.tracks, 5, batch);
     if (!self || m_closed || results.size() != inputs.size())
@@ -166,7 +166,7 @@ QCoro::Task<> RematchSheet::runMatching()
     m_emptySources = library.emptySources;
     m_matchProgress = 1.0;
     m_phase = Phase::reviewing;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void RematchSheet::importMatches()
@@ -188,18 +188,18 @@ QCoro::Task<> RematchSheet::runImport()
     // started; once another event is active, nothing more is sent.
     if (!m_settings) {
         m_errorMessage = localizedString(QStringLiteral("rematch_error_event_changed"));
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     PlaylistsCalls *calls = api();
     if (!calls) {
         m_errorMessage = ui::notAvailableText();
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     m_isImporting = true;
     m_errorMessage.reset();
-    emit stateChanged();
+    Q_EMIT stateChanged();
 
     // The replacement runs in the settings' rematch imports: it goes on when
     // the sheet goes, and a sheet opened again for the playlist is busy meanwhile.
@@ -215,16 +215,16 @@ QCoro::Task<> RematchSheet::runImport()
     if (!outcome.done) {
         m_errorMessage = outcome.error;
         m_isImporting = false;
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     m_doneCount = matches.size();
     m_phase = Phase::done;
-    emit stateChanged();
+    Q_EMIT stateChanged();
     if (m_onComplete)
         m_onComplete();
     m_isImporting = false;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void RematchSheet::close()

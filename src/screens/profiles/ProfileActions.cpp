@@ -31,7 +31,7 @@ QCoro::Task<ProfileSaveOutcome> ProfileActions::save(ProfileSaveInput input, Pro
 {
     QPointer<ProfileActions> self(this);
     if (m_running++ == 0)
-        emit runningChanged();
+        Q_EMIT runningChanged();
     ProfileSaveOutcome outcome;
     ApiResult<DJProfileEntry> stored = APIError::unknownError();
     if (input.update)
@@ -55,8 +55,8 @@ QCoro::Task<ProfileSaveOutcome> ProfileActions::save(ProfileSaveInput input, Pro
     }
     if (self) {
         if (--m_running == 0)
-            emit runningChanged();
-        emit finished();
+            Q_EMIT runningChanged();
+        Q_EMIT finished();
     }
     co_return outcome;
 }

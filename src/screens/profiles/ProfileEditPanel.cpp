@@ -67,8 +67,8 @@ void ProfileEditPanel::setProfileName(const QString &value)
     if (m_profileName == value)
         return;
     m_profileName = value;
-    emit formChanged();
-    emit stateChanged();
+    Q_EMIT formChanged();
+    Q_EMIT stateChanged();
 }
 
 void ProfileEditPanel::setDjPin(const QString &value)
@@ -76,7 +76,7 @@ void ProfileEditPanel::setDjPin(const QString &value)
     if (m_djPin == value)
         return;
     m_djPin = value;
-    emit formChanged();
+    Q_EMIT formChanged();
 }
 
 void ProfileEditPanel::setPinRevealed(bool value)
@@ -84,7 +84,7 @@ void ProfileEditPanel::setPinRevealed(bool value)
     if (m_pinRevealed == value)
         return;
     m_pinRevealed = value;
-    emit pinRevealedChanged();
+    Q_EMIT pinRevealedChanged();
 }
 
 void ProfileEditPanel::setWebsite(const QString &value)
@@ -92,7 +92,7 @@ void ProfileEditPanel::setWebsite(const QString &value)
     if (m_website == value)
         return;
     m_website = value;
-    emit formChanged();
+    Q_EMIT formChanged();
 }
 
 void ProfileEditPanel::setBio(const QString &value)
@@ -100,7 +100,7 @@ void ProfileEditPanel::setBio(const QString &value)
     if (m_bio == value)
         return;
     m_bio = value;
-    emit formChanged();
+    Q_EMIT formChanged();
 }
 
 void ProfileEditPanel::setLogoData(const QByteArray &value)
@@ -108,7 +108,7 @@ void ProfileEditPanel::setLogoData(const QByteArray &value)
     if (m_logoData == value && m_logoData.isNull() == value.isNull())
         return;
     m_logoData = value;
-    emit formChanged();
+    Q_EMIT formChanged();
 }
 
 QString *ProfileEditPanel::linkField(const QString &name)
@@ -155,7 +155,7 @@ void ProfileEditPanel::setLink(const QString &name, const QString &value)
     if (!field || *field == value)
         return;
     *field = value;
-    emit formChanged();
+    Q_EMIT formChanged();
 }
 
 DJProfileEntry ProfileEditPanel::recordToSend() const
@@ -184,7 +184,7 @@ void ProfileEditPanel::save()
         return;
     m_isSaving = true;
     m_errorMessage.clear();
-    emit stateChanged();
+    Q_EMIT stateChanged();
     ProfileSaveInput input;
     input.record = recordToSend();
     input.update = m_profile.has_value();
@@ -194,7 +194,7 @@ void ProfileEditPanel::save()
 
 void ProfileEditPanel::cancel()
 {
-    emit cancelled();
+    Q_EMIT cancelled();
 }
 
 QCoro::Task<> ProfileEditPanel::runSave(ProfileSaveInput input)
@@ -218,10 +218,10 @@ QCoro::Task<> ProfileEditPanel::runSave(ProfileSaveInput input)
         // upload updates it instead of creating another.
         if (!update) {
             m_profile = outcome.stored;
-            emit profileChanged();
+            Q_EMIT profileChanged();
         } else if (withLogo && outcome.done) {
             m_profile->logoUrl = outcome.stored->logoUrl;
-            emit profileChanged();
+            Q_EMIT profileChanged();
         }
     }
     if (!outcome.done) {
@@ -230,14 +230,14 @@ QCoro::Task<> ProfileEditPanel::runSave(ProfileSaveInput input)
         co_return;
     }
     m_savedFeedback = true;
-    emit stateChanged();
+    Q_EMIT stateChanged();
     scheduler().schedule(kFeedbackLifetime, [self] {
         if (!self)
             return;
         self->m_savedFeedback = false;
-        emit self->stateChanged();
+        Q_EMIT self->stateChanged();
     });
-    emit saved(*outcome.stored);
+    Q_EMIT saved(*outcome.stored);
     if (self)
         finishSave();
 }
@@ -245,8 +245,8 @@ QCoro::Task<> ProfileEditPanel::runSave(ProfileSaveInput input)
 void ProfileEditPanel::finishSave()
 {
     m_isSaving = false;
-    emit stateChanged();
-    emit saveFinished();
+    Q_EMIT stateChanged();
+    Q_EMIT saveFinished();
 }
 
 } // namespace jukora::profiles

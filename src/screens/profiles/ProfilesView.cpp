@@ -40,8 +40,8 @@ void ProfilesView::setSettings(SettingsStore *settings)
     if (!m_settings.reset(settings))
         return;
     m_settings.connect(&SettingsStore::changed, &ProfilesView::rowsChanged);
-    emit settingsChanged();
-    emit rowsChanged();
+    Q_EMIT settingsChanged();
+    Q_EMIT rowsChanged();
 }
 
 void ProfilesView::setSession(live::EventSession *session)
@@ -53,8 +53,8 @@ void ProfilesView::setSession(live::EventSession *session)
     ProfileActions &saves = actions();
     disconnect(m_actionsFinished);
     m_actionsFinished = connect(&saves, &ProfileActions::finished, this, &ProfilesView::loadProfiles);
-    emit sessionChanged();
-    emit rowsChanged();
+    Q_EMIT sessionChanged();
+    Q_EMIT rowsChanged();
 }
 
 ProfilesCalls *ProfilesView::api() const
@@ -84,7 +84,7 @@ void ProfilesView::setShowDeleteConfirmation(bool value)
     if (m_showDeleteConfirmation == value)
         return;
     m_showDeleteConfirmation = value;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 QString ProfilesView::deleteMessage() const
@@ -141,7 +141,7 @@ void ProfilesView::loadProfiles()
 {
     m_isLoading = true;
     m_errorMessage.clear();
-    emit stateChanged();
+    Q_EMIT stateChanged();
     runLoad(++m_loadGeneration);
 }
 
@@ -152,7 +152,7 @@ QCoro::Task<> ProfilesView::runLoad(quint64 generation)
     if (!calls) {
         m_errorMessage = ui::notAvailableText();
         m_isLoading = false;
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     const ApiResult<QList<DJProfileEntry>> loaded = co_await calls->fetchProfiles();
@@ -165,8 +165,8 @@ QCoro::Task<> ProfilesView::runLoad(quint64 generation)
         m_errorMessage = loaded.failure().localizedDescription();
     }
     m_isLoading = false;
-    emit stateChanged();
-    emit rowsChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT rowsChanged();
     updateEditor();
 }
 
@@ -174,8 +174,8 @@ void ProfilesView::startNewProfile()
 {
     m_selectedProfileId.reset();
     m_isCreatingNew = true;
-    emit stateChanged();
-    emit rowsChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT rowsChanged();
     updateEditor();
 }
 
@@ -183,8 +183,8 @@ void ProfilesView::selectProfile(qint64 id)
 {
     m_isCreatingNew = false;
     m_selectedProfileId = id;
-    emit stateChanged();
-    emit rowsChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT rowsChanged();
     updateEditor();
 }
 
@@ -194,7 +194,7 @@ void ProfilesView::requestDelete(qint64 id)
         if (p.id == id) {
             m_deleteTarget = p;
             m_showDeleteConfirmation = true;
-            emit stateChanged();
+            Q_EMIT stateChanged();
             return;
         }
     }
@@ -203,14 +203,14 @@ void ProfilesView::requestDelete(qint64 id)
 void ProfilesView::confirmDelete()
 {
     m_showDeleteConfirmation = false;
-    emit stateChanged();
+    Q_EMIT stateChanged();
     if (!m_deleteTarget)
         return;
     const DJProfileEntry target = *m_deleteTarget;
     if (m_selectedProfileId == target.id) {
         m_selectedProfileId.reset();
-        emit stateChanged();
-        emit rowsChanged();
+        Q_EMIT stateChanged();
+        Q_EMIT rowsChanged();
         updateEditor();
     }
     runDelete(target);
@@ -222,7 +222,7 @@ QCoro::Task<> ProfilesView::runDelete(DJProfileEntry profile)
     ProfilesCalls *calls = api();
     if (!calls) {
         m_errorMessage = ui::notAvailableText();
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     const ApiStatus deleted = co_await calls->deleteProfile(profile.id);
@@ -230,11 +230,11 @@ QCoro::Task<> ProfilesView::runDelete(DJProfileEntry profile)
         co_return;
     if (!deleted) {
         m_errorMessage = deleted.failure().localizedDescription();
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     m_successMessage = localizedString(QStringLiteral("profiles_deleted")).arg(profile.profileName);
-    emit stateChanged();
+    Q_EMIT stateChanged();
     loadProfiles();
 }
 
@@ -243,30 +243,30 @@ void ProfilesView::profileCreated(const DJProfileEntry &stored)
     m_isCreatingNew = false;
     m_selectedProfileId = stored.id;
     m_successMessage = localizedString(QStringLiteral("profiles_created")).arg(stored.profileName);
-    emit stateChanged();
-    emit rowsChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT rowsChanged();
     updateEditor(); // the list the save's end reloads shows the new profile's editor
 }
 
 void ProfilesView::profileUpdated(const DJProfileEntry &stored)
 {
     m_successMessage = localizedString(QStringLiteral("profiles_updated")).arg(stored.profileName);
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void ProfilesView::cancelNewProfile()
 {
     m_isCreatingNew = false;
-    emit stateChanged();
-    emit rowsChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT rowsChanged();
     updateEditor();
 }
 
 void ProfilesView::closeProfileEditor()
 {
     m_selectedProfileId.reset();
-    emit stateChanged();
-    emit rowsChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT rowsChanged();
     updateEditor();
 }
 
@@ -276,7 +276,7 @@ void ProfilesView::updateEditor()
     if ((m_isCreatingNew || selectedProfile()) && !api()) {
         retireEditor();
         m_errorMessage = ui::notAvailableText();
-        emit stateChanged();
+        Q_EMIT stateChanged();
         return;
     }
     if (m_isCreatingNew) {
@@ -288,7 +288,7 @@ void ProfilesView::updateEditor()
         connect(editor, &ProfileEditPanel::cancelled, this, &ProfilesView::cancelNewProfile);
         m_editor = editor;
         m_editorIsNew = true;
-        emit editorChanged();
+        Q_EMIT editorChanged();
         return;
     }
     if (const std::optional<DJProfileEntry> selected = selectedProfile()) {
@@ -301,13 +301,13 @@ void ProfilesView::updateEditor()
         connect(editor, &ProfileEditPanel::cancelled, this, &ProfilesView::closeProfileEditor);
         m_editor = editor;
         m_editorIsNew = false;
-        emit editorChanged();
+        Q_EMIT editorChanged();
         return;
     }
     if (!m_editor)
         return;
     retireEditor();
-    emit editorChanged();
+    Q_EMIT editorChanged();
 }
 
 void ProfilesView::retireEditor()

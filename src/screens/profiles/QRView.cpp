@@ -53,7 +53,7 @@ void QRView::setSettings(SettingsStore *settings)
         return;
     m_settings = settings;
     m_code.setSettings(settings);
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 void QRView::setSession(live::EventSession *session)
@@ -62,7 +62,7 @@ void QRView::setSession(live::EventSession *session)
         return;
     m_session = session;
     m_code.setSession(session);
-    emit sessionChanged();
+    Q_EMIT sessionChanged();
 }
 
 QString QRView::eventName() const
@@ -95,7 +95,7 @@ void QRView::setPinRevealed(bool value)
     if (m_pinRevealed == value)
         return;
     m_pinRevealed = value;
-    emit profileChanged();
+    Q_EMIT profileChanged();
 }
 
 QString QRView::pinText() const
@@ -130,7 +130,7 @@ void QRView::loadActiveProfile()
     if (!profileId) {
         m_activeProfile.reset();
         m_pinRevealed = false;
-        emit profileChanged();
+        Q_EMIT profileChanged();
         return;
     }
     runProfileLoad(generation, *profileId);
@@ -158,7 +158,7 @@ QCoro::Task<> QRView::runProfileLoad(quint64 generation, qint64 profileId)
     if (!found || !m_activeProfile || found->djPin != m_activeProfile->djPin)
         m_pinRevealed = false;
     m_activeProfile = found;
-    emit profileChanged();
+    Q_EMIT profileChanged();
 }
 
 void QRView::copyLink()
@@ -173,7 +173,7 @@ void QRView::copyLink()
 void QRView::showConfirmation(const QString &text)
 {
     m_confirmation = text;
-    emit confirmationChanged();
+    Q_EMIT confirmationChanged();
     // Each confirmation ends only itself; a newer one keeps showing.
     const quint64 number = ++m_confirmationNumber;
     QPointer<QRView> self(this);
@@ -181,7 +181,7 @@ void QRView::showConfirmation(const QString &text)
         if (!self || number != self->m_confirmationNumber)
             return;
         self->m_confirmation.clear();
-        emit self->confirmationChanged();
+        Q_EMIT self->confirmationChanged();
     });
 }
 
@@ -196,7 +196,7 @@ void QRView::setSaveError(const QString &text)
     if (m_saveError == text)
         return;
     m_saveError = text;
-    emit saveErrorChanged();
+    Q_EMIT saveErrorChanged();
 }
 
 bool QRView::saveQRCodeTo(const QUrl &file)

@@ -56,8 +56,8 @@ void StatsView::setSettings(SettingsStore *settings)
     if (!m_settings.reset(settings))
         return;
     m_settings.connect(&SettingsStore::changed, &StatsView::liveChanged);
-    emit settingsChanged();
-    emit liveChanged();
+    Q_EMIT settingsChanged();
+    Q_EMIT liveChanged();
 }
 
 void StatsView::setSession(live::EventSession *session)
@@ -65,8 +65,8 @@ void StatsView::setSession(live::EventSession *session)
     if (!m_session.reset(session))
         return;
     m_session.connect(&live::EventSession::guestCountChanged, &StatsView::liveChanged);
-    emit sessionChanged();
-    emit liveChanged();
+    Q_EMIT sessionChanged();
+    Q_EMIT liveChanged();
 }
 
 void StatsView::setRequestStore(live::RequestStore *requestStore)
@@ -74,8 +74,8 @@ void StatsView::setRequestStore(live::RequestStore *requestStore)
     if (!m_requestStore.reset(requestStore))
         return;
     m_requestStore.connect(&live::RequestStore::requestsChanged, &StatsView::liveListsChanged);
-    emit requestStoreChanged();
-    emit liveChanged();
+    Q_EMIT requestStoreChanged();
+    Q_EMIT liveChanged();
 }
 
 void StatsView::setMessageStore(live::MessageStore *messageStore)
@@ -83,8 +83,8 @@ void StatsView::setMessageStore(live::MessageStore *messageStore)
     if (!m_messageStore.reset(messageStore))
         return;
     m_messageStore.connect(&live::MessageStore::messagesChanged, &StatsView::liveListsChanged);
-    emit messageStoreChanged();
-    emit liveChanged();
+    Q_EMIT messageStoreChanged();
+    Q_EMIT liveChanged();
 }
 
 QVariantList StatsView::tiles() const
@@ -163,7 +163,7 @@ QVariantList StatsView::topRequests() const
 
 void StatsView::liveListsChanged()
 {
-    emit liveChanged();
+    Q_EMIT liveChanged();
     // Before the screen's first load there is nothing to bring up to date.
     if (m_loadGeneration == 0)
         return;
@@ -178,7 +178,7 @@ void StatsView::reloadStats()
     m_reloadAfterLoad = false;
     m_isLoading = true;
     m_loadError.clear();
-    emit loadChanged();
+    Q_EMIT loadChanged();
     loadStats(++m_loadGeneration);
 }
 
@@ -189,7 +189,7 @@ QCoro::Task<> StatsView::loadStats(quint64 generation)
     if (!calls) {
         m_loadError = ui::notAvailableText();
         m_isLoading = false;
-        emit loadChanged();
+        Q_EMIT loadChanged();
         co_return;
     }
     const ApiResult<QList<SingleEventStats>> loaded = co_await calls->fetchDJStats();
@@ -206,8 +206,8 @@ QCoro::Task<> StatsView::loadStats(quint64 generation)
     }
     m_isLoading = false;
     m_hasFigures = true;
-    emit loadChanged();
-    emit liveChanged();
+    Q_EMIT loadChanged();
+    Q_EMIT liveChanged();
     // The lists changed while this load ran: its figures may predate them.
     if (m_reloadAfterLoad)
         reloadStats();
@@ -224,7 +224,7 @@ void StatsView::exportStatsCSV()
     // Named after the active event and today, the day of the figures.
     const QString name = m_session && m_session->event() ? m_session->event()->eventName : QString();
     m_pendingExportName = ui::proposedSaveName(ui::SavedThing::statistics, name, QDate::currentDate());
-    emit exportChanged();
+    Q_EMIT exportChanged();
 }
 
 bool StatsView::writeExport(const QUrl &file)
@@ -235,7 +235,7 @@ bool StatsView::writeExport(const QUrl &file)
     m_exportError = ok ? QString() : localizedString(QStringLiteral("stats_export_failed")).arg(error);
     m_exportConfirmation =
         ok ? ui::savedWhereText(target.path) : QString();
-    emit exportChanged();
+    Q_EMIT exportChanged();
     return ok;
 }
 

@@ -40,16 +40,16 @@ void WebConsoleView::setSettings(SettingsStore *settings)
     if (!m_settings.reset(settings))
         return;
     m_settings.connect(&SettingsStore::changed, &WebConsoleView::consoleChanged);
-    emit settingsChanged();
-    emit consoleChanged();
+    Q_EMIT settingsChanged();
+    Q_EMIT consoleChanged();
 }
 
 void WebConsoleView::setSession(live::EventSession *session)
 {
     if (!m_session.reset(session))
         return;
-    emit sessionChanged();
-    emit consoleChanged();
+    Q_EMIT sessionChanged();
+    Q_EMIT consoleChanged();
 }
 
 void WebConsoleView::setAuth(webservice::AuthStore *auth)
@@ -57,8 +57,8 @@ void WebConsoleView::setAuth(webservice::AuthStore *auth)
     if (m_auth == auth)
         return;
     m_auth = auth;
-    emit authChanged();
-    emit consoleChanged();
+    Q_EMIT authChanged();
+    Q_EMIT consoleChanged();
 }
 
 QUrl WebConsoleView::consoleURL() const
@@ -93,7 +93,7 @@ QCoro::Task<> WebConsoleView::runRefresh()
 {
     QPointer<WebConsoleView> self(this);
     m_isRefreshing = true;
-    emit refreshChanged();
+    Q_EMIT refreshChanged();
     if (m_session) {
         QPointer<live::EventSession> session = m_session.get();
         co_await session->refreshAll();
@@ -102,7 +102,7 @@ QCoro::Task<> WebConsoleView::runRefresh()
         co_return;
     m_isRefreshing = false;
     m_lastRefresh = m_clock();
-    emit refreshChanged();
+    Q_EMIT refreshChanged();
 }
 
 } // namespace jukora::profiles

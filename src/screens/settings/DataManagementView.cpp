@@ -42,7 +42,7 @@ void DataManagementView::setSettings(SettingsStore *settings)
     if (m_settings == settings)
         return;
     m_settings = settings;
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 webservice::APIClient *DataManagementView::client() const
@@ -71,7 +71,7 @@ void DataManagementView::sendSourceOTP()
 {
     m_otpSending = true;
     m_migrationResult.reset();
-    emit changed();
+    Q_EMIT changed();
     sendSourceOTPTask(m_sourceEmail);
 }
 
@@ -83,7 +83,7 @@ QCoro::Task<> DataManagementView::sendSourceOTPTask(QString email)
         m_migrationResult = ui::notAvailableText();
         m_migrationSuccess = false;
         m_otpSending = false;
-        emit changed();
+        Q_EMIT changed();
         co_return;
     }
     const webservice::ApiStatus sent = co_await api->sendSourceOTP(email);
@@ -96,7 +96,7 @@ QCoro::Task<> DataManagementView::sendSourceOTPTask(QString email)
         m_migrationSuccess = false;
     }
     m_otpSending = false;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void DataManagementView::chooseOtherAccount()
@@ -105,14 +105,14 @@ void DataManagementView::chooseOtherAccount()
     m_otpCode.clear();
     m_otpSent = false;
     m_migrationResult.reset();
-    emit changed();
+    Q_EMIT changed();
 }
 
 void DataManagementView::startMigration()
 {
     m_isMigrating = true;
     m_migrationResult.reset();
-    emit changed();
+    Q_EMIT changed();
     migrationTask(m_sourceEmail, m_otpCode, m_migrationMode);
 }
 
@@ -124,7 +124,7 @@ QCoro::Task<> DataManagementView::migrationTask(QString email, QString code, Mig
         m_migrationResult = ui::notAvailableText();
         m_migrationSuccess = false;
         m_isMigrating = false;
-        emit changed();
+        Q_EMIT changed();
         co_return;
     }
     const webservice::ApiResult<MigrationResponse> reply = co_await api->importFromEmail(email, code, mode);
@@ -141,11 +141,11 @@ QCoro::Task<> DataManagementView::migrationTask(QString email, QString code, Mig
     } else {
         m_migrationResult = localizedString(QStringLiteral("data_migration_done")) + reply->message.value_or(QString());
         m_migrationSuccess = true;
-        emit changed();
+        Q_EMIT changed();
         co_await loadBackups();
         co_return;
     }
-    emit changed();
+    Q_EMIT changed();
 }
 
 // ---- Backups ----------------------------------------------------------------------------
@@ -176,7 +176,7 @@ QCoro::Task<> DataManagementView::loadBackups()
     if (!api)
         co_return; // the list stays as it is (logged)
     m_isLoadingBackups = true;
-    emit changed();
+    Q_EMIT changed();
     const webservice::ApiResult<BackupListResponse> reply = co_await api->fetchBackups();
     if (!self)
         co_return;
@@ -185,14 +185,14 @@ QCoro::Task<> DataManagementView::loadBackups()
         m_maxBackups = reply->maxBackups;
     }
     m_isLoadingBackups = false;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void DataManagementView::createNewBackup()
 {
     m_isCreatingBackup = true;
     m_backupResult.reset();
-    emit changed();
+    Q_EMIT changed();
     createBackupTask();
 }
 
@@ -204,7 +204,7 @@ QCoro::Task<> DataManagementView::createBackupTask()
         m_backupResult = ui::notAvailableText();
         m_backupSuccess = false;
         m_isCreatingBackup = false;
-        emit changed();
+        Q_EMIT changed();
         co_return;
     }
     const webservice::ApiResult<BackupCreateResponse> reply = co_await api->createBackup();
@@ -214,14 +214,14 @@ QCoro::Task<> DataManagementView::createBackupTask()
     if (reply && reply->success) {
         m_backupResult = localizedString(QStringLiteral("data_backup_created"));
         m_backupSuccess = true;
-        emit changed();
+        Q_EMIT changed();
         co_await loadBackups();
         co_return;
     }
     m_backupResult = localizedString(QStringLiteral("data_error_reason"))
         + (reply ? localizedString(QStringLiteral("data_backup_not_created")) : reply.failure().localizedDescription());
     m_backupSuccess = false;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void DataManagementView::requestRestore(qint64 backupId)
@@ -231,7 +231,7 @@ void DataManagementView::requestRestore(qint64 backupId)
     m_restoreOtpSent = false;
     m_restoreResult.reset();
     ++m_restorePanelGeneration;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void DataManagementView::sendRestoreOTP()
@@ -240,7 +240,7 @@ void DataManagementView::sendRestoreOTP()
         return;
     m_restoreOtpSending = true;
     m_restoreResult.reset();
-    emit changed();
+    Q_EMIT changed();
     sendRestoreOTPTask(*m_restoreTargetId);
 }
 
@@ -253,7 +253,7 @@ QCoro::Task<> DataManagementView::sendRestoreOTPTask(qint64 target)
         m_restoreResult = localizedString(QStringLiteral("data_email_missing_sign_in"));
         m_restoreSuccess = false;
         m_restoreOtpSending = false;
-        emit changed();
+        Q_EMIT changed();
         co_return;
     }
     webservice::APIClient *api = client();
@@ -261,7 +261,7 @@ QCoro::Task<> DataManagementView::sendRestoreOTPTask(qint64 target)
         m_restoreResult = ui::notAvailableText();
         m_restoreSuccess = false;
         m_restoreOtpSending = false;
-        emit changed();
+        Q_EMIT changed();
         co_return;
     }
     const webservice::ApiResult<bool> sent = co_await api->postEmailWithoutAuth(QStringLiteral("/api/auth/otp/send"), email);
@@ -277,14 +277,14 @@ QCoro::Task<> DataManagementView::sendRestoreOTPTask(qint64 target)
             m_restoreSuccess = false;
         }
     }
-    emit changed();
+    Q_EMIT changed();
 }
 
 void DataManagementView::confirmRestore(qint64 backupId)
 {
     m_isRestoring = true;
     m_restoreResult.reset();
-    emit changed();
+    Q_EMIT changed();
     restoreTask(backupId, m_restoreOtpCode);
 }
 
@@ -297,7 +297,7 @@ QCoro::Task<> DataManagementView::restoreTask(qint64 backupId, QString code)
         m_restoreResult = ui::notAvailableText();
         m_restoreSuccess = false;
         m_isRestoring = false;
-        emit changed();
+        Q_EMIT changed();
         co_return;
     }
     const webservice::ApiResult<GenericSuccessResponse> reply
@@ -313,7 +313,7 @@ QCoro::Task<> DataManagementView::restoreTask(qint64 backupId, QString code)
         // The panel closes with the success; the section says it.
         m_backupResult = localizedString(QStringLiteral("data_backup_restored"));
         m_backupSuccess = true;
-        emit changed();
+        Q_EMIT changed();
         co_await loadBackups();
         co_return;
     }
@@ -323,7 +323,7 @@ QCoro::Task<> DataManagementView::restoreTask(qint64 backupId, QString code)
                      : reply.failure().localizedDescription());
         m_restoreSuccess = false;
     }
-    emit changed();
+    Q_EMIT changed();
 }
 
 void DataManagementView::cancelRestore()
@@ -333,7 +333,7 @@ void DataManagementView::cancelRestore()
     m_restoreOtpSent = false;
     m_restoreResult.reset();
     ++m_restorePanelGeneration;
-    emit changed();
+    Q_EMIT changed();
 }
 
 // ---- Reset ------------------------------------------------------------------------------
@@ -352,7 +352,7 @@ void DataManagementView::sendResetOTP()
 {
     m_resetOtpSending = true;
     m_resetResult.reset();
-    emit changed();
+    Q_EMIT changed();
     sendResetOTPTask();
 }
 
@@ -364,7 +364,7 @@ QCoro::Task<> DataManagementView::sendResetOTPTask()
         m_resetResult = localizedString(QStringLiteral("data_email_missing"));
         m_resetSuccess = false;
         m_resetOtpSending = false;
-        emit changed();
+        Q_EMIT changed();
         co_return;
     }
     webservice::APIClient *api = client();
@@ -372,7 +372,7 @@ QCoro::Task<> DataManagementView::sendResetOTPTask()
         m_resetResult = ui::notAvailableText();
         m_resetSuccess = false;
         m_resetOtpSending = false;
-        emit changed();
+        Q_EMIT changed();
         co_return;
     }
     const webservice::ApiResult<bool> sent = co_await api->postEmailWithoutAuth(QStringLiteral("/api/auth/otp/send"), email);
@@ -385,14 +385,14 @@ QCoro::Task<> DataManagementView::sendResetOTPTask()
         m_resetSuccess = false;
     }
     m_resetOtpSending = false;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void DataManagementView::performReset()
 {
     m_isResetting = true;
     m_resetResult.reset();
-    emit changed();
+    Q_EMIT changed();
     resetTask(m_resetOtpCode);
 }
 
@@ -404,7 +404,7 @@ QCoro::Task<> DataManagementView::resetTask(QString code)
         m_resetResult = ui::notAvailableText();
         m_resetSuccess = false;
         m_isResetting = false;
-        emit changed();
+        Q_EMIT changed();
         co_return;
     }
     const webservice::ApiStatus done = co_await api->resetAccount(code);
@@ -417,13 +417,13 @@ QCoro::Task<> DataManagementView::resetTask(QString code)
         m_showResetConfirm = false;
         m_resetOtpSent = false;
         m_resetOtpCode.clear();
-        emit changed();
+        Q_EMIT changed();
         co_await loadBackups();
         co_return;
     }
     m_resetResult = localizedString(QStringLiteral("data_error_reason")) + done.failure().localizedDescription();
     m_resetSuccess = false;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void DataManagementView::cancelReset()
@@ -432,7 +432,7 @@ void DataManagementView::cancelReset()
     m_resetOtpSent = false;
     m_resetOtpCode.clear();
     m_resetResult.reset();
-    emit changed();
+    Q_EMIT changed();
 }
 
 } // namespace jukora::settings

@@ -164,7 +164,7 @@ private:
     void assign(T &field, const T &value)
     {
         if (changeField(field, value))
-            emit changed();
+            Q_EMIT changed();
     }
     // The handed-in client; nullptr (logged) when none was.
     webservice::APIClient *client() const;

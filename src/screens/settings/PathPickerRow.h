@@ -73,7 +73,7 @@ public:
     bool showsCurrentPath() const;
     bool showsStaleWarning() const { return m_bookmarkValid == 0; }
 
-    Q_INVOKABLE void pick() { emit pickRequested(); }
+    Q_INVOKABLE void pick() { Q_EMIT pickRequested(); }
 
 Q_SIGNALS:
     void changed();
@@ -84,7 +84,7 @@ private:
     void assign(T &field, const T &value)
     {
         if (changeField(field, value))
-            emit changed();
+            Q_EMIT changed();
     }
     std::optional<bool> validity() const;
     std::optional<QString> currentPath() const;

@@ -31,7 +31,7 @@ void RekordboxKeyView::setSettings(SettingsView *settings)
     if (m_settings == settings)
         return;
     m_settings = settings;
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 void RekordboxKeyView::setKey(const QString &key)
@@ -40,7 +40,7 @@ void RekordboxKeyView::setKey(const QString &key)
         return;
     m_stored.edited(); // a load still on its way no longer lands
     m_key = key;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void RekordboxKeyView::setRevealed(bool revealed)
@@ -48,7 +48,7 @@ void RekordboxKeyView::setRevealed(bool revealed)
     if (revealed == m_revealed)
         return;
     m_revealed = revealed;
-    emit changed();
+    Q_EMIT changed();
 }
 
 platform::SecretBackend &RekordboxKeyView::backend() const
@@ -95,13 +95,13 @@ void RekordboxKeyView::showStatus(QString text, bool success)
 {
     m_status = std::move(text);
     m_statusSuccess = success;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void RekordboxKeyView::endBusy()
 {
     --m_busy;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void RekordboxKeyView::appeared()
@@ -110,7 +110,7 @@ void RekordboxKeyView::appeared()
     const bool needed = database.isEmpty() || !QFile::exists(database) || isEncryptedDatabase(database);
     if (needed != m_keyNeeded) {
         m_keyNeeded = needed;
-        emit changed();
+        Q_EMIT changed();
     }
     readAgain();
 }
@@ -131,7 +131,7 @@ QCoro::Task<> RekordboxKeyView::loadKey(QPointer<RekordboxKeyView> self, platfor
     const platform::SecretText text {stored.outcome, QString::fromUtf8(stored.data)};
     if (const std::optional<QString> key = self->m_stored.land(edit, text)) {
         self->m_key = *key;
-        emit self->changed();
+        Q_EMIT self->changed();
     }
 }
 

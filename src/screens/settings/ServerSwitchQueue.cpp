@@ -30,7 +30,7 @@ void ServerSwitchQueue::request(webservice::AuthStore *auth)
 {
     m_auth = auth;
     ++m_pending;
-    emit changed();
+    Q_EMIT changed();
     if (!m_running)
         runAll(); // a request made while one runs is run after it
 }
@@ -44,7 +44,7 @@ QCoro::Task<> ServerSwitchQueue::runAll()
         if (!self)
             co_return;
         --m_pending;
-        emit changed();
+        Q_EMIT changed();
     }
     if (self)
         m_running = false;

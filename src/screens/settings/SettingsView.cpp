@@ -90,8 +90,8 @@ void SettingsView::setSettings(SettingsStore *settings)
         return;
     m_settings.connect(&SettingsStore::changed, &SettingsView::changed);
     followSwitches();
-    emit settingsChanged();
-    emit changed();
+    Q_EMIT settingsChanged();
+    Q_EMIT changed();
 }
 
 void SettingsView::setSession(live::EventSession *session)
@@ -99,8 +99,8 @@ void SettingsView::setSession(live::EventSession *session)
     if (!m_session.reset(session))
         return;
     followSwitches();
-    emit sessionChanged();
-    emit changed();
+    Q_EMIT sessionChanged();
+    Q_EMIT changed();
 }
 
 void SettingsView::followSwitches()
@@ -119,14 +119,14 @@ void SettingsView::setDjSoftware(live::DJSoftwareManagerApi *djSoftware)
     if (m_djSoftware == djSoftware)
         return;
     m_djSoftware = djSoftware;
-    emit djSoftwareChanged();
+    Q_EMIT djSoftwareChanged();
 }
 
 void SettingsView::setNavigation(live::NavigationState *navigation)
 {
     if (!m_navigation.reset(navigation))
         return;
-    emit navigationChanged();
+    Q_EMIT navigationChanged();
 }
 
 bool SettingsView::isReAuthenticating() const
@@ -143,8 +143,8 @@ void SettingsView::setAuth(webservice::AuthStore *auth)
     m_auth = auth;
     if (m_auth)
         connect(m_auth, &webservice::AuthStore::userRoleChanged, this, &SettingsView::changed);
-    emit authChanged();
-    emit changed();
+    Q_EMIT authChanged();
+    Q_EMIT changed();
 }
 
 void SettingsView::setHelp(HelpActions *help)
@@ -152,7 +152,7 @@ void SettingsView::setHelp(HelpActions *help)
     if (m_help == help)
         return;
     m_help = help;
-    emit helpChanged();
+    Q_EMIT helpChanged();
 }
 
 void SettingsView::setPaneOpener(PaneOpener opener, bool available)
@@ -229,7 +229,7 @@ void SettingsView::loadFromStore()
     m_appearanceMode = s.appearanceMode;
     m_language = s.language;
     m_spotifyClientId = s.spotifyClientId;
-    emit changed();
+    Q_EMIT changed();
     // The secret lives in the secret store; an older one still in the record
     // moves there now. The store may wait for an unlock prompt: the screen
     // goes on meanwhile and may be gone when it answers.
@@ -252,7 +252,7 @@ QCoro::Task<> SettingsView::loadSecret(QPointer<SettingsView> self, matching::St
     // said so, and saving the empty field removes nothing.
     if (const std::optional<QString> shown = self->m_spotifySecret.land(edit, secret)) {
         self->m_spotifyClientSecret = *shown;
-        emit self->changed();
+        Q_EMIT self->changed();
     }
 }
 
@@ -263,7 +263,7 @@ void SettingsView::save()
     ++m_saves; // an earlier save still waiting for the secret store no longer reports
     m_isSaving = true;
     m_saveResult.reset();
-    emit changed();
+    Q_EMIT changed();
 
     // Spaces and tabs go; line breaks stay.
     const QString clientId = trimmedOfSpacesAndTabs(m_spotifyClientId);
@@ -342,7 +342,7 @@ void SettingsView::finishSave(bool recordStored, bool secretStored)
         m_saveResultSuccess = false;
     }
     m_isSaving = false;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void SettingsView::setQuickTipsByUser(bool enabled)

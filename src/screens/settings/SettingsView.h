@@ -371,7 +371,7 @@ private:
     void assign(T &field, const T &value)
     {
         if (changeField(field, value))
-            emit changed();
+            Q_EMIT changed();
     }
     // Shows and stores one switch; a store that refuses it shows the stored value again.
     void applySwitch(bool &field, bool value, bool AppSettings::*stored);

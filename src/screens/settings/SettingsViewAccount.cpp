@@ -58,7 +58,7 @@ QCoro::Task<> SettingsView::fetchAccountEmail()
     if (!self || !profile)
         co_return;
     m_djEmail = profile->email;
-    emit changed();
+    Q_EMIT changed();
     const QString email = profile->email.value_or(QString());
     if (!email.isEmpty() && m_settings && m_settings->current().djEmail.isEmpty())
         m_settings->update([email](AppSettings &s) { s.djEmail = email; });
@@ -214,7 +214,7 @@ void SettingsView::testConnection()
 {
     m_isTesting = true;
     m_connectionTestResult.reset();
-    emit changed();
+    Q_EMIT changed();
     [](QPointer<SettingsView> self) -> QCoro::Task<> {
         if (self)
             co_await self->runConnectionTest();
@@ -230,7 +230,7 @@ QCoro::Task<> SettingsView::runConnectionTest()
         m_connectionTestResult = ui::notAvailableText();
         m_connectionTestSuccess = false;
         m_isTesting = false;
-        emit changed();
+        Q_EMIT changed();
         co_return;
     }
     const webservice::ApiResult<bool> healthy = co_await given->checkHealth();
@@ -251,7 +251,7 @@ QCoro::Task<> SettingsView::runConnectionTest()
         m_connectionTestSuccess = false;
     }
     m_isTesting = false;
-    emit changed();
+    Q_EMIT changed();
 }
 
 // ---- Web console, account, about ------------------------------------------------------

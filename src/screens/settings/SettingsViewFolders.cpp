@@ -118,7 +118,7 @@ void SettingsView::detectFolders()
         folderState(Folder::virtualDJ).autoDetectedPath = virtualDJ;
     for (FolderState &folder : m_folders)
         folder.bookmarkValid = bookmarkValidity(folder.bookmark);
-    emit changed();
+    Q_EMIT changed();
 }
 
 QVariantList SettingsView::folderRows() const
@@ -165,7 +165,7 @@ void SettingsView::pickFolder(int row)
     if (row < 0 || row >= kFolderCount || !m_settings)
         return;
     const FolderPrompt prompt = folderPrompt(Folder(row));
-    emit folderPickRequested(row, prompt.title, prompt.acceptLabel, prompt.currentFolder);
+    Q_EMIT folderPickRequested(row, prompt.title, prompt.acceptLabel, prompt.currentFolder);
 }
 
 void SettingsView::folderChosen(int row, const QUrl &url)
@@ -213,7 +213,7 @@ void SettingsView::saveFolderSelection(Folder which, const QString &chosenPath)
     if (!stored) {
         m_saveResult = localizedString(QStringLiteral("settings_save_failed"), m_settings->preferences());
         m_saveResultSuccess = false;
-        emit changed();
+        Q_EMIT changed();
         return;
     }
     FolderState &state = folderState(which);
@@ -221,12 +221,12 @@ void SettingsView::saveFolderSelection(Folder which, const QString &chosenPath)
     state.bookmark = bookmark;
     state.bookmarkValid = !bookmark.isEmpty();
     state.savedConfirm = !bookmark.isEmpty();
-    emit changed();
+    Q_EMIT changed();
     if (state.savedConfirm) {
         // Every pick ends its own confirmation; a second pick is not waited for.
         QTimer::singleShot(kSavedConfirmMs, this, [this, which] {
             folderState(which).savedConfirm = false;
-            emit changed();
+            Q_EMIT changed();
         });
     }
 }
@@ -266,7 +266,7 @@ void SettingsView::testRekordbox()
     m_rekordboxTestSuccess = false;
     if (!canTestRekordbox()) {
         m_rekordboxStatus = localizedString(QStringLiteral("settings_no_rekordbox_folder"), preferences);
-        emit changed();
+        Q_EMIT changed();
         return;
     }
     const auto dbUrl = platform::FolderAccess::resolve(folder(Folder::rekordboxDb).bookmark);
@@ -276,10 +276,10 @@ void SettingsView::testRekordbox()
     const QString databasePath = masterDatabasePath(dbFolder);
     if (databasePath.isEmpty()) {
         m_rekordboxStatus = localizedString(QStringLiteral("settings_masterdb_not_found"), preferences).arg(dbFolder);
-        emit changed();
+        Q_EMIT changed();
         return;
     }
-    emit changed();
+    Q_EMIT changed();
     [](QPointer<SettingsView> self, QString database, QString support) -> QCoro::Task<> {
         if (self)
             co_await self->runRekordboxTest(database, support);
@@ -316,14 +316,14 @@ QCoro::Task<> SettingsView::runRekordboxTest(QString masterDbPath, QString appSu
         m_rekordboxStatus = status;
         m_rekordboxTestSuccess = true;
     }
-    emit changed();
+    Q_EMIT changed();
 }
 
 void SettingsView::testVirtualDJ()
 {
     m_virtualDJTestResult.reset();
     m_virtualDJTestSuccess = false;
-    emit changed();
+    Q_EMIT changed();
     [](QPointer<SettingsView> self) -> QCoro::Task<> {
         if (self)
             co_await self->runVirtualDJTest();
@@ -349,7 +349,7 @@ QCoro::Task<> SettingsView::runVirtualDJTest()
                                                       : QStringLiteral("settings_virtualdj_not_running"),
                                             preferences);
     m_virtualDJTestSuccess = available;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void SettingsView::refreshBridgeStatuses()
@@ -360,7 +360,7 @@ void SettingsView::refreshBridgeStatuses()
     [](QPointer<SettingsView> self, live::DJSoftwareManagerApi *manager, AppSettings settings) -> QCoro::Task<> {
         co_await manager->refreshBridgeStatuses(settings);
         if (self)
-            emit self->changed();
+            Q_EMIT self->changed();
     }(QPointer<SettingsView>(this), m_djSoftware, m_settings->current());
 }
 

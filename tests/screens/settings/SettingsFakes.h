@@ -77,13 +77,13 @@ public:
     {
         calls << QStringLiteral("load");
         demo = true;
-        emit isDemoActiveChanged();
+        Q_EMIT isDemoActiveChanged();
     }
     void clearDemoData() override
     {
         calls << QStringLiteral("clear");
         demo = false;
-        emit isDemoActiveChanged();
+        Q_EMIT isDemoActiveChanged();
     }
 };
 

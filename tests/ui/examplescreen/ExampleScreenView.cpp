@@ -12,7 +12,7 @@ void ExampleScreenView::setEmoji(const QString &value)
     if (m_emoji == value)
         return;
     m_emoji = value;
-    emit emojiChanged();
+    Q_EMIT emojiChanged();
 }
 
 } // namespace jukora::examplescreen
