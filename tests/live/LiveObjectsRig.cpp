@@ -102,77 +102,60 @@ CDJLibraryManagerApi *LiveObjectsRig::cdjLibraryManager()
     return m_given.cdjLibrary ? m_given.cdjLibrary : static_cast<CDJLibraryManagerApi *>(&cdj);
 }
 
+QList<std::pair<QString, QVariant>> LiveObjectsRig::liveObjects()
+{
+    return {
+        {QStringLiteral("settings"), QVariant::fromValue(settings.get())},
+        {QStringLiteral("session"), QVariant::fromValue(session.get())},
+        {QStringLiteral("requests"), QVariant::fromValue(requests.get())},
+        {QStringLiteral("messages"), QVariant::fromValue(messages.get())},
+        {QStringLiteral("deck"), QVariant::fromValue(deck.get())},
+        {QStringLiteral("overlayFeed"), QVariant::fromValue(overlayFeed.get())},
+        {QStringLiteral("navigation"), QVariant::fromValue(navigation.get())},
+        {QStringLiteral("requestStore"), QVariant::fromValue(requestStore.get())},
+        {QStringLiteral("messageStore"), QVariant::fromValue(messageStore.get())},
+        {QStringLiteral("webSocket"), QVariant::fromValue(webSocket.get())},
+        {QStringLiteral("djManager"), QVariant::fromValue(djSoftwareManager())},
+    };
+}
+
 QQmlPropertyMap *LiveObjectsRig::qmlStore()
 {
     if (!m_qmlStore)
         m_qmlStore = std::make_unique<QQmlPropertyMap>();
-    const std::pair<const char *, QVariant> objects[] = {
-        {"settingsStore", QVariant::fromValue(settings.get())},
-        {"session", QVariant::fromValue(session.get())},
-        {"requests", QVariant::fromValue(requests.get())},
-        {"messages", QVariant::fromValue(messages.get())},
-        {"deck", QVariant::fromValue(deck.get())},
-        {"overlayFeed", QVariant::fromValue(overlayFeed.get())},
-        {"navigation", QVariant::fromValue(navigation.get())},
-        {"requestStore", QVariant::fromValue(requestStore.get())},
-        {"messageStore", QVariant::fromValue(messageStore.get())},
-        {"webSocket", QVariant::fromValue(webSocket.get())},
-        {"djManager", QVariant::fromValue(djSoftwareManager())},
-        {"cdjLibrary", QVariant::fromValue(cdjLibraryManager())},
-        {"overlayServer", QVariant::fromValue(static_cast<OverlayServerApi *>(&overlay))},
-    };
-    for (const auto &[name, object] : objects)
-        m_qmlStore->insert(QString::fromLatin1(name), object);
+    for (const auto &[name, object] : liveObjects())
+        m_qmlStore->insert(name == QLatin1String("settings") ? QStringLiteral("settingsStore") : name, object);
+    m_qmlStore->insert(QStringLiteral("cdjLibrary"), QVariant::fromValue(cdjLibraryManager()));
+    m_qmlStore->insert(QStringLiteral("overlayServer"), QVariant::fromValue(static_cast<OverlayServerApi *>(&overlay)));
     return m_qmlStore.get();
 }
 
 QVariantMap LiveObjectsRig::layoutObjects(std::initializer_list<const char *> names, QVariantMap more)
 {
-    const std::pair<const char *, QVariant> objects[] = {
-        {"settings", QVariant::fromValue(settings.get())},
-        {"session", QVariant::fromValue(session.get())},
-        {"requests", QVariant::fromValue(requests.get())},
-        {"messages", QVariant::fromValue(messages.get())},
-        {"deck", QVariant::fromValue(deck.get())},
-        {"overlayFeed", QVariant::fromValue(overlayFeed.get())},
-        {"navigation", QVariant::fromValue(navigation.get())},
-        {"requestStore", QVariant::fromValue(requestStore.get())},
-        {"messageStore", QVariant::fromValue(messageStore.get())},
-        {"webSocket", QVariant::fromValue(webSocket.get())},
-        {"djManager", QVariant::fromValue(djSoftwareManager())},
-    };
+    const QList<std::pair<QString, QVariant>> objects = liveObjects();
     for (const char *name : names) {
-        const auto found = std::find_if(std::begin(objects), std::end(objects),
-                                        [name](const auto &object) { return qstrcmp(object.first, name) == 0; });
-        if (found == std::end(objects)) {
+        const auto found = std::find_if(objects.cbegin(), objects.cend(),
+                                        [name](const auto &object) { return object.first == QLatin1String(name); });
+        if (found == objects.cend()) {
             ADD_FAILURE() << "no live object named " << name;
             continue;
         }
-        more.insert(QString::fromLatin1(name), found->second);
+        more.insert(found->first, found->second);
     }
     return more;
 }
 
 void LiveObjectsRig::handTo(QObject &view, DJSoftwareManagerApi *djSoftware)
 {
-    const std::pair<const char *, QVariant> objects[] = {
-        {"settings", QVariant::fromValue(settings.get())},
-        {"session", QVariant::fromValue(session.get())},
-        {"eventSession", QVariant::fromValue(session.get())},
-        {"requests", QVariant::fromValue(requests.get())},
-        {"messages", QVariant::fromValue(messages.get())},
-        {"deck", QVariant::fromValue(deck.get())},
-        {"overlayFeed", QVariant::fromValue(overlayFeed.get())},
-        {"navigation", QVariant::fromValue(navigation.get())},
-        {"requestStore", QVariant::fromValue(requestStore.get())},
-        {"messageStore", QVariant::fromValue(messageStore.get())},
-        {"webSocket", QVariant::fromValue(webSocket.get())},
-        {"djSoftware", QVariant::fromValue(djSoftware ? djSoftware : djSoftwareManager())},
-        {"cdjLibrary", QVariant::fromValue(cdjLibraryManager())},
-    };
-    for (const auto &[name, object] : objects) {
-        if (view.metaObject()->indexOfProperty(name) >= 0) {
-            EXPECT_TRUE(view.setProperty(name, object)) << name;
+    QList<std::pair<QString, QVariant>> objects = liveObjects();
+    objects.removeLast(); // djManager: a view names it djSoftware
+    objects.insert(2, {QStringLiteral("eventSession"), QVariant::fromValue(session.get())});
+    objects.append({QStringLiteral("djSoftware"), QVariant::fromValue(djSoftware ? djSoftware : djSoftwareManager())});
+    objects.append({QStringLiteral("cdjLibrary"), QVariant::fromValue(cdjLibraryManager())});
+    for (const auto &[key, object] : objects) {
+        const QByteArray name = key.toLatin1();
+        if (view.metaObject()->indexOfProperty(name.constData()) >= 0) {
+            EXPECT_TRUE(view.setProperty(name.constData(), object)) << name.constData();
         }
     }
 }

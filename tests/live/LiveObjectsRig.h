@@ -139,6 +139,8 @@ public:
     void drop();
 
 private:
+    // The objects under the names a layout declares them by, djManager last.
+    QList<std::pair<QString, QVariant>> liveObjects();
     // The DJ programs' manager and the players' library the objects call.
     DJSoftwareManagerApi *djSoftwareManager();
     CDJLibraryManagerApi *cdjLibraryManager();

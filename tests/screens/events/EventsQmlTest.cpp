@@ -156,9 +156,11 @@ TEST(EventsQml, TheQRSheetsSaveConfirmationMovesNoButton)
     saveSummerAndWinter();
     FakeEventManagementCalls api;
     api.events = notSignedIn;
-    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
-                                    {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}, QSize(1200, 800));
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}),
+        QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);

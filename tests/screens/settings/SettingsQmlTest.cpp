@@ -36,6 +36,16 @@ QQuickItem *pickerItemNamed(QQuickItem *root, const QString &name)
     }
     return nullptr;
 }
+// What the shell hands the settings screen.
+QVariantMap settingsObjects(SettingsRig &rig)
+{
+    return rig.layoutObjects(
+        {"settings", "session", "navigation", "djManager"},
+        {{QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))},
+         {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())},
+         {QStringLiteral("streamingSecrets"), QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared())},
+         {QStringLiteral("spotify"), QVariant::fromValue<QObject *>(&matching::SpotifyService::shared())}});
+}
 } // namespace
 
 TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
@@ -46,16 +56,8 @@ TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
     rig.make(s);
     rig.dj.playlist = QStringLiteral("Jukora Event");
 
-    jukora::test::QmlScreen screen(
-        QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
-        rig.layoutObjects(
-            {"settings", "session", "navigation", "djManager"},
-            {{QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))},
-             {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())},
-             {QStringLiteral("streamingSecrets"),
-              QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared())},
-             {QStringLiteral("spotify"), QVariant::fromValue<QObject *>(&matching::SpotifyService::shared())}}),
-        QSize(1000, 800));
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
+                                   settingsObjects(rig), QSize(1000, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<SettingsView>();
     ASSERT_TRUE(view);
@@ -122,16 +124,8 @@ TEST(SettingsQml, AppearanceAndLanguagePickersShowTheChoiceInTheAccent)
     s.appearanceMode = AppearanceMode::light;
     s.language = QStringLiteral("en");
     rig.make(s);
-    jukora::test::QmlScreen screen(
-        QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
-        rig.layoutObjects(
-            {"settings", "session", "navigation", "djManager"},
-            {{QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))},
-             {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())},
-             {QStringLiteral("streamingSecrets"),
-              QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared())},
-             {QStringLiteral("spotify"), QVariant::fromValue<QObject *>(&matching::SpotifyService::shared())}}),
-        QSize(1000, 800));
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
+                                   settingsObjects(rig), QSize(1000, 800));
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);
     ASSERT_TRUE(screen.waitExposed());
