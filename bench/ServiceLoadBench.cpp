@@ -1211,6 +1211,19 @@ Replies takeResponses(QByteArray &buffer, std::map<int, int> &statuses)
     return out;
 }
 
+// Drops the upgrade answer's head from the front of `buffer` once it is
+// whole; false while it is still coming.
+bool pastUpgrade(QByteArray &buffer, bool &upgraded)
+{
+    if (upgraded)
+        return true;
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return false;
+    buffer.remove(0, end + 4);
+    upgraded = true;
+    return true;
+}
 
 // One whole server frame (opcode, payload) from the front of `buffer`.
 std::optional<std::pair<int, QByteArray>> takeFrame(QByteArray &buffer)
@@ -1445,13 +1458,8 @@ private:
         });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, upgraded] {
             *buffer += socket->readAll();
-            if (!*upgraded) {
-                const qsizetype end = buffer->indexOf("\r\n\r\n");
-                if (end < 0)
-                    return;
-                buffer->remove(0, end + 4);
-                *upgraded = true;
-            }
+            if (!pastUpgrade(*buffer, *upgraded))
+                return;
             while (const auto frame = takeFrame(*buffer)) {
                 const double at = nowMs();
                 const QByteArray &text = frame->second;
@@ -1805,13 +1813,8 @@ private:
         });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, upgraded, device, joined] {
             *buffer += socket->readAll();
-            if (!*upgraded) {
-                const qsizetype end = buffer->indexOf("\r\n\r\n");
-                if (end < 0)
-                    return;
-                buffer->remove(0, end + 4);
-                *upgraded = true;
-            }
+            if (!pastUpgrade(*buffer, *upgraded))
+                return;
             while (const auto frame = takeFrame(*buffer)) {
                 const QByteArray &text = frame->second;
                 if (frame->first == 0x9) {

@@ -147,17 +147,23 @@ QVariantMap LiveObjectsRig::layoutObjects(std::initializer_list<const char *> na
 
 void LiveObjectsRig::handTo(QObject &view, DJSoftwareManagerApi *djSoftware)
 {
-    QList<std::pair<QString, QVariant>> objects = liveObjects();
-    objects.removeLast(); // djManager: a view names it djSoftware
-    objects.insert(2, {QStringLiteral("eventSession"), QVariant::fromValue(session.get())});
-    objects.append({QStringLiteral("djSoftware"), QVariant::fromValue(djSoftware ? djSoftware : djSoftwareManager())});
-    objects.append({QStringLiteral("cdjLibrary"), QVariant::fromValue(cdjLibraryManager())});
-    for (const auto &[key, object] : objects) {
+    const auto give = [&view](const QString &key, const QVariant &object) {
         const QByteArray name = key.toLatin1();
         if (view.metaObject()->indexOfProperty(name.constData()) >= 0) {
             EXPECT_TRUE(view.setProperty(name.constData(), object)) << name.constData();
         }
+    };
+    for (const auto &[key, object] : liveObjects()) {
+        if (key == QLatin1String("djManager")) {
+            // A view names the DJ programs' manager djSoftware.
+            give(QStringLiteral("djSoftware"), djSoftware ? QVariant::fromValue(djSoftware) : object);
+            continue;
+        }
+        give(key, object);
+        if (key == QLatin1String("session"))
+            give(QStringLiteral("eventSession"), object);
     }
+    give(QStringLiteral("cdjLibrary"), QVariant::fromValue(cdjLibraryManager()));
 }
 
 } // namespace jukora::live::test

@@ -139,7 +139,7 @@ public:
     void drop();
 
 private:
-    // The objects under the names a layout declares them by, djManager last.
+    // The objects under the names a layout declares them by.
     QList<std::pair<QString, QVariant>> liveObjects();
     // The DJ programs' manager and the players' library the objects call.
     DJSoftwareManagerApi *djSoftwareManager();
