@@ -186,6 +186,9 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <array>
+#include <fcntl.h>
 #include <vector>
 
 using namespace jukora;
@@ -520,9 +523,44 @@ struct CrowdFigures {
     int connectionErrors = 0;
     int actions = 0;
     int searches = 0;
+    // Calls of 250 ms or more, with where the crowd's thread was meanwhile.
+    struct SlowCall {
+        QString route;
+        double sentAt = 0;      // nowMs()
+        double ms = 0;          // the call, as recorded
+        double ranMs = 0;       // the crowd's thread ran (for any phone)
+        double waitedMs = 0;    // it waited for its CPU
+        double connectMs = -1;  // setting up a new connection, or -1 on a kept one
+        double firstByteMs = 0; // from the call going out to the first byte of its answer
+    };
+    std::vector<SlowCall> slowCalls;
 };
 
 // ---- One guest's phone --------------------------------------------------------
+
+// The calling thread's CPU time and its wait for a CPU so far (ms), from its
+// clock and its schedstat, read through a descriptor kept per thread.
+struct ThreadClocks {
+    double ranMs = 0;
+    double waitedMs = 0;
+};
+ThreadClocks threadClocks()
+{
+    ThreadClocks out;
+    timespec cpu {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    out.ranMs = double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6;
+    thread_local const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    char text[96];
+    const ssize_t n = fd >= 0 ? ::pread(fd, text, sizeof text - 1, 0) : -1;
+    if (n > 0) {
+        text[n] = 0;
+        unsigned long long running = 0, waiting = 0;
+        if (std::sscanf(text, "%llu %llu", &running, &waiting) == 2)
+            out.waitedMs = double(waiting) / 1e6;
+    }
+    return out;
+}
 
 class Crowd;
 
@@ -586,6 +624,9 @@ private:
     std::optional<Call> m_inFlight;
     QByteArray m_httpBuffer;
     double m_sentAt = 0;
+    ThreadClocks m_clocksAtSend;
+    double m_connectedAt = -1; // nowMs() when a new connection for the call was up
+    double m_firstByteAt = -1;
 
     QTcpSocket *m_live = nullptr;
     bool m_upgraded = false;
@@ -894,6 +935,9 @@ void Phone::sendNext()
     m_inFlight = std::move(m_queue.front());
     m_queue.pop_front();
     m_sentAt = nowMs(); // a new connection's set-up counts: the guest waits for it too
+    m_clocksAtSend = threadClocks();
+    m_connectedAt = -1;
+    m_firstByteAt = -1;
     if (m_http && m_http->state() == QAbstractSocket::ConnectedState) {
         writeCall();
         return;
@@ -905,7 +949,10 @@ void Phone::sendNext()
     }
     m_http = new QTcpSocket(this);
     m_httpBuffer.clear();
-    connect(m_http, &QTcpSocket::connected, this, [this] { writeCall(); });
+    connect(m_http, &QTcpSocket::connected, this, [this] {
+        m_connectedAt = nowMs();
+        writeCall();
+    });
     connect(m_http, &QTcpSocket::readyRead, this, [this] { onHttpData(); });
     connect(m_http, &QTcpSocket::disconnected, this, [this] { onHttpClosed(); });
     connect(m_http, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
@@ -930,6 +977,8 @@ void Phone::writeCall()
 
 void Phone::onHttpData()
 {
+    if (m_firstByteAt < 0)
+        m_firstByteAt = nowMs();
     m_httpBuffer += m_http->readAll();
     const qsizetype end = m_httpBuffer.indexOf("\r\n\r\n");
     if (end < 0 || !m_inFlight)
@@ -993,8 +1042,16 @@ void Phone::finishCall(int status, const QByteArray &body)
 
 void Phone::record(const QString &route, double sentAt)
 {
-    m_crowd.figures.latencies[route].push_back(nowMs() - sentAt);
-    m_crowd.figures.sentAt[route].push_back(sentAt);
+    const double ms = nowMs() - sentAt;
+    CrowdFigures &f = m_crowd.figures;
+    f.latencies[route].push_back(ms);
+    f.sentAt[route].push_back(sentAt);
+    if (ms >= 250) {
+        const ThreadClocks now = threadClocks();
+        f.slowCalls.push_back({route, sentAt, ms, now.ranMs - m_clocksAtSend.ranMs,
+                               now.waitedMs - m_clocksAtSend.waitedMs, m_connectedAt < 0 ? -1 : m_connectedAt - sentAt,
+                               m_firstByteAt < 0 ? -1 : m_firstByteAt - sentAt});
+    }
 }
 
 // -- The live channel: WebSocket frames by hand, Engine.IO 4 / Socket.IO ---------
@@ -2345,6 +2402,20 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     Hostile hostile(o.hostile, port);
     hostile.moveToThread(&hostileThread);
     const ProcessFigures parentBefore = figuresOf(::getpid());
+    // This program's own threads: the crowd's, the DJ's machine's and the DJ app's (this one).
+    qint64 crowdTid = 0, probeTid = 0;
+    auto tidOf = [](QObject *onThread) {
+        qint64 tid = 0;
+        QMetaObject::invokeMethod(
+            onThread, [&tid] { tid = ::gettid(); }, Qt::BlockingQueuedConnection);
+        return tid;
+    };
+    crowdTid = tidOf(&crowd);
+    probeTid = tidOf(&probe);
+    const std::array<qint64, 3> ownTids {crowdTid, probeTid, qint64(::gettid())};
+    std::array<ProcessFigures, 3> ownBefore;
+    for (size_t i = 0; i < ownTids.size(); ++i)
+        ownBefore[i] = figuresOf(::getpid(), ownTids[i]);
     const ProcessFigures serviceBefore = figuresOf(service.processId());
     // The DJ's lane's thread: its CPU over the evening and during the attack.
     const qint64 djTid = busiestThreadNamed(service.processId(), "jukora-service-");
@@ -2490,6 +2561,9 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     const ProcessFigures serviceAfter = figuresOf(service.processId());
     const double djCpuEnd = figuresOf(service.processId(), djTid).cpuSeconds;
     const ProcessFigures parentAfter = figuresOf(::getpid());
+    std::array<ProcessFigures, 3> ownAfter;
+    for (size_t i = 0; i < ownTids.size(); ++i)
+        ownAfter[i] = figuresOf(::getpid(), ownTids[i]);
     peakRss = serviceAfter.peakRssMb;
     CrowdFigures f;
     QMetaObject::invokeMethod(&crowd, [&] {
@@ -2575,6 +2649,30 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     }
     std::printf("%-16s %8zu %9.2f %9.2f %9.2f %9.2f %11.2f\n", "(all)", all.size(), percentile(all, 0.5),
                 percentile(all, 0.95), percentile(all, 0.99), percentile(all, 1.0), percentile(allAttack, 0.99));
+    // The guests' calls of 250 ms or more: how much of each the crowd's
+    // thread (all 300 phones of this program) spent running or waiting for
+    // its CPU, and the rest, in which it slept until the answer's bytes came.
+    if (!f.slowCalls.empty()) {
+        double ran = 0, waited = 0, total = 0;
+        for (const auto &c : f.slowCalls) {
+            ran += c.ranMs;
+            waited += c.waitedMs;
+            total += c.ms;
+        }
+        std::printf("guests' calls of 250 ms or more: %zu, %.1f s in all; meanwhile the crowd's thread ran %.1f s and "
+                    "waited for its CPU %.1f s\n",
+                    f.slowCalls.size(), total / 1000, ran / 1000, waited / 1000);
+        std::vector<CrowdFigures::SlowCall> longest = f.slowCalls;
+        std::sort(longest.begin(), longest.end(), [](const auto &a, const auto &b) { return a.ms > b.ms; });
+        for (size_t i = 0; i < longest.size() && i < 12; ++i) {
+            const auto &c = longest[i];
+            std::printf("  %-12s %8.1f ms at %5.0f s: crowd thread ran %.1f, waited %.1f; %s; first byte at %.1f ms\n",
+                        qPrintable(c.route), c.ms, (c.sentAt - eveningAt) / 1000, c.ranMs, c.waitedMs,
+                        c.connectMs < 0 ? "kept connection"
+                                        : qPrintable(QStringLiteral("connected in %1 ms").arg(c.connectMs, 0, 'f', 1)),
+                        c.firstByteMs);
+        }
+    }
     if (!f.refusals.empty()) {
         std::printf("answers other than success:");
         for (const auto &[what, count] : f.refusals)
@@ -2817,6 +2915,14 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     std::printf("service RSS, largest of the samples every 250 ms: %.1f MB before the attack, %.1f MB during it, "
                 "%.1f MB after it\n",
                 rssBefore, rssDuring, rssAfter);
+    {
+        const char *const names[] = {"the crowd's (300 phones)", "the DJ's machine's", "the DJ app's"};
+        std::printf("this program's threads, CPU / waiting for a CPU:");
+        for (size_t i = 0; i < ownTids.size(); ++i)
+            std::printf(" %s %.1f / %.1f s;", names[i], ownAfter[i].cpuSeconds - ownBefore[i].cpuSeconds,
+                        ownAfter[i].waitSeconds - ownBefore[i].waitSeconds);
+        std::printf("\n");
+    }
     if (djTid > 0) {
         std::printf("the DJ's lane's thread: CPU %.1f s (%.1f%% of one CPU) over the evening", djCpuEnd - djCpuBefore,
                     100 * (djCpuEnd - djCpuBefore) / eveningSeconds);
