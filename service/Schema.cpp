@@ -388,9 +388,19 @@ QStringList version6()
     };
 }
 
+// The guest page's open requests (the most voted first) are read from an
+// index in their order: a page read costs the rows it shows, not a sort of
+// every open request, however many a crowd or a flood has made.
+QStringList version7()
+{
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS requests_open ON requests(event_id, status, vote_count DESC, id)"),
+    };
+}
+
 QList<Step> migrations()
 {
-    return {{version1()}, {version2()}, {version3()}, version4(), {version5()}, {version6()}};
+    return {{version1()}, {version2()}, {version3()}, version4(), {version5()}, {version6()}, {version7()}};
 }
 
 } // namespace Schema

@@ -17,6 +17,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
 
 namespace {
 
@@ -203,6 +206,81 @@ TEST(SongKeyMigration, AStoreOfTheLastVersionIsSearchableAfterTheUpdate)
                              {{"title", "MR BRIGHTSIDE"}, {"artist", "the killers"}, {"deviceId", "device-new1"},
                               {"sessionId", "session-new1"}});
     EXPECT_TRUE(vote.json.value("voted").toBool()) << vote.raw.toStdString();
+}
+
+// The steps of SQLite's virtual machine for every statement of the process,
+// counted on each connection opened while a StepCount lives.
+class StepCount {
+public:
+    StepCount() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&traceConnection)); }
+    ~StepCount() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&traceConnection)); }
+    static qint64 now() { return s_steps.load(); }
+
+private:
+    static int traceConnection(sqlite3 *db, const char **, const sqlite3_api_routines *)
+    {
+        sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &finished, nullptr);
+        return SQLITE_OK;
+    }
+    static int finished(unsigned, void *, void *statement, void *)
+    {
+        s_steps += sqlite3_stmt_status(static_cast<sqlite3_stmt *>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
+        return 0;
+    }
+    static inline std::atomic<qint64> s_steps {0};
+};
+
+// The guest page shows the 200 most voted open requests. Reading them costs
+// the rows shown, not a pass over every open request: with ten times as many
+// open requests (a big evening, or a flood with the caps off), a page read
+// after a write takes about the same work, and the order is the same.
+TEST(GuestPage, AReadCostsTheRowsItShowsNotEveryOpenRequest)
+{
+    StepCount steps;
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    Database &db = h.service().database();
+    auto openRequests = [&](int from, int to) {
+        Database::Transaction tx(db);
+        for (int i = from; i < to; ++i)
+            db.insert(
+                QStringLiteral("INSERT INTO requests (event_id, title, artist, status, created_at, device_id, "
+                               "created_ms, vote_count) VALUES ('e1', ?, 'Artist', 'pending', '2026-01-01', ?, 1, ?)"),
+                {QStringLiteral("Song %1").arg(i), QStringLiteral("device-%1").arg(i), (i * 7919) % 50});
+        tx.commit();
+    };
+    // A page read after a write (the page is kept until the next one): its
+    // steps, and the ids it lists.
+    auto read = [&](const QString &device) {
+        EXPECT_EQ(h.guestRequest("e1", device, "Song of " + device).status, 201);
+        const qint64 before = StepCount::now();
+        const auto page = h.get("/api/guest/events/e1?deviceId=" + device + "&sessionId=session-" + device);
+        const qint64 cost = StepCount::now() - before;
+        EXPECT_EQ(page.status, 200);
+        QList<std::pair<qint64, qint64>> shown; // (votes, id)
+        for (const QJsonValue v : page.json.value("requests").toArray())
+            shown.append({v.toObject().value("vote_count").toInteger(), v.toObject().value("id").toInteger()});
+        return std::pair {cost, shown};
+    };
+
+    openRequests(0, 400);
+    const auto [few, fewShown] = read("device-read1");
+    openRequests(400, 4000);
+    const auto [many, manyShown] = read("device-read2");
+
+    ASSERT_EQ(fewShown.size(), 200);
+    ASSERT_EQ(manyShown.size(), 200);
+    for (const auto &shown : {fewShown, manyShown}) {
+        for (qsizetype i = 1; i < shown.size(); ++i)
+            EXPECT_TRUE(shown[i - 1].first > shown[i].first
+                        || (shown[i - 1].first == shown[i].first && shown[i - 1].second < shown[i].second))
+                << "most voted first, then the oldest, at " << i;
+    }
+    EXPECT_EQ(manyShown.front().first, 49);
+    EXPECT_GT(few, 0);
+    EXPECT_LT(many, few * 2) << "a page read took " << few << " steps with 400 open requests, " << many
+                             << " with 4,000";
 }
 
 // Each cooldown the event form shows is the one that holds: the guest
