@@ -388,13 +388,16 @@ QStringList version6()
     };
 }
 
-// The guest page's open requests (the most voted first) are read from an
-// index in their order: a page read costs the rows it shows, not a sort of
-// every open request, however many a crowd or a flood has made.
+// What a guest's page reads comes from an index in the order shown: the
+// event's open requests (the most voted first) and the guest's own
+// conversation (the latest first). A read costs the rows it shows, not a
+// sort of every open request or message, however many a crowd or a flood
+// has made.
 QStringList version7()
 {
     return {
         QStringLiteral("CREATE INDEX IF NOT EXISTS requests_open ON requests(event_id, status, vote_count DESC, id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS messages_session ON messages(event_id, session_id, id)"),
     };
 }
 

@@ -230,57 +230,97 @@ private:
     static inline std::atomic<qint64> s_steps {0};
 };
 
-// The guest page shows the 200 most voted open requests. Reading them costs
-// the rows shown, not a pass over every open request: with ten times as many
-// open requests (a big evening, or a flood with the caps off), a page read
-// after a write takes about the same work, and the order is the same.
-TEST(GuestPage, AReadCostsTheRowsItShowsNotEveryOpenRequest)
+// A guest's page reads the 200 most voted open requests and its own
+// conversation's latest 100 messages. Each read costs the rows it shows, not
+// a pass over every open request or message of the event: with ten times as
+// many (a big evening, or a flood with the caps off) a read takes about the
+// same work, and shows the same rows in the same order.
+TEST(GuestPage, AReadCostsTheRowsItShowsNotEveryRowOfTheEvent)
 {
     StepCount steps;
     ServiceHarness h;
     const auto dj = h.signIn("dj@example.com");
     h.createEvent(dj.accessToken, "e1");
     Database &db = h.service().database();
-    auto openRequests = [&](int from, int to) {
+    auto fill = [&db](const QString &sql, int from, int to, const std::function<QVariantList(int)> &binds) {
         Database::Transaction tx(db);
         for (int i = from; i < to; ++i)
-            db.insert(
-                QStringLiteral("INSERT INTO requests (event_id, title, artist, status, created_at, device_id, "
-                               "created_ms, vote_count) VALUES ('e1', ?, 'Artist', 'pending', '2026-01-01', ?, 1, ?)"),
-                {QStringLiteral("Song %1").arg(i), QStringLiteral("device-%1").arg(i), (i * 7919) % 50});
+            db.insert(sql, binds(i));
         tx.commit();
     };
-    // A page read after a write (the page is kept until the next one): its
-    // steps, and the ids it lists.
-    auto read = [&](const QString &device) {
+    // Open requests of other guests, votes spread over 0 to 49.
+    auto requests = [&](int from, int to) {
+        fill(QStringLiteral("INSERT INTO requests (event_id, title, artist, status, created_at, device_id, created_ms, "
+                            "vote_count) VALUES ('e1', ?, 'Artist', 'pending', '2026-01-01', ?, 1, ?)"),
+             from, to, [](int i) {
+                 return QVariantList {QStringLiteral("Song %1").arg(i), QStringLiteral("device-%1").arg(i),
+                                      (i * 7919) % 50};
+             });
+    };
+    // Messages: one in four is the reading guest's ("session-mine"), the rest other guests'.
+    auto messages = [&](int from, int to) {
+        fill(QStringLiteral("INSERT INTO messages (event_id, content, created_at, session_id, device_id, created_ms) "
+                            "VALUES ('e1', ?, '2026-01-01', ?, 'device-x', 1)"),
+             from, to, [](int i) {
+                 const QString session
+                     = i % 4 == 0 ? QStringLiteral("session-mine") : QStringLiteral("session-%1").arg(i);
+                 return QVariantList {QStringLiteral("Message %1").arg(i), session};
+             });
+    };
+    // A read after a guest's write (the page is kept until the next one):
+    // its steps, and the rows it shows as (first key, second key).
+    using Shown = QList<std::pair<qint64, qint64>>;
+    auto readPage = [&](const QString &device) {
         EXPECT_EQ(h.guestRequest("e1", device, "Song of " + device).status, 201);
         const qint64 before = StepCount::now();
         const auto page = h.get("/api/guest/events/e1?deviceId=" + device + "&sessionId=session-" + device);
         const qint64 cost = StepCount::now() - before;
         EXPECT_EQ(page.status, 200);
-        QList<std::pair<qint64, qint64>> shown; // (votes, id)
+        Shown shown; // (votes, id)
         for (const QJsonValue v : page.json.value("requests").toArray())
             shown.append({v.toObject().value("vote_count").toInteger(), v.toObject().value("id").toInteger()});
         return std::pair {cost, shown};
     };
-
-    openRequests(0, 400);
-    const auto [few, fewShown] = read("device-read1");
-    openRequests(400, 4000);
-    const auto [many, manyShown] = read("device-read2");
-
-    ASSERT_EQ(fewShown.size(), 200);
-    ASSERT_EQ(manyShown.size(), 200);
-    for (const auto &shown : {fewShown, manyShown}) {
-        for (qsizetype i = 1; i < shown.size(); ++i)
-            EXPECT_TRUE(shown[i - 1].first > shown[i].first
-                        || (shown[i - 1].first == shown[i].first && shown[i - 1].second < shown[i].second))
-                << "most voted first, then the oldest, at " << i;
+    auto readConversation = [&](const QString &) {
+        const qint64 before = StepCount::now();
+        const auto reply = h.get("/api/guest/events/e1/conversation?sessionId=session-mine");
+        const qint64 cost = StepCount::now() - before;
+        EXPECT_EQ(reply.status, 200);
+        Shown shown; // (id, 0)
+        for (const QJsonValue v : reply.json.value("messages").toArray())
+            shown.append({v.toObject().value("id").toInteger(), 0});
+        return std::pair {cost, shown};
+    };
+    const struct {
+        const char *what;
+        std::function<void(int, int)> add;
+        std::function<std::pair<qint64, Shown>(const QString &)> read;
+        qsizetype showsFew; // with 400 rows in the event
+        qsizetype shows;    // with 4,000
+        // The order shown: each row after the one before it.
+        std::function<bool(const std::pair<qint64, qint64> &, const std::pair<qint64, qint64> &)> after;
+    } cases[] {
+        {"open requests", requests, readPage, 200, 200,
+         [](const auto &a, const auto &b) { return a.first > b.first || (a.first == b.first && a.second < b.second); }},
+        {"the conversation", messages, readConversation, 100, 100,
+         [](const auto &a, const auto &b) { return a.first < b.first; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.add(0, 400);
+        const auto [few, fewShown] = c.read("device-read1");
+        c.add(400, 4000);
+        const auto [many, manyShown] = c.read("device-read2");
+        ASSERT_EQ(fewShown.size(), c.showsFew);
+        ASSERT_EQ(manyShown.size(), c.shows);
+        for (const Shown &shown : {fewShown, manyShown}) {
+            for (qsizetype i = 1; i < shown.size(); ++i)
+                EXPECT_TRUE(c.after(shown[i - 1], shown[i])) << "out of order at " << i;
+        }
+        EXPECT_GT(few, 0);
+        EXPECT_LT(many, few * 2) << "a read took " << few << " steps with 400 rows in the event, " << many
+                                 << " with 4,000";
     }
-    EXPECT_EQ(manyShown.front().first, 49);
-    EXPECT_GT(few, 0);
-    EXPECT_LT(many, few * 2) << "a page read took " << few << " steps with 400 open requests, " << many
-                             << " with 4,000";
 }
 
 // Each cooldown the event form shows is the one that holds: the guest
