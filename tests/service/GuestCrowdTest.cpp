@@ -248,13 +248,13 @@ TEST(GuestPage, AReadCostsTheRowsItShowsNotEveryRowOfTheEvent)
             db.insert(sql, binds(i));
         tx.commit();
     };
-    // Open requests of other guests, votes spread over 0 to 49.
+    // Open requests of other guests: one in forty has 1 to 50 votes, the rest none, as most of an evening.
     auto requests = [&](int from, int to) {
         fill(QStringLiteral("INSERT INTO requests (event_id, title, artist, status, created_at, device_id, created_ms, "
                             "vote_count) VALUES ('e1', ?, 'Artist', 'pending', '2026-01-01', ?, 1, ?)"),
              from, to, [](int i) {
                  return QVariantList {QStringLiteral("Song %1").arg(i), QStringLiteral("device-%1").arg(i),
-                                      (i * 7919) % 50};
+                                      i % 40 == 0 ? 1 + (i * 7919) % 50 : 0};
              });
     };
     // Messages: one in four is the reading guest's ("session-mine"), the rest other guests'.
