@@ -170,3 +170,31 @@ TEST(AddressShares, AGuestStateFlipWaitsForItsAddresssCredit)
         EXPECT_EQ(rig.live->guestStates(QStringLiteral("e1")).hidden, 1);
     }
 }
+
+// An address asked after for its debt is forgotten once it holds nothing and
+// its credit is whole again (the table of addresses stays as small as the
+// crowd that spends), not while its credit still grows or while it holds
+// output.
+TEST(AddressShares, APaidUpAddressIsForgottenOnlyOnceItsCreditIsWhole)
+{
+    struct Case {
+        qint64 askedAtMs;
+        qint64 holdsOutput;
+        qint64 overdrawnMs;
+        int known;
+    };
+    // 100 ms a second back, 50 ms at most; charged 60 ms at 0: owes 10 ms,
+    // paid at 100 ms, whole again at 600 ms.
+    const QList<Case> cases {
+        {99, 0, 1, 1}, {100, 0, 0, 1}, {599, 0, 0, 1}, {600, 0, 0, 0}, {600, 10, 0, 1},
+    };
+    for (const Case &c : cases) {
+        AddressCosts costs(
+            {/*cpuMsPerSecond*/ 100, /*cpuBurstMs*/ 50, /*bodyBytes*/ 1000, /*outputBytes*/ 100, /*maxKeys*/ 3});
+        costs.charge(kPhone, 60'000'000, 0);
+        if (c.holdsOutput > 0)
+            costs.addOutput(kPhone, c.holdsOutput);
+        EXPECT_EQ(costs.overdrawnMs(kPhone, c.askedAtMs), c.overdrawnMs) << c.askedAtMs;
+        EXPECT_EQ(costs.keyCount(), c.known) << "asked at " << c.askedAtMs << " ms, holding " << c.holdsOutput;
+    }
+}
