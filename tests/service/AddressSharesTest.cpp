@@ -198,3 +198,34 @@ TEST(AddressShares, APaidUpAddressIsForgottenOnlyOnceItsCreditIsWhole)
         EXPECT_EQ(costs.keyCount(), c.known) << "asked at " << c.askedAtMs << " ms, holding " << c.holdsOutput;
     }
 }
+
+// The table of addresses makes room when it is full, not one address later:
+// with room for two, a third address pushes out the richest of those that
+// hold nothing; an address that holds output stays.
+TEST(AddressShares, AFullTableOfAddressesMakesRoomForTheNextOne)
+{
+    struct Case {
+        int knownBefore; // addresses that spent, all still owing
+        bool firstHoldsOutput;
+        int knownAfter;
+        bool firstKept;
+    };
+    const QList<Case> cases {
+        {1, false, 2, true},
+        {2, false, 2, false}, // the first owes least: it goes
+        {2, true, 2, true},   // the second goes instead
+    };
+    for (const Case &c : cases) {
+        AddressCosts costs(
+            {/*cpuMsPerSecond*/ 100, /*cpuBurstMs*/ 50, /*bodyBytes*/ 1000, /*outputBytes*/ 100, /*maxKeys*/ 2});
+        const QStringList keys {QStringLiteral("a"), QStringLiteral("b")};
+        for (int i = 0; i < c.knownBefore; ++i)
+            costs.charge(keys.at(i), (60 + 10 * i) * 1'000'000LL, 0);
+        if (c.firstHoldsOutput)
+            costs.addOutput(keys.at(0), 10);
+        ASSERT_EQ(costs.keyCount(), c.knownBefore);
+        costs.charge(QStringLiteral("c"), 0, 10);
+        EXPECT_EQ(costs.keyCount(), c.knownAfter) << c.knownBefore << " known before";
+        EXPECT_EQ(costs.overdrawnMs(keys.at(0), 10) > 0, c.firstKept) << c.knownBefore << " known before";
+    }
+}
