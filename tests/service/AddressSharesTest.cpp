@@ -170,3 +170,62 @@ TEST(AddressShares, AGuestStateFlipWaitsForItsAddresssCredit)
         EXPECT_EQ(rig.live->guestStates(QStringLiteral("e1")).hidden, 1);
     }
 }
+
+// An address asked after for its debt is forgotten once it holds nothing and
+// its credit is whole again (the table of addresses stays as small as the
+// crowd that spends), not while its credit still grows or while it holds
+// output.
+TEST(AddressShares, APaidUpAddressIsForgottenOnlyOnceItsCreditIsWhole)
+{
+    struct Case {
+        qint64 askedAtMs;
+        qint64 holdsOutput;
+        qint64 overdrawnMs;
+        int known;
+    };
+    // 100 ms a second back, 50 ms at most; charged 60 ms at 0: owes 10 ms,
+    // paid at 100 ms, whole again at 600 ms.
+    const QList<Case> cases {
+        {99, 0, 1, 1}, {100, 0, 0, 1}, {599, 0, 0, 1}, {600, 0, 0, 0}, {600, 10, 0, 1},
+    };
+    for (const Case &c : cases) {
+        AddressCosts costs(
+            {/*cpuMsPerSecond*/ 100, /*cpuBurstMs*/ 50, /*bodyBytes*/ 1000, /*outputBytes*/ 100, /*maxKeys*/ 3});
+        costs.charge(kPhone, 60'000'000, 0);
+        if (c.holdsOutput > 0)
+            costs.addOutput(kPhone, c.holdsOutput);
+        EXPECT_EQ(costs.overdrawnMs(kPhone, c.askedAtMs), c.overdrawnMs) << c.askedAtMs;
+        EXPECT_EQ(costs.keyCount(), c.known) << "asked at " << c.askedAtMs << " ms, holding " << c.holdsOutput;
+    }
+}
+
+// The table of addresses makes room when it is full, not one address later:
+// with room for two, a third address pushes out the richest of those that
+// hold nothing; an address that holds output stays.
+TEST(AddressShares, AFullTableOfAddressesMakesRoomForTheNextOne)
+{
+    struct Case {
+        int knownBefore; // addresses that spent, all still owing
+        bool firstHoldsOutput;
+        int knownAfter;
+        bool firstKept;
+    };
+    const QList<Case> cases {
+        {1, false, 2, true},
+        {2, false, 2, false}, // the first owes least: it goes
+        {2, true, 2, true},   // the second goes instead
+    };
+    for (const Case &c : cases) {
+        AddressCosts costs(
+            {/*cpuMsPerSecond*/ 100, /*cpuBurstMs*/ 50, /*bodyBytes*/ 1000, /*outputBytes*/ 100, /*maxKeys*/ 2});
+        const QStringList keys {QStringLiteral("a"), QStringLiteral("b")};
+        for (int i = 0; i < c.knownBefore; ++i)
+            costs.charge(keys.at(i), (60 + 10 * i) * 1'000'000LL, 0);
+        if (c.firstHoldsOutput)
+            costs.addOutput(keys.at(0), 10);
+        ASSERT_EQ(costs.keyCount(), c.knownBefore);
+        costs.charge(QStringLiteral("c"), 0, 10);
+        EXPECT_EQ(costs.keyCount(), c.knownAfter) << c.knownBefore << " known before";
+        EXPECT_EQ(costs.overdrawnMs(keys.at(0), 10) > 0, c.firstKept) << c.knownBefore << " known before";
+    }
+}

@@ -519,6 +519,27 @@ TEST(SaveFileDialog, AScreenLeftAfterAnotherSaverOpenedItLeavesTheDialogOpen)
     EXPECT_EQ(screens.log(), (QStringList {QStringLiteral("First cancelled"), QStringLiteral("Poster chose Poster.png")}));
 }
 
+// A saver that opens the dialog again while it holds it keeps it: it hears
+// no cancel, and the answer is its own; another saver opening it does cancel.
+TEST(SaveFileDialog, ASaverOpeningItsOwnDialogAgainHearsNoCancel)
+{
+    jukora::test::TestPreferences prefs;
+    TemporaryHome home;
+    SaverScreens screens;
+    std::unique_ptr<QQuickItem> poster = screens.visit(QStringLiteral("Poster"));
+    ASSERT_TRUE(poster);
+    QObject *posterSaver = SaverScreens::saver(poster);
+    ASSERT_TRUE(SaverScreens::open(posterSaver));
+    ASSERT_TRUE(SaverScreens::open(posterSaver));
+    QTest::qWait(0);
+    EXPECT_TRUE(screens.log().isEmpty()) << screens.log().join('\n').toStdString();
+    QPointer<QObject> dialog = posterSaver->property("dialog").value<QObject *>();
+    ASSERT_TRUE(dialog);
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screens.log().isEmpty(); }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(screens.log(), QStringList {QStringLiteral("Poster chose Poster.png")});
+}
+
 namespace {
 
 QQuickItem *visibleItem(QQuickWindow &window, const char *name)
