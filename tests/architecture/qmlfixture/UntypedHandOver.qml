@@ -4,7 +4,8 @@ import Jukora.Live
 
 // One layout handed a whole object untyped, one handed exactly what it reads,
 // typed, but reading a property its type lacks, and a property whose type is
-// not known.
+// not known; a property of Qt's own type that Qt's descriptions leave untyped
+// is no hand-over.
 Item {
     required property QtObject store
     required property EventSession session
@@ -12,4 +13,6 @@ Item {
     readonly property bool typedFault: session.isConnectingNow
     readonly property bool typedRight: session.isConnecting
     BusyIndicatorImpl { pen: "red" }
+    component Part: Item { property UnknownKind kind }
+    Part { kind: null }
 }
