@@ -25,13 +25,7 @@ NOT_YET_TYPED = {
     "src/app/ProDJLinkSettings.qml",
     "src/app/SidebarHeaderView.qml",
     "src/app/SidebarView.qml",
-    "src/screens/ads/AdManagerView.qml",
-    "src/screens/library/LibraryNameSheet.qml",
-    "src/screens/library/RenameLibrarySheet.qml",
-    "src/screens/playlists/PlaylistsView.qml",
     "src/screens/settings/SettingsView.qml",
-    "src/ui/SaveFileDialog.qml",
-    "src/ui/SharedSaveDialog.qml",
 }
 
 # Property lookups on Qt's own types (a delegate's parent chain, a map of
