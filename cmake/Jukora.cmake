@@ -151,14 +151,23 @@ function(jukora_add_library target)
   if(ARG_QML_URI)
     string(REPLACE "." "/" qml_path "${ARG_QML_URI}")
     # The QML modules of the linked libraries are the module's dependencies:
-    # qmllint reads their types where a layout names them.
+    # qmllint reads their types where a layout names them. A screen family
+    # made later (folders are added in name order) is named by its folder;
+    # Qt Quick gives the base types of the module's own items.
     set(qml_dependencies "")
     foreach(lib IN LISTS ARG_LIBS)
-      if(TARGET ${lib})
+      if(TARGET ${lib} AND NOT lib MATCHES "^Qt6::")
         get_target_property(lib_uri ${lib} QT_QML_MODULE_URI)
         if(lib_uri)
           list(APPEND qml_dependencies ${lib_uri})
         endif()
+      elseif(lib MATCHES "^jukora_screens_([a-z]+)$")
+        string(SUBSTRING "${CMAKE_MATCH_1}" 0 1 first)
+        string(SUBSTRING "${CMAKE_MATCH_1}" 1 -1 rest)
+        string(TOUPPER "${first}" first)
+        list(APPEND qml_dependencies "Jukora.Screens.${first}${rest}")
+      elseif(lib STREQUAL "Qt6::Quick")
+        list(APPEND qml_dependencies QtQuick)
       endif()
     endforeach()
     qt_add_qml_module(${target}

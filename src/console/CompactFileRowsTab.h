@@ -13,7 +13,7 @@
 namespace jukora::console {
 
 // Tabs whose rows show the track file's availability and offer it for dragging.
-class CompactFileRowsTab : public CompactRequestListTab {
+class CompactFileRowsTab : public jukora::console::CompactRequestListTab {
     Q_OBJECT
     QML_ANONYMOUS
 public:

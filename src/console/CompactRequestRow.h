@@ -7,7 +7,7 @@
 namespace jukora::console {
 
 // The actions of a row of the requests tab.
-class CompactRequestRow : public RequestRowActions {
+class CompactRequestRow : public jukora::console::RequestRowActions {
     Q_OBJECT
     QML_NAMED_ELEMENT(CompactRequestRowModel)
 public:

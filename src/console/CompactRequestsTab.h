@@ -7,7 +7,7 @@
 namespace jukora::console {
 
 // Pending requests, most votes first.
-class CompactRequestsTab : public CompactRequestListTab {
+class CompactRequestsTab : public jukora::console::CompactRequestListTab {
     Q_OBJECT
     QML_NAMED_ELEMENT(CompactRequestsTabModel)
 public:

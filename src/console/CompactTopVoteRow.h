@@ -7,7 +7,7 @@
 namespace jukora::console {
 
 // The actions of a row of the top votes tab.
-class CompactTopVoteRow : public RequestRowActions {
+class CompactTopVoteRow : public jukora::console::RequestRowActions {
     Q_OBJECT
     QML_NAMED_ELEMENT(CompactTopVoteRowModel)
 public:

@@ -14,7 +14,7 @@ Rectangle {
     property EventSession session: null
     property RequestDesk requests: null
     property DeckHandOff deck: null
-    property QtObject tab
+    property CompactTopVotesTabModel tab
     property real sizeOffset: 0
     property CompactColors colors
     // The list's hold: a press acts on the request it began on, once.

@@ -7,7 +7,7 @@
 namespace jukora::console {
 
 // Open requests with votes, at most 20, ranked.
-class CompactTopVotesTab : public CompactFileRowsTab {
+class CompactTopVotesTab : public jukora::console::CompactFileRowsTab {
     Q_OBJECT
     QML_NAMED_ELEMENT(CompactTopVotesTabModel)
 public:

@@ -7,7 +7,7 @@
 namespace jukora::console {
 
 // The actions of a row of the wishlist tab.
-class CompactWishlistRow : public RequestRowActions {
+class CompactWishlistRow : public jukora::console::RequestRowActions {
     Q_OBJECT
     QML_NAMED_ELEMENT(CompactWishlistRowModel)
 public:

@@ -7,7 +7,7 @@
 namespace jukora::console {
 
 // Confirmed requests not exported yet, and how many were exported.
-class CompactWishlistTab : public CompactFileRowsTab {
+class CompactWishlistTab : public jukora::console::CompactFileRowsTab {
     Q_OBJECT
     QML_NAMED_ELEMENT(CompactWishlistTabModel)
     Q_PROPERTY(int exportedCount READ exportedCount NOTIFY exportedCountChanged)

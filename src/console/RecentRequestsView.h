@@ -17,7 +17,7 @@ class RecentRequestsView : public QObject {
     QML_NAMED_ELEMENT(RecentRequestsViewModel)
     Q_PROPERTY(jukora::live::RequestDesk *requests READ requests WRITE setRequests NOTIFY requestsChanged) // the pending requests
     Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged) // where "view all" goes
-    Q_PROPERTY(jukora::console::RequestRowsModel *rows READ rows CONSTANT)
+    Q_PROPERTY(jukora::ui::CountedListModel *rows READ rows CONSTANT) // RequestRowsModel, as its counted base QML knows
 
 public:
     static constexpr qsizetype kShownRequests = 5;

@@ -7,7 +7,7 @@
 namespace jukora::console {
 
 // A row of the requests screen.
-class RequestDetailRow : public RequestRowActions {
+class RequestDetailRow : public jukora::console::RequestRowActions {
     Q_OBJECT
     QML_NAMED_ELEMENT(RequestDetailRowModel)
 public:

@@ -7,7 +7,7 @@
 namespace jukora::console {
 
 // One row of the recent requests card, with its confirm and decline buttons.
-class RequestRowView : public RequestRowActions {
+class RequestRowView : public jukora::console::RequestRowActions {
     Q_OBJECT
     QML_NAMED_ELEMENT(RequestRowViewModel)
 public:

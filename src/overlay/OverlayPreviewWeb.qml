@@ -1,6 +1,7 @@
 import QtQuick
 import QtWebEngine
 import QtWebChannel
+import Jukora.Overlay
 
 // The page in a web view with a transparent background. Once a page has
 // loaded, the web channel is attached as its host, so that widgets in the
@@ -8,7 +9,7 @@ import QtWebChannel
 // call the channel's object offers the page).
 WebEngineView {
     id: web
-    property QtObject pane
+    property OverlayPreviewPaneModel pane
     // A page has loaded and not been replaced since: scripts meant for it
     // run only then (before, they would meet the blank page or the old one).
     property bool pageReady: false

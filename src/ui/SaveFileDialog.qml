@@ -27,7 +27,19 @@ QtObject {
     signal rejected()
 
     // The window's dialog, once this saver opened it.
-    property QtObject dialog
+    property SharedSaveDialog dialog
+    // Its answers, each meant for the saver that holds it.
+    readonly property Connections answers: Connections {
+        target: request.dialog
+        function onAnsweredTo(saver, file) {
+            if (saver === request)
+                request.chosen(file)
+        }
+        function onCancelledFor(saver) {
+            if (saver === request)
+                request.rejected()
+        }
+    }
     // Whether the dialog, or its question before replacing a file, shows for this saver.
     readonly property bool visible: dialog !== null && dialog.asking && dialog.owner === request
     readonly property string acceptLabel: dialog ? dialog.acceptLabel : ""

@@ -18,6 +18,9 @@ FileDialog {
 
     // The saver that opened the dialog; null once it answered or went away.
     property QtObject owner
+    // The answer for `saver` (a SaveFileDialog): its file, or that it was cancelled.
+    signal answeredTo(QtObject saver, url file)
+    signal cancelledFor(QtObject saver)
     // The owner's extension for a typed name without one (no dot).
     property string suffix
     // The name last shown or typed, so moving between folders keeps it.
@@ -47,7 +50,7 @@ FileDialog {
         if (visible)
             close()
         if (previous && previous !== request)
-            previous.rejected()
+            cancelledFor(previous)
         owner = request
         title = request.title
         nameFilters = request.nameFilters
@@ -83,7 +86,7 @@ FileDialog {
         if (visible)
             close()
         if (request)
-            request.rejected()
+            cancelledFor(request)
     }
 
     function answer(file) {
@@ -91,7 +94,7 @@ FileDialog {
         owner = null
         ++turn
         if (request)
-            request.chosen(file)
+            answeredTo(request, file)
     }
 
     onSelectedFileChanged: {
@@ -123,7 +126,7 @@ FileDialog {
         const request = owner
         owner = null
         if (request)
-            request.rejected()
+            cancelledFor(request)
     }
 
     // "“Poster.png” already exists. Replace it?", with the folder it is in.

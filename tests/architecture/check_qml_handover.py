@@ -2,8 +2,10 @@
 """Every object a QML layout is handed is typed: runs qmllint over the QML of
 src/ with the build's modules and fails on a property it cannot find on an
 object handed in untyped (QObject) or on one of our own types, and on a
-property whose type it cannot resolve. Such a warning means a layout reads
-what it likes off an object no check can see.
+property whose type it cannot resolve, unless that property is one of Qt's
+own types' or of a type Qt's own descriptions leave out (QImage, qlonglong).
+Such a warning means a layout reads what it likes off an object no check can
+see.
 
 Usage: check_qml_handover.py <source root> <build qml folder> <qmllint> [files...]
 With files, only those are checked (the check's own test uses it).
@@ -19,71 +21,135 @@ import sys
 # converted leaves it, and a listed file found clean fails the check until it
 # is taken off.
 NOT_YET_TYPED = {
-    "src/app/Main.qml",
     "src/app/MainView.qml",
     "src/app/ProDJLinkSettings.qml",
     "src/app/SidebarHeaderView.qml",
     "src/app/SidebarView.qml",
-    "src/app/SplashScreenView.qml",
-    "src/console/CompactMessageRow.qml",
-    "src/console/CompactRequestRow.qml",
-    "src/console/CompactRequestsTab.qml",
-    "src/console/CompactTopVoteRow.qml",
-    "src/console/CompactTopVotesTab.qml",
-    "src/console/CompactWishlistRow.qml",
-    "src/console/CompactWishlistTab.qml",
-    "src/console/DashboardQRCard.qml",
-    "src/console/NowPlayingBar.qml",
-    "src/console/RecentRequestsView.qml",
-    "src/console/RequestDetailRow.qml",
-    "src/console/RequestRowView.qml",
-    "src/console/StatsCardsView.qml",
-    "src/overlay/OverlayColorWell.qml",
-    "src/overlay/OverlayPreviewWeb.qml",
-    "src/screens/ads/AdManagerView.qml",
-    "src/screens/events/EventDateTimePicker.qml",
-    "src/screens/library/LibraryNameSheet.qml",
-    "src/screens/library/RenameLibrarySheet.qml",
-    "src/screens/matching/AppleMusicMatchView.qml",
-    "src/screens/matching/MatchImportBar.qml",
-    "src/screens/matching/MatchReview.qml",
-    "src/screens/matching/MatchSourcePicker.qml",
-    "src/screens/matching/SpotifyDevGuide.qml",
-    "src/screens/matching/SpotifyMatchView.qml",
-    "src/screens/media/AnimatedStoryGeneratorView.qml",
-    "src/screens/media/AnniversarySection.qml",
-    "src/screens/media/CanvasPreview.qml",
-    "src/screens/media/DesignerToolbar.qml",
-    "src/screens/media/FormatCards.qml",
-    "src/screens/media/MediaToggle.qml",
-    "src/screens/media/QRPrintDesignerView.qml",
-    "src/screens/media/SocialMediaGeneratorView.qml",
-    "src/screens/media/StoryMusicSection.qml",
-    "src/screens/moderation/ModerationView.qml",
-    "src/screens/playlists/PlaylistsView.qml",
     "src/screens/settings/SettingsView.qml",
-    "src/ui/DesignColorWell.qml",
-    "src/ui/ImageDropZone.qml",
-    "src/ui/SaveFileDialog.qml",
-    "src/ui/SharedSaveDialog.qml",
-    "src/ui/Spinner.qml",
 }
 
 # Property lookups on Qt's own types (a delegate's parent chain, a map of
 # values) are no hand-over; on QObject or on one of our types they are.
 QT_TYPE = re.compile(r'^(QQuick|QQml|QVariant|QString|QUrl|QWindow|QJS|Dialog|void\*)')
 NOT_FOUND = re.compile(r'not found on type "([^"]*)"')
+NO_TYPE = re.compile(r'^No type found for property "([^"]*)"')
+OUR_CXX_TYPE = re.compile(r'^jukora::')
 
 
-def handover_faults(report):
+class OurTypes:
+    """The QML types our modules export (C++ types with their properties'
+    types, and layouts), read from the build's qml/ folder."""
+
+    def __init__(self, qml_dir):
+        self.layouts = set()
+        self.cxx = {}       # exported name -> C++ name
+        self.components = {}  # C++ name -> (prototype, {property: type})
+        for folder, _, names in os.walk(qml_dir):
+            for name in names:
+                path = os.path.join(folder, name)
+                if name == "qmldir":
+                    with open(path, encoding="utf-8") as f:
+                        for line in f:
+                            parts = line.split()
+                            if len(parts) == 3 and parts[2].endswith(".qml"):
+                                self.layouts.add(parts[0])
+                elif name.endswith(".qmltypes"):
+                    with open(path, encoding="utf-8") as f:
+                        self._read_qmltypes(f.read())
+
+    def _read_qmltypes(self, text):
+        for block in re.split(r'\n    Component \{', text)[1:]:
+            head = re.search(r'^        name: "([^"]*)"', block, re.M)
+            if not head:
+                continue
+            proto = re.search(r'^        prototype: "([^"]*)"', block, re.M)
+            properties = {}
+            for prop in re.finditer(r'Property \{\s*name: "([^"]*)";?\s*type: "([^"]*)"', block):
+                properties[prop.group(1)] = prop.group(2)
+            self.components[head.group(1)] = (proto.group(1) if proto else None, properties)
+            exports = re.search(r'exports: \[([^\]]*)\]', block)
+            for export in re.findall(r'"[^"/]*/(\w+) [\d.]+"', exports.group(1) if exports else ""):
+                self.cxx[export] = head.group(1)
+
+    def property_type(self, type_name, prop):
+        cxx = self.cxx.get(type_name)
+        while cxx in self.components:
+            proto, properties = self.components[cxx]
+            if prop in properties:
+                return properties[prop]
+            cxx = proto
+        return None
+
+
+def enclosing_type(path, line, column):
+    """The type name of the object whose `{` holds the given place, or None."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+    except OSError:
+        return None
+    text = "\n".join(lines[:line - 1] + [lines[line - 1][:max(column - 1, 0)]]) if 0 < line <= len(lines) else ""
+    opened = []
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if text.startswith("//", i):
+            end = text.find("\n", i)
+            i = len(text) if end < 0 else end
+            continue
+        if text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            i = len(text) if end < 0 else end + 2
+            continue
+        if c in "\"'`":
+            i += 1
+            while i < len(text) and text[i] != c:
+                i += 2 if text[i] == "\\" else 1
+        elif c == "{":
+            opened.append(i)
+        elif c == "}" and opened:
+            opened.pop()
+        i += 1
+    if not opened:
+        return None
+    match = re.search(r'([A-Za-z_][\w.]*)\s*(?:on\s+[\w.]+\s*)?$', text[:opened[-1]])
+    return match.group(1).split(".")[-1] if match else None
+
+
+def qt_typing_gap(path, warning, prop, ours):
+    """A property whose type Qt's own type descriptions leave out (QColor on
+    a Basic style item, QLocale, a dialog's options, QImage, qlonglong): no
+    hand-over. A property of one of our types whose type is ours, or one a
+    layout declares, is."""
+    owner = enclosing_type(path, warning.get("line", 0), warning.get("column", 0))
+    if owner is None:
+        return False
+    inline = set()
+    try:
+        with open(path, encoding="utf-8") as f:
+            inline = set(re.findall(r'\bcomponent\s+(\w+)\s*:', f.read()))
+    except OSError:
+        pass
+    folder_layouts = {n[:-4] for n in os.listdir(os.path.dirname(path) or ".") if n.endswith(".qml")}
+    if owner in inline or owner in folder_layouts or owner in ours.layouts:
+        return False
+    if owner not in ours.cxx:
+        return True
+    declared = ours.property_type(owner, prop)
+    return declared is not None and not OUR_CXX_TYPE.match(declared)
+
+
+def handover_faults(report, ours):
     faults = []
     for entry in report.get("files", []):
         path = entry.get("filename", "")
         for warning in entry.get("warnings", []):
             message = warning.get("message", "")
             line = warning.get("line", 0)
-            if message.startswith("No type found for property"):
-                faults.append((path, line, message))
+            no_type = NO_TYPE.match(message)
+            if no_type:
+                if not qt_typing_gap(path, warning, no_type.group(1), ours):
+                    faults.append((path, line, message))
                 continue
             match = NOT_FOUND.search(message)
             if match and not QT_TYPE.match(match.group(1)):
@@ -122,7 +188,7 @@ def main():
             print("listed as not yet typed but not there: " + ", ".join(missing))
             return 1
 
-    faults = handover_faults(lint(qmllint, qml_dir, sorted(files)))
+    faults = handover_faults(lint(qmllint, qml_dir, sorted(files)), OurTypes(qml_dir))
     by_file = {}
     for path, line, message in faults:
         by_file.setdefault(os.path.abspath(path), []).append((line, message))

@@ -13,7 +13,7 @@ Rectangle {
     objectName: "adManagerView"
     required property SettingsStore settings
     // The ad service (AdService) the application built.
-    required property AdServiceApi adService
+    required property AdService adService
     readonly property AdManagerViewModel model: view
     color: Theme.background
 

@@ -7,7 +7,7 @@
 namespace jukora::library {
 
 // The sheet that names the library an import fills.
-class LibraryNameSheet : public NameSheetBase {
+class LibraryNameSheet : public jukora::library::NameSheetBase {
     Q_OBJECT
     QML_NAMED_ELEMENT(LibraryNameSheetModel)
 public:

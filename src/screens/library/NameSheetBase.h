@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace jukora::library {
 
@@ -10,6 +11,7 @@ namespace jukora::library {
 // as typed; whoever confirms trims it.
 class NameSheetBase : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
     Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY nameChanged)
 

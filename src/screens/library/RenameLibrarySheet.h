@@ -7,7 +7,7 @@
 namespace jukora::library {
 
 // The sheet with a library's new name.
-class RenameLibrarySheet : public NameSheetBase {
+class RenameLibrarySheet : public jukora::library::NameSheetBase {
     Q_OBJECT
     QML_NAMED_ELEMENT(RenameLibrarySheetModel)
 public:

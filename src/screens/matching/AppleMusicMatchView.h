@@ -17,7 +17,7 @@ class ITunesLibraryService;
 
 namespace jukora::matchscreens {
 
-class AppleMusicMatchView : public MatchScreen {
+class AppleMusicMatchView : public jukora::matchscreens::MatchScreen {
     Q_OBJECT
     QML_NAMED_ELEMENT(AppleMusicMatchViewModel)
     Q_PROPERTY(QVariantList filteredPlaylists READ filteredPlaylistItems NOTIFY playlistsChanged)

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Matching
 
 // The import panel under a review: the library name, the status line and
 // the import button; a screen adds its own controls before the button.
@@ -10,7 +11,7 @@ ColumnLayout {
     id: bar
     objectName: "importBar"
 
-    required property QtObject view
+    required property MatchScreenModel view
     property color tint: Theme.accent
     property bool busy: view.isImporting
     default property alias controls: extraControls.data

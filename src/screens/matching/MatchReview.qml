@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Matching
 
 // The review of a match session: header with counts, progress, the filter,
 // one row per result with the version menu, and the import bar below.
@@ -10,7 +11,7 @@ ColumnLayout {
     id: review
     objectName: "matchReview"
 
-    required property QtObject view
+    required property MatchScreenModel view
     property color accent: Theme.green
     // Placed below the list (the import panel and, on Spotify, the exports).
     default property alias footer: footerArea.data

@@ -118,7 +118,9 @@ struct MatchScreenPolicy {
 
 class MatchScreen : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    // The type the screens' shared layouts (source picker, review, import bar) take.
+    QML_NAMED_ELEMENT(MatchScreenModel)
+    QML_UNCREATABLE("A match screen is a Spotify or an Apple Music screen.")
     Q_PROPERTY(jukora::matchscreens::MatchServices *services READ servicesObject WRITE setServices NOTIFY servicesChanged) // what the screen reaches the world through; JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // folders and the active event
     Q_PROPERTY(jukora::live::EventSession *eventSession READ eventSession WRITE setEventSession NOTIFY eventSessionChanged) // its track cache follows an import

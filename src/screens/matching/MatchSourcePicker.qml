@@ -3,13 +3,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Matching
 
 // The DJ library a run matches against: one segment per offered source.
 RowLayout {
     id: picker
     objectName: "matchSourcePicker"
 
-    required property QtObject view
+    required property MatchScreenModel view
 
     spacing: 12
     Label {

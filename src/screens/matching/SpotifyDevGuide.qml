@@ -3,13 +3,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Matching
 
 // Why a Spotify developer app of one's own is needed and how to set it up.
 Rectangle {
     id: guide
     objectName: "spotifyDevGuide"
 
-    required property QtObject view
+    required property SpotifyMatchViewModel view
     readonly property string dashboardUrl: "https://developer.spotify.com/dashboard"
 
     implicitHeight: body.implicitHeight + 28

@@ -23,7 +23,7 @@ class AppleMusicService;
 
 namespace jukora::matchscreens {
 
-class SpotifyMatchView : public MatchScreen {
+class SpotifyMatchView : public jukora::matchscreens::MatchScreen {
     Q_OBJECT
     QML_NAMED_ELEMENT(SpotifyMatchViewModel)
     Q_PROPERTY(jukora::playlists::PlaylistExportTargets *exportTargets MEMBER m_exportTargets WRITE setExportTargets) // what the export sheet exports to; JukoraApp hands in its own

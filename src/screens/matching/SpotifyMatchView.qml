@@ -54,7 +54,7 @@ Rectangle {
         modal: true
         padding: 0
         width: 460
-        height: Math.min(root.height - 40, exportLoader.item ? exportLoader.item.implicitHeight : 0)
+        height: Math.min(root.height - 40, exportLoader.implicitHeight)
         visible: view.showExportSheet && view.exportSheet !== null
         closePolicy: Popup.CloseOnEscape
         onClosed: view.showExportSheet = false

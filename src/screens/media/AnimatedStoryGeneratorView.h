@@ -19,13 +19,11 @@ namespace jukora::media {
 // export runs in StoryExports, so it goes on when the screen goes; a screen
 // made while it runs, or while its video waits, shows it and takes up its
 // settings.
-class AnimatedStoryGeneratorView : public MediaDesigner {
+class AnimatedStoryGeneratorView : public jukora::media::MediaDesigner {
     Q_OBJECT
     QML_NAMED_ELEMENT(AnimatedStoryGeneratorViewModel)
     // Where exports run, so that they outlive the screen; JukoraApp hands in its own.
     Q_PROPERTY(jukora::media::StoryExports *exports READ exports WRITE setExports NOTIFY exportsChanged)
-    Q_PROPERTY(QVariantMap config READ configMap NOTIFY configChanged)
-    Q_PROPERTY(bool wreathBlocked READ wreathBlocked NOTIFY configChanged)
     Q_PROPERTY(QString infoText READ infoText NOTIFY configChanged)
     Q_PROPERTY(QVariantList styles READ styles CONSTANT)
     Q_PROPERTY(QVariantList effects READ effects CONSTANT)
@@ -45,13 +43,13 @@ public:
     ~AnimatedStoryGeneratorView() override;
 
     const AnimatedStoryConfig &config() const { return m_config; }
-    QVariantMap configMap() const;
-    bool wreathBlocked() const { return m_config.showBanner && m_config.format != SocialFormat::story; }
+    QVariantMap configMap() const override;
+    bool wreathBlocked() const override { return m_config.showBanner && m_config.format != SocialFormat::story; }
     QString infoText() const;
     QVariantList styles() const;
     QVariantList effects() const;
 
-    Q_INVOKABLE bool set(const QString &field, const QVariant &value);
+    bool set(const QString &field, const QVariant &value) override;
     // A tap on a preset tile: the preset and its default background effect.
     Q_INVOKABLE void selectPreset(int id);
     void setConfig(const AnimatedStoryConfig &config);
@@ -110,7 +108,6 @@ public:
 
 Q_SIGNALS:
     void exportsChanged();
-    void configChanged();
     void exportProgressChanged();
     void finishedVideoChanged();
     void musicChanged();

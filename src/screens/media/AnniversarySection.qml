@@ -3,12 +3,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Media
 
 // The anniversary wreath: hint, the warning while the banner blocks the
 // wreath, the number (kept while blocked) and its style.
 ColumnLayout {
     id: section
-    property QtObject designer
+    required property MediaDesignerModel designer
     property string warningKey
     readonly property bool blocked: designer.wreathBlocked
     Layout.fillWidth: true

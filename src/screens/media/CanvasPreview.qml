@@ -6,7 +6,7 @@ import Jukora.Screens.Media
 // on each side, on the under-page colour, with a soft shadow.
 Rectangle {
     id: pane
-    property QtObject designer
+    required property MediaDesignerModel designer
     property real margin: 24
     property real progress: 0
     // Reading canvasSize makes a new format or page size resize the preview, not only a new area.

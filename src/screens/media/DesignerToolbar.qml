@@ -3,13 +3,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Media
 
 // The designers' toolbar: the busy indicator, the actions and, below them,
 // the status line of a failed save or print (with "save again" while a
 // rendered picture waits) and the short confirmation of a save or copy.
 ColumnLayout {
     id: bar
-    property QtObject designer
+    required property MediaDesignerModel designer
     default property alias actions: actionRow.data
     // "Save again" was pressed: the designer opens its save dialog.
     signal saveAgainRequested()

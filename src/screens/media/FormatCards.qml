@@ -3,11 +3,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Media
 
 // One card per output format; a click chooses it.
 RowLayout {
     id: cards
-    property QtObject designer
+    required property MediaDesignerModel designer
     Layout.fillWidth: true
     spacing: 8
     Repeater {

@@ -71,6 +71,9 @@ private:
 // a save or copy, and a rendered picture that waits to be saved.
 class MediaDesigner : public QObject {
     Q_OBJECT
+    // The type the designers' shared layouts (toolbar, preview, toggles) take.
+    QML_NAMED_ELEMENT(MediaDesignerModel)
+    QML_UNCREATABLE("A designer is the poster, the social media or the story designer.")
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the active saved event and the DJ's name
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the loaded event's guest page
     Q_PROPERTY(bool isEmbedded READ isEmbedded WRITE setEmbedded NOTIFY embeddedChanged)
@@ -86,6 +89,10 @@ class MediaDesigner : public QObject {
     Q_PROPERTY(bool hasPendingSave READ hasPendingSave NOTIFY pendingSaveChanged)
     Q_PROPERTY(QString proposedFileName READ proposedFileName NOTIFY canvasChanged)
     Q_PROPERTY(QSizeF canvasSize READ canvasSize NOTIFY canvasChanged)
+    // The designer's own record by field name, written one field at a time through set().
+    Q_PROPERTY(QVariantMap config READ configMap NOTIFY configChanged)
+    // The wreath is on but cannot show in the chosen format or layout.
+    Q_PROPERTY(bool wreathBlocked READ wreathBlocked NOTIFY configChanged)
     // The pickers' choices the designers share.
     Q_PROPERTY(QVariantList formats READ formats CONSTANT)
     Q_PROPERTY(QVariantList presets READ presets CONSTANT)
@@ -134,6 +141,11 @@ public:
     virtual QSizeF canvasSize() const = 0;
     virtual void paintCanvas(QPainter &painter, const QSizeF &size, double progress) const = 0;
     virtual QString proposedFileName() const = 0;
+    virtual QVariantMap configMap() const = 0;
+    virtual bool wreathBlocked() const = 0;
+    // Writes one field of the designer's record; false for an unknown field or
+    // a value of the wrong kind.
+    Q_INVOKABLE virtual bool set(const QString &field, const QVariant &value) = 0;
 
     // The displayed size of the canvas in a preview area of w × h with at
     // least `margin` free on each side.
@@ -163,6 +175,7 @@ Q_SIGNALS:
     void confirmationChanged();
     void pendingSaveChanged();
     void canvasChanged();
+    void configChanged();
 
 protected:
     // What else the screen does when it appears (after the QR code and banner).

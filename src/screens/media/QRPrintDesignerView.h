@@ -13,14 +13,10 @@ namespace jukora::media {
 // The printable QR poster designer: one poster setting record and one page
 // format edited by the controls, the page drawn by QRPrintCanvasView for the
 // preview, the PNG export at scale 2 and printing.
-class QRPrintDesignerView : public MediaDesigner {
+class QRPrintDesignerView : public jukora::media::MediaDesigner {
     Q_OBJECT
     QML_NAMED_ELEMENT(QRPrintDesignerViewModel)
-    // Every field of the settings record by its name; enumerations as their
-    // stored texts ("A4 Hoch", "Schatten", …).
-    Q_PROPERTY(QVariantMap config READ configMap NOTIFY configChanged)
     Q_PROPERTY(QString selectedLayout READ selectedLayoutText WRITE setSelectedLayoutText NOTIFY configChanged)
-    Q_PROPERTY(bool wreathBlocked READ wreathBlocked NOTIFY configChanged)
     Q_PROPERTY(QVariantList layouts READ layouts CONSTANT) // {value: stored name, labelKey}
     Q_PROPERTY(QVariantList backgrounds READ backgrounds CONSTANT)
 
@@ -32,16 +28,18 @@ public:
     const QRPrintConfig &config() const { return m_config; }
     QRPrintLayout selectedLayout() const { return m_layout; }
     void setSelectedLayout(QRPrintLayout layout);
-    QVariantMap configMap() const;
+    // Every field of the settings record by its name; enumerations as their
+    // stored texts ("A4 Hoch", "Schatten", …).
+    QVariantMap configMap() const override;
     QString selectedLayoutText() const { return rawValue(m_layout); }
     void setSelectedLayoutText(const QString &text);
-    bool wreathBlocked() const { return m_config.showBanner && m_layout == QRPrintLayout::a4Landscape; }
+    bool wreathBlocked() const override { return m_config.showBanner && m_layout == QRPrintLayout::a4Landscape; }
     QVariantList layouts() const;
     QVariantList backgrounds() const;
 
     // Writes one field of the settings record; false for an unknown field or
     // a value of the wrong kind.
-    Q_INVOKABLE bool set(const QString &field, const QVariant &value);
+    bool set(const QString &field, const QVariant &value) override;
     void setConfig(const QRPrintConfig &config);
     // The colour well's choice, stored as #RRGGBB.
     Q_INVOKABLE void setAccentColor(const QColor &color);
@@ -65,7 +63,6 @@ public:
     bool printTo(QPrinter &printer);
 
 Q_SIGNALS:
-    void configChanged();
 
 protected:
     void onAppeared() override;

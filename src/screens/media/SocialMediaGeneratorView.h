@@ -15,13 +15,11 @@ class SharingService;
 // The social-media image generator: one picture setting record edited by the
 // controls, the picture drawn by SocialMediaCanvasView for the preview, the
 // PNG export at the format's pixel size and sharing.
-class SocialMediaGeneratorView : public MediaDesigner {
+class SocialMediaGeneratorView : public jukora::media::MediaDesigner {
     Q_OBJECT
     QML_NAMED_ELEMENT(SocialMediaGeneratorViewModel)
-    // Every field by name; the format as its stored text, the preset as its id.
-    Q_PROPERTY(jukora::media::SharingService *sharing MEMBER m_sharing WRITE setSharingService NOTIFY sharingChanged) // the share offers; JukoraApp hands in its own
-    Q_PROPERTY(QVariantMap config READ configMap NOTIFY configChanged)
-    Q_PROPERTY(bool wreathBlocked READ wreathBlocked NOTIFY configChanged)
+    // The share offers; JukoraApp hands in its own.
+    Q_PROPERTY(jukora::media::SharingService *sharing MEMBER m_sharing WRITE setSharingService NOTIFY sharingChanged)
     Q_PROPERTY(QString sizeText READ sizeText NOTIFY configChanged)
     Q_PROPERTY(bool canEmail READ canEmail NOTIFY sharingChanged)
 
@@ -30,11 +28,12 @@ public:
     ~SocialMediaGeneratorView() override;
 
     const SocialConfig &config() const { return m_config; }
-    QVariantMap configMap() const;
-    bool wreathBlocked() const { return m_config.showBanner && m_config.format != SocialFormat::story; }
+    // Every field by name; the format as its stored text, the preset as its id.
+    QVariantMap configMap() const override;
+    bool wreathBlocked() const override { return m_config.showBanner && m_config.format != SocialFormat::story; }
     QString sizeText() const;
 
-    Q_INVOKABLE bool set(const QString &field, const QVariant &value);
+    bool set(const QString &field, const QVariant &value) override;
     // A tap on a preset tile: the whole preset by id.
     Q_INVOKABLE void selectPreset(int id);
     void setConfig(const SocialConfig &config);
@@ -59,7 +58,6 @@ public:
     void setSharingService(SharingService *service);
 
 Q_SIGNALS:
-    void configChanged();
     void sharingChanged();
 
 private:

@@ -4,12 +4,13 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Media
 
 // The music under the story: drop or pick a file, choose the excerpt's start
 // on its waveform.
 ColumnLayout {
     id: section
-    property QtObject designer
+    required property AnimatedStoryGeneratorViewModel designer
     Layout.fillWidth: true
     spacing: 10
 

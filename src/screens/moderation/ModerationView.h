@@ -53,8 +53,9 @@ class ModerationView : public QObject {
     Q_PROPERTY(jukora::SettingsStore *settingsStore READ settingsStore WRITE setSettingsStore NOTIFY settingsStoreChanged) // the active event
     Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
     Q_PROPERTY(QStringList tabTitles READ tabTitles CONSTANT)
-    Q_PROPERTY(jukora::moderation::BanListModel *banRows READ banRows CONSTANT)
-    Q_PROPERTY(jukora::moderation::DeviceListModel *deviceRows READ deviceRows CONSTANT)
+    // The lists as their counted base, which QML knows (a template base it cannot name).
+    Q_PROPERTY(jukora::ui::CountedListModel *banRows READ banRows CONSTANT)       // BanListModel
+    Q_PROPERTY(jukora::ui::CountedListModel *deviceRows READ deviceRows CONSTANT) // DeviceListModel
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(bool showAddBanSheet READ showAddBanSheet WRITE setShowAddBanSheet NOTIFY showAddBanSheetChanged)

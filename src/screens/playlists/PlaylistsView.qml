@@ -388,7 +388,7 @@ Rectangle {
         modal: true
         padding: 0
         width: 460
-        height: Math.min(root.height - 40, exportLoader.item ? exportLoader.item.implicitHeight : 0)
+        height: Math.min(root.height - 40, exportLoader.implicitHeight)
         visible: view.exportSheet !== null
         closePolicy: Popup.CloseOnEscape
         onClosed: view.closeExport()

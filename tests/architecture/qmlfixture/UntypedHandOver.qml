@@ -4,12 +4,22 @@ import Jukora.Live
 
 // One layout handed a whole object untyped, one handed exactly what it reads,
 // typed, but reading a property its type lacks, and a property whose type is
-// not known.
+// not known; a property of Qt's own type that Qt's descriptions leave untyped
+// is no hand-over (also after a child of ours, and past braces in a text or
+// a comment).
 Item {
     required property QtObject store
     required property EventSession session
     readonly property bool connecting: store.session.isConnecting
     readonly property bool typedFault: session.isConnectingNow
     readonly property bool typedRight: session.isConnecting
-    BusyIndicatorImpl { pen: "red" }
+    BusyIndicatorImpl {
+        Part {}
+        pen: "red"
+    }
+    component Part: Item { property UnknownKind kind }
+    Part {
+        readonly property string closing: "}" // }
+        kind: null
+    }
 }
