@@ -151,8 +151,9 @@ function(jukora_add_library target)
   if(ARG_QML_URI)
     string(REPLACE "." "/" qml_path "${ARG_QML_URI}")
     # The QML modules of the linked libraries are the module's dependencies:
-    # qmllint reads their types where a layout names them.
-    set(qml_dependencies "")
+    # qmllint reads their types where a layout names them. QtQuick gives the
+    # types of C++ properties such as QColor and QQuickWindow.
+    set(qml_dependencies QtQuick)
     foreach(lib IN LISTS ARG_LIBS)
       if(TARGET ${lib})
         get_target_property(lib_uri ${lib} QT_QML_MODULE_URI)
