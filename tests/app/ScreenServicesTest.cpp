@@ -74,15 +74,15 @@ TEST(ScreenWork, EveryShowingOfAScreenIsHandedTheApplicationsWork)
     rig.prefs().setBoolean(QStringLiteral("guide_welcome_shown"), true);
     app::ScreenServices services(webservice::APIClient::shared(), matching::StreamingSecrets::shared(), rig.prefs());
     app::ScreenWork work(*store.session(), *store.deck(), *store.settingsStore());
-    jukora::test::QmlLoad main(QUrl(QStringLiteral("qrc:/Jukora/App/MainView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(&store)},
-                                {QStringLiteral("guide"), QVariant::fromValue(&guide)},
-                                {QStringLiteral("demo"), QVariant::fromValue(&demo)},
-                                {QStringLiteral("windows"), QVariant::fromValue<QObject *>(nullptr)},
-                                {QStringLiteral("services"), QVariant::fromValue<QObject *>(&services)},
-                                {QStringLiteral("work"), QVariant::fromValue<QObject *>(&work)},
-                                {QStringLiteral("width"), 1200},
-                                {QStringLiteral("height"), 800}});
+    // In a window: a screen whose load fails shows its error dialog there.
+    jukora::test::QmlScreen main(QUrl(QStringLiteral("qrc:/Jukora/App/MainView.qml")),
+                                 {{QStringLiteral("store"), QVariant::fromValue(&store)},
+                                  {QStringLiteral("guide"), QVariant::fromValue(&guide)},
+                                  {QStringLiteral("demo"), QVariant::fromValue(&demo)},
+                                  {QStringLiteral("windows"), QVariant::fromValue<QObject *>(nullptr)},
+                                  {QStringLiteral("services"), QVariant::fromValue<QObject *>(&services)},
+                                  {QStringLiteral("work"), QVariant::fromValue<QObject *>(&work)}},
+                                 QSize(1200, 800));
     ASSERT_TRUE(main.object());
     auto *loader = main.object()->findChild<QObject *>(QStringLiteral("detailScreen"));
     ASSERT_TRUE(loader);
