@@ -14,6 +14,7 @@
 #include "model/LocalizedString.h"
 #include "live/EventSession.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace jukora;
@@ -317,10 +318,12 @@ TEST(MatchImport, AScreenShownAgainIsBusyUntilTheImportEnds)
     AppleMusicMatchView again(withMusicLibrary(rig.services(), rig.itunes));
     rig.handTo(again);
     EXPECT_TRUE(again.isImporting());
+    QSignalSpy busyChanges(&again, &MatchScreen::isImportingChanged);
     ImportTracksResponse uploaded;
     uploaded.imported = 2;
     rig.api.heldUpload.release(uploaded);
     ASSERT_TRUE(waitUntil([&] { return !again.isImporting(); }));
+    EXPECT_GE(busyChanges.count(), 1); // its layout hears the import end
     EXPECT_EQ(rig.api.createdPlaylists.size(), 1);
     EXPECT_EQ(rig.api.fetchTracksCalls, 2);
     EXPECT_EQ(rig.app.session->cachedTracks().size(), 1);

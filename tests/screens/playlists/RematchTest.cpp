@@ -381,6 +381,8 @@ TEST(RematchSheet, OpeningTheRematchAgainLetsARunningImportFinish)
     app.scheduler->advance(1s);
 
     EXPECT_EQ(api.calls.mid(2, 2), (QStringList {QStringLiteral("create Gig spotify 4"), QStringLiteral("delete 9")}));
+    // The old playlist gone, the screen lists the playlists anew.
+    EXPECT_TRUE(api.calls.mid(4).contains(QStringLiteral("fetch"))) << api.calls.join(u',').toStdString();
     QTest::qWait(0); // the finished sheet goes once control is back in the event loop
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first);
