@@ -39,7 +39,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
-#include <QQmlPropertyMap>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -177,9 +176,11 @@ double importThousand(ImportRig &rig, int run)
         settings.lastRekordboxPath = QStringLiteral("/db/master.db");
         return settings;
     };
+    MatchImports imports(*rig.app.session); // the session's, as the application makes them
     SpotifyMatchView view(withSpotify(services, *rig.spotify.service));
     view.setSettings(rig.app.settings.get());
     view.setEventSession(rig.app.session.get());
+    view.setImports(&imports);
     view.choosePlaylist(QStringLiteral("thousand"));
     if (!runUntil([&] { return !view.isLoading(); }) || view.results()->rowCount() != 1000)
         return fail(QStringLiteral("the match did not end")), -1;
@@ -320,10 +321,7 @@ std::optional<GridFigures> playlistsInTheGrid()
         return FakeHttpServer::Reply {200, playlistsPage(apiBase, coverBase, QUrlQuery(url).queryItemValue(QStringLiteral("offset")).toInt())};
     });
 
-    // What the layout reads of the central state.
-    QQmlPropertyMap layoutStore;
-    layoutStore.insert(QStringLiteral("settingsStore"), QVariant::fromValue(app.settings.get()));
-    layoutStore.insert(QStringLiteral("session"), QVariant::fromValue(app.session.get()));
+    MatchImports imports(*app.session); // the session's, as the application makes them
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Jukora/Screens/Matching/SpotifyMatchView.qml")));
@@ -334,7 +332,9 @@ std::optional<GridFigures> playlistsInTheGrid()
     given.spotify = &matching::SpotifyService::shared();
     MatchServices services(given);
     std::unique_ptr<QObject> root(component.createWithInitialProperties(
-        {{QStringLiteral("store"), QVariant::fromValue(&layoutStore)},
+        {{QStringLiteral("settings"), QVariant::fromValue(app.settings.get())},
+         {QStringLiteral("session"), QVariant::fromValue(app.session.get())},
+         {QStringLiteral("matchImports"), QVariant::fromValue<QObject *>(&imports)},
          {QStringLiteral("matchServices"), QVariant::fromValue<QObject *>(&services)},
          {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(nullptr)}}));
     auto *item = qobject_cast<QQuickItem *>(root.get());

@@ -153,8 +153,9 @@ function(jukora_add_library target)
     # The QML modules of the linked libraries are the module's dependencies:
     # qmllint reads their types where a layout names them. A screen family
     # made later (folders are added in name order) is named by its folder;
-    # Qt Quick gives the base types of the module's own items.
-    set(qml_dependencies "")
+    # Qt Quick gives the base types of the module's own items and the types of
+    # C++ properties such as QColor and QQuickWindow.
+    set(qml_dependencies QtQuick)
     foreach(lib IN LISTS ARG_LIBS)
       if(TARGET ${lib} AND NOT lib MATCHES "^Qt6::")
         get_target_property(lib_uri ${lib} QT_QML_MODULE_URI)
@@ -170,6 +171,7 @@ function(jukora_add_library target)
         list(APPEND qml_dependencies QtQuick)
       endif()
     endforeach()
+    list(REMOVE_DUPLICATES qml_dependencies)
     qt_add_qml_module(${target}
       OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${qml_path}
       URI ${ARG_QML_URI}

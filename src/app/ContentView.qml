@@ -22,6 +22,8 @@ Item {
     property ContestService contests: null
     // The screens' web-service calls and services (ScreenServices).
     required property ScreenServices services
+    // The work the screens start that outlives them (ScreenWork).
+    required property ScreenWork work
 
     Binding {
         target: Theme
@@ -70,6 +72,7 @@ Item {
             auth: root.auth
             contests: root.contests
             services: root.services
+            work: root.work
         }
     }
 

@@ -1,4 +1,5 @@
 #include "JukoraApp.h"
+#include "ScreenWork.h"
 
 #include "app/DemoDataManager.h"
 #include "cdjlibrary/AnlzReader.h"
@@ -142,6 +143,7 @@ JukoraApp::~JukoraApp()
     m_contentView.reset();
     // The demo lists are the store's.
     m_parts.demo.setLists({});
+    m_screenWork.reset();
     m_store.reset();
     m_notifications.reset();
     qInfo().noquote() << QStringLiteral("[App] windows closed and stores ended in %1 ms").arg(ending.elapsed());
@@ -162,8 +164,15 @@ live::AppStore &JukoraApp::store()
             contests->modifyContests(change);
         };
         m_parts.demo.setLists(std::move(lists));
+        m_screenWork = std::make_unique<ScreenWork>(*m_store->session(), *m_store->deck(), *m_settings);
     }
     return *m_store;
+}
+
+ScreenWork &JukoraApp::screenWork()
+{
+    store();
+    return *m_screenWork;
 }
 
 bool JukoraApp::start()
@@ -201,17 +210,19 @@ bool JukoraApp::start()
     m_screenMemoryClock = std::make_unique<live::QtScheduler>();
     m_screenMemory = std::make_unique<ScreenMemory>(*m_engine, *m_screenMemoryClock);
     connect(&central, &live::AppStore::selectedNavigationChanged, m_screenMemory.get(), &ScreenMemory::screenLeft);
-    m_mainWindow = createWindow(QString::fromLatin1(kMainFile),
-                                {{QStringLiteral("auth"), QVariant::fromValue(m_auth.get())},
-                                 {QStringLiteral("store"), QVariant::fromValue(&central)},
-                                 {QStringLiteral("notifications"), QVariant::fromValue(m_notifications.get())},
-                                 {QStringLiteral("contests"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))},
-                                 {QStringLiteral("services"), QVariant::fromValue(static_cast<QObject *>(m_screenServices.get()))},
-                                 {QStringLiteral("content"), QVariant::fromValue(m_contentView.get())},
-                                 {QStringLiteral("guide"), QVariant::fromValue(&m_parts.guide)},
-                                 {QStringLiteral("demo"), QVariant::fromValue(&m_parts.demo)},
-                                 {QStringLiteral("windows"), QVariant::fromValue(static_cast<QObject *>(this))},
-                                 {QStringLiteral("quitGuard"), QVariant::fromValue(m_quitGuard.get())}});
+    m_mainWindow = createWindow(
+        QString::fromLatin1(kMainFile),
+        {{QStringLiteral("auth"), QVariant::fromValue(m_auth.get())},
+         {QStringLiteral("store"), QVariant::fromValue(&central)},
+         {QStringLiteral("notifications"), QVariant::fromValue(m_notifications.get())},
+         {QStringLiteral("contests"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))},
+         {QStringLiteral("services"), QVariant::fromValue(static_cast<QObject *>(m_screenServices.get()))},
+         {QStringLiteral("work"), QVariant::fromValue(static_cast<QObject *>(&screenWork()))},
+         {QStringLiteral("content"), QVariant::fromValue(m_contentView.get())},
+         {QStringLiteral("guide"), QVariant::fromValue(&m_parts.guide)},
+         {QStringLiteral("demo"), QVariant::fromValue(&m_parts.demo)},
+         {QStringLiteral("windows"), QVariant::fromValue(static_cast<QObject *>(this))},
+         {QStringLiteral("quitGuard"), QVariant::fromValue(m_quitGuard.get())}});
     if (!m_mainWindow)
         return false;
     // New on this computer: centred on the primary screen.

@@ -85,6 +85,7 @@ void exposeCDJSource(cdjlink::CDJSourceState *source);
 class DemoDataManager;
 class OnboardingGuideManager;
 class ScreenServices;
+class ScreenWork;
 
 // What the application is built from; each part outlives it.
 struct JukoraAppParts {
@@ -128,6 +129,8 @@ public:
     contests::ContestService &contests() { return *m_contests; }
     // The web-service calls and services handed to the screens.
     ScreenServices &screenServices() { return *m_screenServices; }
+    // The work the screens start that outlives them, made with the store.
+    ScreenWork &screenWork();
     ContentView &contentView() { return *m_contentView; }
     QQmlApplicationEngine &engine() { return *m_engine; }
     QQuickWindow *mainWindow() const { return m_mainWindow; }
@@ -187,6 +190,8 @@ private:
     std::unique_ptr<live::APIClientNotifications> m_notificationsApi;
     std::unique_ptr<live::NotificationStore> m_notifications;
     std::unique_ptr<ScreenServices> m_screenServices;
+    // Over the store's objects: made after it, gone before it.
+    std::unique_ptr<ScreenWork> m_screenWork;
     std::unique_ptr<live::QtScheduler> m_ownSplashClock;
     std::unique_ptr<ContentView> m_contentView;
     WindowGeometryMemory m_windowMemory;

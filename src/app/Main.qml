@@ -25,17 +25,20 @@ ApplicationWindow {
     property ContestService contests: null
     // The screens' web-service calls and services (ScreenServices).
     required property ScreenServices services
+    // The work the screens start that outlives them (ScreenWork).
+    required property ScreenWork work
 
     width: 1200
     height: 800
     minimumWidth: 900
     minimumHeight: 600
     title: "Jukora"
-    locale: Qt.locale(content.language)
     color: Theme.background
 
     onClosing: close => { close.accepted = window.quitGuard.closeRequested() }
 
+    // The controls' locale (calendars, numbers) is the interface language's.
+    Binding { target: window; property: "locale"; value: Qt.locale(window.content.language) }
     ThemePalette { palette: window.palette }
     // Qt's own file and folder dialogs, where they do not draw with the palette.
     DialogColors { window: window }
@@ -60,6 +63,7 @@ ApplicationWindow {
         notifications: window.notifications
         contests: window.contests
         services: window.services
+        work: window.work
     }
 
     // The question before quitting; shown on this window, brought to the front

@@ -27,7 +27,7 @@ Item {
     id: root
     objectName: "mainView"
 
-    required property QtObject store
+    required property AppStore store
     required property OnboardingGuideManager guide
     required property DemoDataManager demo
     required property WindowActions windows
@@ -37,12 +37,15 @@ Item {
     // The screens' web-service calls and services (ScreenServices); each
     // screen takes the ones it uses through its own properties.
     required property ScreenServices services
+    // The work the screens start that outlives them (ScreenWork); each screen
+    // takes its own through its own property.
+    required property ScreenWork work
 
     MainViewModel {
         id: view
-        navigation: root.store ? root.store.navigation : null
-        session: root.store ? root.store.session : null
-        settings: root.store ? root.store.settingsStore : null
+        navigation: root.store.navigation
+        session: root.store.session
+        settings: root.store.settingsStore
         guide: root.guide
         demo: root.demo
         onShowWelcomeSheetChanged: showWelcomeSheet ? welcomePopup.open() : welcomePopup.close()
@@ -56,7 +59,12 @@ Item {
         SidebarView {
             Layout.preferredWidth: 300
             Layout.fillHeight: true
-            store: root.store
+            settings: root.store.settingsStore
+            session: root.store.session
+            navigation: root.store.navigation
+            requestStore: root.store.requestStore
+            messageStore: root.store.messageStore
+            webSocket: root.store.webSocket
             guide: root.guide
             demo: root.demo
             windows: root.windows
@@ -203,6 +211,7 @@ Item {
                         deck: root.store.deck
                         navigation: root.store.navigation
                         eventCalls: root.services.eventCalls
+                        eventActions: root.work.eventActions
                     }
                 }
 
@@ -217,6 +226,7 @@ Item {
                         settings: root.store.settingsStore
                         session: root.store.session
                         profilesCalls: root.services.profilesCalls
+                        profileActions: root.work.profileActions
                     }
                 }
 
@@ -295,6 +305,7 @@ Item {
                         client: root.services.client
                         streamingSecrets: root.services.streamingSecrets
                         spotify: root.services.spotify
+                        serverSwitches: root.work.serverSwitches
                         help: SettingsHelpBridge { guide: root.guide; demo: root.demo }
                     }
                 }
@@ -322,12 +333,14 @@ Item {
                         navigation: root.store.navigation
                         libraryCalls: root.services.libraryCalls
                         localSources: root.services.localSources
+                        playlistImports: root.work.playlistImports
                         spotifyMatchScreen: Component {
                             SpotifyMatchView {
                                 settings: root.store.settingsStore
                                 session: root.store.session
                                 matchServices: root.services.matchServices
                                 exportTargets: root.services.exportTargets
+                                matchImports: root.work.spotifyImports
                             }
                         }
                         appleMusicMatchScreen: Component {
@@ -335,6 +348,7 @@ Item {
                                 settings: root.store.settingsStore
                                 session: root.store.session
                                 matchServices: root.services.matchServices
+                                matchImports: root.work.appleMusicImports
                             }
                         }
                     }
@@ -346,6 +360,7 @@ Item {
                         settings: root.store.settingsStore
                         playlistsCalls: root.services.playlistsCalls
                         exportTargets: root.services.exportTargets
+                        rematchImports: root.work.rematchImports
                     }
                 }
 

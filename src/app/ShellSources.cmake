@@ -13,6 +13,7 @@ set(JUKORA_SHELL_SOURCES
     GuideWelcomeSheet.h
     JukoraApp.h JukoraApp.cpp
     ScreenServices.h ScreenServices.cpp
+    ScreenWork.h ScreenWork.cpp
     QuitGuard.h QuitGuard.cpp
     ScreenMemory.h ScreenMemory.cpp
     SceneGraphBackend.h SceneGraphBackend.cpp

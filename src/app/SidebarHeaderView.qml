@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.App
+import Jukora.Live
 import Jukora.Ui
 
 // Above the sidebar's list: logo, development badge, compact-window toggle,
@@ -11,7 +12,10 @@ Rectangle {
     id: root
     objectName: "sidebarHeader"
 
-    required property QtObject store
+    required property SettingsStore settings
+    required property EventSession session
+    required property WebSocketManager webSocket
+    required property MessageStore messageStore
     required property DemoDataManager demo
     required property WindowActions windows
 
@@ -20,10 +24,10 @@ Rectangle {
 
     SidebarHeaderViewModel {
         id: header
-        session: root.store ? root.store.session : null
-        webSocket: root.store ? root.store.webSocket : null
-        messageStore: root.store ? root.store.messageStore : null
-        settings: root.store ? root.store.settingsStore : null
+        session: root.session
+        webSocket: root.webSocket
+        messageStore: root.messageStore
+        settings: root.settings
         demo: root.demo
         windows: root.windows
     }

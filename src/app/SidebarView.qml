@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.App
+import Jukora.Live
 import Jukora.Ui
 
 // The left column: header, the destinations in five sections with their
@@ -11,7 +12,12 @@ Rectangle {
     id: root
     objectName: "sidebar"
 
-    required property QtObject store
+    required property SettingsStore settings
+    required property EventSession session
+    required property NavigationState navigation
+    required property RequestStore requestStore
+    required property MessageStore messageStore
+    required property WebSocketManager webSocket
     required property OnboardingGuideManager guide
     required property DemoDataManager demo
     required property WindowActions windows
@@ -27,10 +33,10 @@ Rectangle {
 
     SidebarViewModel {
         id: sidebar
-        navigation: root.store ? root.store.navigation : null
-        session: root.store ? root.store.session : null
-        requestStore: root.store ? root.store.requestStore : null
-        messageStore: root.store ? root.store.messageStore : null
+        navigation: root.navigation
+        session: root.session
+        requestStore: root.requestStore
+        messageStore: root.messageStore
         guide: root.guide
     }
 
@@ -40,7 +46,10 @@ Rectangle {
 
         SidebarHeaderView {
             Layout.fillWidth: true
-            store: root.store
+            settings: root.settings
+            session: root.session
+            webSocket: root.webSocket
+            messageStore: root.messageStore
             demo: root.demo
             windows: root.windows
         }

@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -15,6 +16,8 @@ namespace jukora::cdjlink {
 // main thread only. The application's CDJ library manager takes this role.
 class CDJSourceState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application's CDJ library manager is the one source.")
 
 public:
     using QObject::QObject;

@@ -7,7 +7,7 @@ GuestPresenceView::GuestPresenceView(QObject *parent)
 {
 }
 
-void GuestPresenceView::assign(qint64 &field, qint64 value)
+void GuestPresenceView::assign(int &field, int value)
 {
     if (field == value)
         return;

@@ -9,7 +9,7 @@ TrackVoteBar::TrackVoteBar(QObject *parent)
 {
 }
 
-void TrackVoteBar::setUp(qint64 value)
+void TrackVoteBar::setUp(int value)
 {
     if (m_up == value)
         return;
@@ -18,7 +18,7 @@ void TrackVoteBar::setUp(qint64 value)
     Q_EMIT ratioChanged();
 }
 
-void TrackVoteBar::setDown(qint64 value)
+void TrackVoteBar::setDown(int value)
 {
     if (m_down == value)
         return;
@@ -31,7 +31,7 @@ bool TrackVoteBar::hasVotes() const { return m_up + m_down >= 1; }
 
 double TrackVoteBar::ratio() const
 {
-    const qint64 total = m_up + m_down;
+    const int total = m_up + m_down;
     return total < 1 ? 0.0 : double(m_up) / double(total);
 }
 

@@ -10,8 +10,8 @@ namespace jukora::ui {
 class TrackVoteBar : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(TrackVoteBarModel)
-    Q_PROPERTY(qint64 up READ up WRITE setUp NOTIFY upChanged)
-    Q_PROPERTY(qint64 down READ down WRITE setDown NOTIFY downChanged)
+    Q_PROPERTY(int up READ up WRITE setUp NOTIFY upChanged)
+    Q_PROPERTY(int down READ down WRITE setDown NOTIFY downChanged)
     /// Up votes as a share of all votes; 0 without votes.
     Q_PROPERTY(double ratio READ ratio NOTIFY ratioChanged)
     /// At least one vote: the bar shows red and green instead of grey.
@@ -22,10 +22,10 @@ public:
 
     explicit TrackVoteBar(QObject *parent = nullptr);
 
-    qint64 up() const { return m_up; }
-    qint64 down() const { return m_down; }
-    void setUp(qint64 value);
-    void setDown(qint64 value);
+    int up() const { return m_up; }
+    int down() const { return m_down; }
+    void setUp(int value);
+    void setDown(int value);
     double ratio() const;
     bool hasVotes() const;
 
@@ -39,8 +39,8 @@ Q_SIGNALS:
     void ratioChanged();
 
 private:
-    qint64 m_up = 0;
-    qint64 m_down = 0;
+    int m_up = 0;
+    int m_down = 0;
 };
 
 } // namespace jukora::ui

@@ -2,29 +2,29 @@
 #include "common/TestPreferences.h"
 
 #include "app/DemoDataManager.h"
-#include "app/ScreenServices.h"
-#include "matching/StreamingSecrets.h"
-#include "webservice/APIClient.h"
 #include "app/JukoraApp.h"
-#include "cdjlink/CDJLinkSource.h"
 #include "app/OnboardingGuideManager.h"
-#include "live/LiveObjectsRig.h"
-#include "live/EventSession.h"
-#include "live/RequestDesk.h"
-#include "live/MessageDesk.h"
+#include "app/ScreenServices.h"
+#include "app/ScreenWork.h"
+#include "cdjlink/CDJLinkSource.h"
+#include "live/AppStoreFakes.h"
 #include "live/DeckHandOff.h"
-#include "live/OverlayFeed.h"
-#include "live/NavigationState.h"
-#include "live/RequestStore.h"
-#include "live/MessageStore.h"
-#include "live/WebSocketManager.h"
-#include "model/SettingsStore.h"
+#include "live/EventSession.h"
 #include "live/FakeNeighbours.h"
+#include "live/MessageDesk.h"
+#include "live/MessageStore.h"
+#include "live/NavigationState.h"
+#include "live/OverlayFeed.h"
+#include "live/RequestDesk.h"
+#include "live/RequestStore.h"
+#include "live/WebSocketManager.h"
+#include "matching/StreamingSecrets.h"
+#include "model/SettingsStore.h"
+#include "webservice/APIClient.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QQmlPropertyMap>
 #include <QRegularExpression>
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -212,59 +212,51 @@ TEST(QmlFiles, ComponentsLoadWithoutWarnings)
 // folder is loaded by some test here or by the window tests.
 TEST(QmlFiles, ShellViewsLoadWithTheirStores)
 {
-    jukora::live::test::LiveObjectsRig rig;
-    rig.make();
-    jukora::live::test::FakeAds ads;
-    jukora::live::test::FakeContests contests;
-    // The small objects under the names the central state gives them, as the layouts read them.
-    QQmlPropertyMap store;
-    const std::pair<const char *, QVariant> objects[] = {
-        {"settingsStore", QVariant::fromValue(rig.settings.get())},
-        {"session", QVariant::fromValue(rig.session.get())},
-        {"requests", QVariant::fromValue(rig.requests.get())},
-        {"messages", QVariant::fromValue(rig.messages.get())},
-        {"deck", QVariant::fromValue(rig.deck.get())},
-        {"overlayFeed", QVariant::fromValue(rig.overlayFeed.get())},
-        {"navigation", QVariant::fromValue(rig.navigation.get())},
-        {"requestStore", QVariant::fromValue(rig.requestStore.get())},
-        {"messageStore", QVariant::fromValue(rig.messageStore.get())},
-        {"webSocket", QVariant::fromValue(rig.webSocket.get())},
-        {"djManager", QVariant::fromValue(static_cast<jukora::live::DJSoftwareManagerApi *>(&rig.dj))},
-        {"cdjLibrary", QVariant::fromValue(static_cast<jukora::live::CDJLibraryManagerApi *>(&rig.cdj))},
-        {"overlayServer", QVariant::fromValue(static_cast<jukora::live::OverlayServerApi *>(&rig.overlay))},
-        {"adService", QVariant::fromValue(static_cast<jukora::live::AdServiceApi *>(&ads))},
-        {"contestService", QVariant::fromValue(static_cast<jukora::live::ContestServiceApi *>(&contests))},
-    };
-    for (const auto &[name, object] : objects)
-        store.insert(QString::fromLatin1(name), object);
+    // The store as the application builds it; the shell hands each part its objects.
+    jukora::live::test::AppStoreRig rig;
+    jukora::live::AppStore &store = rig.make();
     jukora::app::OnboardingGuideManager guide(rig.prefs());
     jukora::app::DemoDataManager demo(rig.prefs());
     guide.startGuide();
     // The welcome sheet is a popup and needs a window; MainWindowTest shows it.
     rig.prefs().setBoolean(QStringLiteral("guide_welcome_shown"), true);
-    const QVariant storeValue = QVariant::fromValue(static_cast<QObject *>(&store));
     const QVariant noWindows = QVariant::fromValue(static_cast<QObject *>(nullptr));
-    const QVariantMap views {{"store", storeValue}, {"guide", QVariant::fromValue(&guide)},
-                             {"demo", QVariant::fromValue(&demo)}, {"windows", noWindows},
-                             {"width", 1200}, {"height", 800}};
+    const QVariantMap shellParts {{"guide", QVariant::fromValue(&guide)},
+                                  {"demo", QVariant::fromValue(&demo)},
+                                  {"windows", noWindows},
+                                  {"width", 1200},
+                                  {"height", 800}};
     {
         // The screens' calls and services as the application builds them.
         jukora::app::ScreenServices services(jukora::webservice::APIClient::shared(), jukora::matching::StreamingSecrets::shared(),
                                              jukora::platform::PreferencesStore::standard());
-        QVariantMap mainViews = views;
+        jukora::app::ScreenWork work(*store.session(), *store.deck(), *store.settingsStore());
+        QVariantMap mainViews = shellParts;
+        mainViews.insert(QStringLiteral("store"), QVariant::fromValue(&store));
         mainViews.insert(QStringLiteral("services"), QVariant::fromValue<QObject *>(&services));
+        mainViews.insert(QStringLiteral("work"), QVariant::fromValue<QObject *>(&work));
         QmlLoad main(appQmlUrl("MainView.qml"), mainViews);
         ASSERT_TRUE(main.object());
-        rig.navigation->setSelectedNavigation(jukora::live::NavigationItem::media);
+        store.navigation()->setSelectedNavigation(jukora::live::NavigationItem::media);
         main.settle(100);
     }
+    // The sidebar and its header take the store's objects they show, as MainView hands them.
+    const QVariantMap headerObjects {{"settings", QVariant::fromValue(store.settingsStore())},
+                                     {"session", QVariant::fromValue(store.session())},
+                                     {"webSocket", QVariant::fromValue(store.webSocket())},
+                                     {"messageStore", QVariant::fromValue(store.messageStore())}};
     {
-        QmlLoad sidebar(appQmlUrl("SidebarView.qml"), views);
+        QVariantMap sidebarObjects = shellParts;
+        sidebarObjects.insert(headerObjects);
+        sidebarObjects.insert(QStringLiteral("navigation"), QVariant::fromValue(store.navigation()));
+        sidebarObjects.insert(QStringLiteral("requestStore"), QVariant::fromValue(store.requestStore()));
+        QmlLoad sidebar(appQmlUrl("SidebarView.qml"), sidebarObjects);
         EXPECT_TRUE(sidebar.object());
         sidebar.settle(50);
     }
-    QmlLoad header(appQmlUrl("SidebarHeaderView.qml"), {{"store", storeValue}, {"demo", QVariant::fromValue(&demo)},
-                                                  {"windows", noWindows}, {"width", 300}});
+    QVariantMap headerParts = headerObjects;
+    headerParts.insert({{"demo", QVariant::fromValue(&demo)}, {"windows", noWindows}, {"width", 300}});
+    QmlLoad header(appQmlUrl("SidebarHeaderView.qml"), headerParts);
     EXPECT_TRUE(header.object());
     QmlLoad badge(appQmlUrl("GuideMiniBadge.qml"), {{"guide", QVariant::fromValue(&guide)}, {"width", 300}});
     EXPECT_TRUE(badge.object());
@@ -275,7 +267,7 @@ TEST(QmlFiles, ShellViewsLoadWithTheirStores)
         jukora::cdjlink::CDJLinkSource source;
         jukora::app::exposeCDJSource(&source);
         QmlLoad link(appQmlUrl("ProDJLinkSettings.qml"),
-                     {{"settings", QVariant::fromValue(rig.settings.get())}, {"width", 700}});
+                     {{"settings", QVariant::fromValue(store.settingsStore())}, {"width", 700}});
         EXPECT_TRUE(link.object());
         EXPECT_TRUE(link.warnings().isEmpty()) << link.warnings().join(QLatin1Char('\n')).toStdString();
     }

@@ -3,9 +3,21 @@
 // screen reads a Music library export through them.
 
 #include "app/ScreenServices.h"
+#include "app/ScreenWork.h"
 
+#include "QmlTestHelper.h"
 #include "TestPreferences.h"
 #include "Waits.h"
+
+#include "app/DemoDataManager.h"
+#include "app/OnboardingGuideManager.h"
+#include "live/AppStoreFakes.h"
+#include "screens/events/EventActions.h"
+#include "screens/library/PlaylistImports.h"
+#include "screens/matching/MatchImports.h"
+#include "screens/playlists/RematchImports.h"
+#include "screens/profiles/ProfileActions.h"
+#include "screens/settings/ServerSwitchQueue.h"
 
 #include "screens/matching/AppleMusicMatchView.h"
 #include "matching/StreamingSecrets.h"
@@ -13,7 +25,12 @@
 #include "ui/HandedIn.h"
 #include "webservice/APIClient.h"
 
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQuickItem>
 #include <QTest>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -43,4 +60,82 @@ TEST(ScreenServices, TheApplicationsMatchServicesAreWhole)
                                 jukora::test::kGiveUpMs));
     EXPECT_NE(screen.errorMessage(), ui::notAvailableText());
     EXPECT_TRUE(screen.hasPlaylists()) << screen.errorMessage().toStdString();
+}
+
+// The work a screen starts outlives it: the shell hands every showing of a
+// screen the one object the application made for that work, and each kind of
+// match screen the imports of its own kind.
+TEST(ScreenWork, EveryShowingOfAScreenIsHandedTheApplicationsWork)
+{
+    live::test::AppStoreRig rig;
+    live::AppStore &store = rig.make();
+    app::OnboardingGuideManager guide(rig.prefs());
+    app::DemoDataManager demo(rig.prefs());
+    rig.prefs().setBoolean(QStringLiteral("guide_welcome_shown"), true);
+    app::ScreenServices services(webservice::APIClient::shared(), matching::StreamingSecrets::shared(), rig.prefs());
+    app::ScreenWork work(*store.session(), *store.deck(), *store.settingsStore());
+    // In a window: a screen whose load fails shows its error dialog there.
+    jukora::test::QmlScreen main(QUrl(QStringLiteral("qrc:/Jukora/App/MainView.qml")),
+                                 {{QStringLiteral("store"), QVariant::fromValue(&store)},
+                                  {QStringLiteral("guide"), QVariant::fromValue(&guide)},
+                                  {QStringLiteral("demo"), QVariant::fromValue(&demo)},
+                                  {QStringLiteral("windows"), QVariant::fromValue<QObject *>(nullptr)},
+                                  {QStringLiteral("services"), QVariant::fromValue<QObject *>(&services)},
+                                  {QStringLiteral("work"), QVariant::fromValue<QObject *>(&work)}},
+                                 QSize(1200, 800));
+    ASSERT_TRUE(main.object());
+    auto *loader = main.object()->findChild<QObject *>(QStringLiteral("detailScreen"));
+    ASSERT_TRUE(loader);
+    const auto shownScreen = [&](live::NavigationItem destination) {
+        store.navigation()->setSelectedNavigation(destination);
+        main.settle(0);
+        return loader->property("item").value<QObject *>();
+    };
+    const auto handed = [](QObject *screen, const char *property) {
+        QObject *model = screen ? screen->property("model").value<QObject *>() : nullptr;
+        return model ? model->property(property).value<QObject *>() : nullptr;
+    };
+
+    const struct {
+        const char *name;
+        live::NavigationItem destination;
+        const char *property; // the screen's model's
+        QObject *work;
+    } cases[] = {
+        {"events", live::NavigationItem::events, "actions", work.eventActions()},
+        {"profiles", live::NavigationItem::profiles, "actions", work.profileActions()},
+        {"settings", live::NavigationItem::settings, "serverSwitches", work.serverSwitches()},
+        {"music import", live::NavigationItem::musikImport, "imports", work.playlistImports()},
+        {"playlists", live::NavigationItem::playlists, "rematchImports", work.rematchImports()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.work, nullptr);
+        QPointer<QObject> first = shownScreen(c.destination);
+        EXPECT_EQ(handed(first, c.property), c.work);
+        shownScreen(live::NavigationItem::dashboard);
+        // Shown again: another screen, the same work.
+        QObject *again = shownScreen(c.destination);
+        ASSERT_TRUE(again);
+        EXPECT_NE(again, first.data());
+        EXPECT_EQ(handed(again, c.property), c.work);
+    }
+
+    // The music import's match screens, as it makes them: each kind its own imports.
+    QObject *musicImport = shownScreen(live::NavigationItem::musikImport);
+    ASSERT_TRUE(musicImport);
+    ASSERT_NE(work.spotifyImports(), work.appleMusicImports());
+    const struct {
+        const char *component;
+        matchscreens::MatchImports *imports;
+    } kinds[] = {{"spotifyMatchScreen", work.spotifyImports()}, {"appleMusicMatchScreen", work.appleMusicImports()}};
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.component);
+        auto *component = musicImport->property(kind.component).value<QQmlComponent *>();
+        ASSERT_TRUE(component);
+        std::unique_ptr<QObject> matchScreen(component->create(component->creationContext()));
+        ASSERT_TRUE(matchScreen) << component->errorString().toStdString();
+        EXPECT_EQ(handed(matchScreen.get(), "imports"), kind.imports);
+    }
+    shownScreen(live::NavigationItem::dashboard);
 }

@@ -59,12 +59,13 @@ TEST(ShellLayout, SidebarDestinationsKeepTheirPlaceWhileTracksComeAndGo)
     rig.make();
     app::OnboardingGuideManager guide(rig.prefs());
     app::DemoDataManager demo(rig.prefs());
-    QmlScreen screen(shellQmlUrl("SidebarView.qml"),
-                     {{"store", QVariant::fromValue<QObject *>(rig.qmlStore())},
-                      {"guide", QVariant::fromValue(&guide)},
-                      {"demo", QVariant::fromValue(&demo)},
-                      {"windows", QVariant::fromValue<QObject *>(nullptr)}},
-                     QSize(300, 900));
+    QmlScreen screen(
+        shellQmlUrl("SidebarView.qml"),
+        rig.layoutObjects({"settings", "session", "navigation", "requestStore", "messageStore", "webSocket"},
+                          {{"guide", QVariant::fromValue(&guide)},
+                           {"demo", QVariant::fromValue(&demo)},
+                           {"windows", QVariant::fromValue<QObject *>(nullptr)}}),
+        QSize(300, 900));
     ASSERT_TRUE(screen.root());
     const QStringList destinations {QStringLiteral("dashboard"), QStringLiteral("requests"), QStringLiteral("messages"),
                                     QStringLiteral("settings")};

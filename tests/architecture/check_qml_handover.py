@@ -21,10 +21,6 @@ import sys
 # converted leaves it, and a listed file found clean fails the check until it
 # is taken off.
 NOT_YET_TYPED = {
-    "src/app/MainView.qml",
-    "src/app/ProDJLinkSettings.qml",
-    "src/app/SidebarHeaderView.qml",
-    "src/app/SidebarView.qml",
     "src/screens/settings/SettingsView.qml",
 }
 

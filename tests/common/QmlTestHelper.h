@@ -42,7 +42,7 @@ private:
 // The window outlives the layout, so the sheets and questions the layout
 // opens in it close first.
 //   QmlScreen screen(QUrl("qrc:/Jukora/Screens/Events/EventManagementView.qml"),
-//                    {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1200, 800));
+//                    app.layoutObjects({"settings", "session"}, {{"eventCalls", …}}), QSize(1200, 800));
 //   ASSERT_TRUE(screen.root());
 //   auto *view = screen.model<EventManagementView>();
 //   QQuickItem *button = screen.find("saveButton");

@@ -119,17 +119,6 @@ QList<std::pair<QString, QVariant>> LiveObjectsRig::liveObjects()
     };
 }
 
-QQmlPropertyMap *LiveObjectsRig::qmlStore()
-{
-    if (!m_qmlStore)
-        m_qmlStore = std::make_unique<QQmlPropertyMap>();
-    for (const auto &[name, object] : liveObjects())
-        m_qmlStore->insert(name == QLatin1String("settings") ? QStringLiteral("settingsStore") : name, object);
-    m_qmlStore->insert(QStringLiteral("cdjLibrary"), QVariant::fromValue(cdjLibraryManager()));
-    m_qmlStore->insert(QStringLiteral("overlayServer"), QVariant::fromValue(static_cast<OverlayServerApi *>(&overlay)));
-    return m_qmlStore.get();
-}
-
 QVariantMap LiveObjectsRig::layoutObjects(std::initializer_list<const char *> names, QVariantMap more)
 {
     const QList<std::pair<QString, QVariant>> objects = liveObjects();

@@ -2,8 +2,8 @@
 
 // The small live objects built on fakes of their collaborators, as AppStore
 // builds them but without it (and without the live channel's wiring), on a
-// fresh preferences store and the manual clock; it hands them to views and,
-// as `store`, to screens' layouts. The rig holds the objects behind forward
+// fresh preferences store and the manual clock; it hands them to views and to
+// screens' layouts. The rig holds the objects behind forward
 // declarations: a test includes the headers of the objects it uses, and
 // touching one object's header rebuilds only those tests.
 
@@ -17,7 +17,6 @@
 #include "model/AppSettings.h"
 
 #include <QObject>
-#include <QQmlPropertyMap>
 #include <QVariantMap>
 
 #include <initializer_list>
@@ -115,11 +114,6 @@ public:
     static AppSettings defaultSettings();
     platform::PreferencesStore &prefs() { return preferences.store(); }
 
-    // The objects built so far under the names the central state gives them,
-    // as a screen's layout receives them in `store` (`store.settingsStore`,
-    // `store.session`, …).
-    QQmlPropertyMap *qmlStore();
-
     // The objects a screen's layout declares, under the names it declares
     // them (settings, session, requests, messages, deck, overlayFeed,
     // navigation, requestStore, messageStore, webSocket, djManager), as the
@@ -144,8 +138,6 @@ private:
     // The DJ programs' manager and the players' library the objects call.
     DJSoftwareManagerApi *djSoftwareManager();
     CDJLibraryManagerApi *cdjLibraryManager();
-
-    std::unique_ptr<QQmlPropertyMap> m_qmlStore;
 };
 
 } // namespace jukora::live::test

@@ -6,20 +6,13 @@
 
 namespace jukora::events {
 
-EventActions::EventActions(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings)
-    : QObject(&session)
+EventActions::EventActions(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings,
+                           QObject *parent)
+    : QObject(parent)
     , m_session(session)
     , m_deck(deck)
     , m_settings(settings)
 {
-    setObjectName(QStringLiteral("jukora.events.actions"));
-}
-
-EventActions &EventActions::of(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings)
-{
-    if (auto *existing = session.findChild<EventActions *>(QStringLiteral("jukora.events.actions"), Qt::FindDirectChildrenOnly))
-        return *existing;
-    return *new EventActions(session, deck, settings);
 }
 
 void EventActions::begin()

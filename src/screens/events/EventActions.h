@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -63,12 +64,16 @@ struct EventActionOutcome {
     QStringList warnings; // what failed on the way of a finished save
 };
 
+// The application makes one for the session and hands it to every showing of
+// the screen.
 class EventActions final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the session's event actions.")
 public:
-    // The one of this session, made at its first use; it goes with the
-    // session. The deck and the settings live as long as the session.
-    static EventActions &of(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings);
+    // `session`, `deck` and `settings` outlive the object.
+    EventActions(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings,
+                 QObject *parent = nullptr);
 
     // The calls go to `api`, the screen's, which must outlive the action.
     QCoro::Task<EventActionOutcome> createEvent(EventCreateInput input, EventManagementCalls *api);
@@ -100,7 +105,6 @@ private:
         QStringList failures;
     };
 
-    EventActions(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings);
     // `api` lives as long as the actions (handed in by the caller).
     static QCoro::Task<UploadedPictures> uploadPictures(EventManagementCalls &api, QString eventId, QByteArray banner,
                                                         QByteArray logo);

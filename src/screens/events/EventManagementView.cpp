@@ -58,7 +58,6 @@ void EventManagementView::setSession(live::EventSession *session)
     for (auto signal : {&live::EventSession::isAuthenticatedChanged, &live::EventSession::eventChanged,
                         &live::EventSession::cachedTracksChanged})
         m_session.connect(signal, &EventManagementView::storeStateChanged);
-    followActions();
     Q_EMIT sessionChanged();
     storeStateChanged();
 }
@@ -82,7 +81,6 @@ void EventManagementView::setDeck(live::DeckHandOff *deck)
     // The editor's bridge row follows the manager's statuses.
     if (deck)
         m_deck.keep(deck->djManager().connectChanged(this, [this] { Q_EMIT derivedChanged(); }));
-    followActions();
     Q_EMIT deckChanged();
     storeStateChanged();
 }
@@ -98,29 +96,32 @@ void EventManagementView::setSettings(SettingsStore *settings)
     if (!m_settings.reset(settings))
         return;
     m_settings.connect(&SettingsStore::changed, &EventManagementView::storeStateChanged);
-    followActions();
     Q_EMIT settingsChanged();
     storeStateChanged();
 }
 
 void EventManagementView::lost(void (EventManagementView::*changed)())
 {
-    followActions();
     Q_EMIT(this->*changed)();
     storeStateChanged();
 }
 
-void EventManagementView::followActions()
+void EventManagementView::setActions(EventActions *actions)
 {
-    EventActions *actions = m_session && m_deck && m_settings ? &EventActions::of(*m_session, *m_deck, *m_settings) : nullptr;
-    if (m_actions.reset(actions)) {
-        // A create or save runs in the session's actions, also one another
-        // showing of this screen started: busy meanwhile, the list anew after.
-        m_actions.connect(&EventActions::runningChanged, &EventManagementView::actionsRunningChanged);
-        m_actions.connect(&EventActions::finished, &EventManagementView::reloadSavedEvents);
-        m_actions.connect(&EventActions::savedEventsChanged, &EventManagementView::reloadSavedEvents);
-    }
+    if (!m_actions.reset(actions))
+        return;
+    // A create or save runs in the session's actions, also one another
+    // showing of this screen started: busy meanwhile, the list anew after.
+    m_actions.connect(&EventActions::runningChanged, &EventManagementView::actionsRunningChanged);
+    m_actions.connect(&EventActions::finished, &EventManagementView::reloadSavedEvents);
+    m_actions.connect(&EventActions::savedEventsChanged, &EventManagementView::reloadSavedEvents);
+    Q_EMIT actionsChanged();
     actionsRunningChanged();
+}
+
+EventActions *EventManagementView::handedActions() const
+{
+    return ui::handedIn(m_actions.get(), this, "eventActions");
 }
 
 void EventManagementView::storeStateChanged()
@@ -391,7 +392,12 @@ QCoro::Task<> EventManagementView::setVoteOnly(SavedEvent event, bool on)
     // The switch runs to its end in the store's actions: a refusal is undone
     // there also when the DJ has left this screen meanwhile; the list follows
     // their savedEventsChanged.
-    const EventActionOutcome outcome = co_await EventActions::of(*m_session, *m_deck, *m_settings).setVoteOnly(event.id, on, api());
+    EventActions *actions = handedActions();
+    if (!actions) {
+        setErrorMessage(ui::notAvailableText());
+        co_return;
+    }
+    const EventActionOutcome outcome = co_await actions->setVoteOnly(event.id, on, api());
     if (!self)
         co_return;
     if (outcome.done)
@@ -518,9 +524,13 @@ QCoro::Task<> EventManagementView::createNewEvent(EventCreateInput input)
     // The create runs to its end in the store's actions, also when the DJ
     // cancels the sheet or leaves the screen; the sheet it began in closes
     // only while it is still the one open.
+    EventActions *actions = handedActions();
+    if (!actions) {
+        setErrorMessage(ui::notAvailableText());
+        co_return;
+    }
     const live::ReplyGeneration::Value sheet = m_newEventSheetGeneration.current();
-    const EventActionOutcome outcome
-        = co_await EventActions::of(*m_session, *m_deck, *m_settings).createEvent(std::move(input), api());
+    const EventActionOutcome outcome = co_await actions->createEvent(std::move(input), api());
     if (!self)
         co_return;
     if (!outcome.done) {
@@ -736,7 +746,12 @@ QCoro::Task<> EventManagementView::saveEditedEvent(EventSaveInput input)
     const QString eventName = input.preferences.eventName;
     const QString savedId = input.edited.id;
     const EventForm::Values saved = m_editForm->values();
-    const EventActionOutcome outcome = co_await EventActions::of(*m_session, *m_deck, *m_settings).saveEvent(std::move(input), api());
+    EventActions *actions = handedActions();
+    if (!actions) {
+        setErrorMessage(ui::notAvailableText());
+        co_return;
+    }
+    const EventActionOutcome outcome = co_await actions->saveEvent(std::move(input), api());
     if (!self || !outcome.done)
         co_return;
     // Stored: closing the form no longer asks about these values.
@@ -897,7 +912,7 @@ void EventManagementView::setIsConnecting(bool value)
 
 void EventManagementView::actionsRunningChanged()
 {
-    const bool running = ready() && EventActions::of(*m_session, *m_deck, *m_settings).isRunning();
+    const bool running = m_actions && m_actions->isRunning();
     if (m_actionRunning == running)
         return;
     m_actionRunning = running;

@@ -58,6 +58,8 @@ class EventManagementView : public QObject {
     QML_NAMED_ELEMENT(EventManagementViewModel)
     Q_PROPERTY(jukora::events::EventManagementCalls *api MEMBER m_api WRITE setApi) // the web-service calls; JukoraApp hands in its own
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged)     // the active event: online, offline, switch, create
+    Q_PROPERTY(jukora::events::EventActions *actions READ actions WRITE setActions NOTIFY
+                   actionsChanged) // create, save and vote-only, which outlive the screen
     Q_PROPERTY(jukora::live::RequestDesk *requests READ requests WRITE setRequests NOTIFY requestsChanged) // export and the export memory
     Q_PROPERTY(jukora::live::DeckHandOff *deck READ deck WRITE setDeck NOTIFY deckChanged)                 // the DJ programs
     Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged) // to the profiles
@@ -147,6 +149,8 @@ public:
     void setNavigation(live::NavigationState *navigation);
     SettingsStore *settings() const { return m_settings.get(); }
     void setSettings(SettingsStore *settings);
+    EventActions *actions() const { return m_actions.get(); }
+    void setActions(EventActions *actions);
     // The calls to the web service; the application's client unless a test hands in another.
     void setApi(EventManagementCalls *api);
     // The clock of start labels and start-time defaults.
@@ -376,6 +380,7 @@ Q_SIGNALS:
     void deckChanged();
     void navigationChanged();
     void settingsChanged();
+    void actionsChanged();
     // Any value the layout derives from the state may have changed.
     void derivedChanged();
     // The list's rows may have changed (not on every keystroke in a form);
@@ -421,9 +426,8 @@ private:
     void storeStateChanged();
     // The live objects every action needs were handed over.
     bool ready() const { return m_session && m_requests && m_deck && m_settings; }
-    // The create and save of the session, followed while session, deck and
-    // settings are all there.
-    void followActions();
+    // The actions handed in; null after reporting them missing.
+    EventActions *handedActions() const;
     void lost(void (EventManagementView::*changed)());
     void startLoadEvents();
     void beginGoOnline(const SavedEvent &event);
@@ -433,7 +437,7 @@ private:
     ui::ReceivedObject<live::DeckHandOff> m_deck {this, [this] { lost(&EventManagementView::deckChanged); }};
     ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { Q_EMIT navigationChanged(); }};
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] { lost(&EventManagementView::settingsChanged); }};
-    ui::ReceivedObject<EventActions> m_actions {this};
+    ui::ReceivedObject<EventActions> m_actions {this, [this] { actionsRunningChanged(); }};
     EventManagementCalls *m_api = nullptr;
     std::function<QDateTime()> m_clock;
     EventRowsModel *m_rowModel;

@@ -20,6 +20,8 @@ Rectangle {
     required property NavigationState navigation
     // The event calls (EventManagementCalls) the application built.
     required property EventManagementCalls eventCalls
+    // The create and save that outlive the screen (the application's).
+    required property EventActions eventActions
     readonly property EventManagementViewModel model: view
 
     color: Theme.background
@@ -27,6 +29,7 @@ Rectangle {
     EventManagementViewModel {
         id: view
         api: root.eventCalls
+        actions: root.eventActions
         session: root.session
         requests: root.requests
         deck: root.deck

@@ -159,7 +159,6 @@ void MusikImportView::setSession(live::EventSession *session)
     if (m_session == session)
         return;
     m_session = session;
-    followImports();
     Q_EMIT sessionChanged();
 }
 
@@ -880,7 +879,8 @@ QCoro::Task<void> MusikImportView::importToLibrary()
         co_return;
     }
     LibraryCalls *client = api();
-    if (!client) {
+    PlaylistImports *imports = ui::handedIn(m_imports.get(), this, "imports");
+    if (!client || !imports) {
         setSourceError(ui::notAvailableText());
         co_return;
     }
@@ -900,7 +900,7 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     // The calls address the active event: the import is for the one active now.
     if (m_settings)
         input.ticket = live::EventTicket(*m_settings);
-    co_await PlaylistImports::of(*m_session).importToLibrary(std::move(input), *client);
+    co_await imports->importToLibrary(std::move(input), *client);
 }
 
 QCoro::Task<void> MusikImportView::importAsPlaylists()
@@ -908,7 +908,8 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
     if (m_selectedForImport.isEmpty() || !m_session || isImporting() || needsEvent())
         co_return;
     LibraryCalls *client = api();
-    if (!client || !sources()) {
+    PlaylistImports *imports = ui::handedIn(m_imports.get(), this, "imports");
+    if (!client || !sources() || !imports) {
         setSourceError(ui::notAvailableText());
         co_return;
     }
@@ -934,7 +935,7 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
     }
     if (m_settings)
         input.ticket = live::EventTicket(*m_settings);
-    co_await PlaylistImports::of(*m_session).importAsPlaylists(std::move(input), *client);
+    co_await imports->importAsPlaylists(std::move(input), *client);
 }
 
 bool MusikImportView::isImporting() const
@@ -942,12 +943,14 @@ bool MusikImportView::isImporting() const
     return m_imports && m_imports->isRunning();
 }
 
-void MusikImportView::followImports()
+void MusikImportView::setImports(PlaylistImports *imports)
 {
-    if (!m_imports.reset(m_session ? &PlaylistImports::of(*m_session) : nullptr))
+    if (!m_imports.reset(imports))
         return;
+    // Busy while one runs, also one an earlier showing started; its outcome when it ends.
     m_imports.connect(&PlaylistImports::runningChanged, &MusikImportView::changed);
     m_imports.connect(&PlaylistImports::finished, &MusikImportView::showImportOutcome);
+    Q_EMIT importsChanged();
     // One that ended while no screen was shown.
     showImportOutcome();
     changed();

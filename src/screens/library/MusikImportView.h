@@ -72,6 +72,8 @@ class MusikImportView : public QObject {
     Q_PROPERTY(jukora::library::LibraryCalls *api MEMBER m_api WRITE setApi) // the web-service calls; JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the DJ's folders and the active event
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // its track cache follows an import
+    Q_PROPERTY(jukora::library::PlaylistImports *imports READ imports WRITE setImports NOTIFY
+                   importsChanged) // the imports, which outlive the screen
     Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation) // where "go to the events" leads
     // No event is active: nothing can be imported until one is created.
     Q_PROPERTY(bool needsEvent READ needsEvent NOTIFY stateChanged)
@@ -138,6 +140,8 @@ public:
     void setSettings(SettingsStore *settings);
     live::EventSession *session() const;
     void setSession(live::EventSession *session);
+    PlaylistImports *imports() const { return m_imports.get(); }
+    void setImports(PlaylistImports *imports);
     void setApi(LibraryCalls *api) { m_api = api; }
     void setSources(LocalSources *sources) { m_sources = sources; }
     live::NavigationState *navigation() const;
@@ -265,6 +269,7 @@ public:
 Q_SIGNALS:
     void settingsChanged();
     void sessionChanged();
+    void importsChanged();
     void stateChanged();
 
 private:
@@ -272,8 +277,6 @@ private:
     LibraryCalls *api() const;
     LocalSources *sources() const;
     void changed() { Q_EMIT stateChanged(); }
-    // The session's imports as playlists: busy while one runs, its outcome when it ends.
-    void followImports();
     void showImportOutcome();
     void setPlaylists(QList<RekordboxPlaylist> playlists);
     void rebuildRows();
@@ -295,7 +298,7 @@ private:
     QPointer<SettingsStore> m_settings;
     QPointer<live::EventSession> m_session;
     QPointer<live::NavigationState> m_navigation;
-    ui::ReceivedObject<PlaylistImports> m_imports {this};
+    ui::ReceivedObject<PlaylistImports> m_imports {this, [this] { changed(); }};
     LibraryCalls *m_api = nullptr;
     bool m_chosenSourceRead = false; // the stored choice is read once, from the first settings
     LocalSources *m_sources = nullptr;

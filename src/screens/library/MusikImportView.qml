@@ -21,6 +21,8 @@ Rectangle {
     // The library calls (LibraryCalls) and local sources (LocalSources) the application built.
     required property LibraryCalls libraryCalls
     required property LocalSources localSources
+    // The imports that outlive the screen (the application's).
+    required property PlaylistImports playlistImports
     readonly property MusikImportViewModel model: view
     // The playlist match screens, set by the application with the objects
     // they use; each gets `serverTrackCount` when made. Unset: a neutral panel.
@@ -35,6 +37,7 @@ Rectangle {
         sources: root.localSources
         settings: root.settings
         session: root.session
+        imports: root.playlistImports
         navigation: root.navigation
         onShowLibraryNameSheetChanged: {
             if (showLibraryNameSheet) {

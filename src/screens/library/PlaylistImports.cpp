@@ -14,19 +14,10 @@ namespace jukora::library {
 using webservice::ApiResult;
 using webservice::ApiStatus;
 
-PlaylistImports::PlaylistImports(live::EventSession &session)
-    : QObject(&session)
+PlaylistImports::PlaylistImports(live::EventSession &session, QObject *parent)
+    : QObject(parent)
     , m_session(session)
 {
-    setObjectName(QStringLiteral("jukora.library.playlistImports"));
-}
-
-PlaylistImports &PlaylistImports::of(live::EventSession &session)
-{
-    if (auto *existing = session.findChild<PlaylistImports *>(QStringLiteral("jukora.library.playlistImports"),
-                                                              Qt::FindDirectChildrenOnly))
-        return *existing;
-    return *new PlaylistImports(session);
 }
 
 QCoro::Task<std::optional<qsizetype>> PlaylistImports::refreshEventTracks(LibraryCalls &client, QString eventId,

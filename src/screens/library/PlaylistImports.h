@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -58,11 +59,15 @@ struct PlaylistImportOutcome {
     std::optional<qint64> addedTracks;
 };
 
+// The application makes one for the session and hands it to every showing of
+// the music import.
 class PlaylistImports final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the session's music imports.")
 public:
-    // The one of this session, made at its first use; it goes with the session.
-    static PlaylistImports &of(live::EventSession &session);
+    // `session` outlives the object.
+    explicit PlaylistImports(live::EventSession &session, QObject *parent = nullptr);
 
     // Uploads each playlist's tracks, finds them again and makes the server
     // playlist; then the session's track cache anew. `client` must outlive
@@ -87,7 +92,6 @@ Q_SIGNALS:
     void finished();
 
 private:
-    explicit PlaylistImports(live::EventSession &session);
     void began();
     // Keeps the outcome for a screen to take and says the import ended.
     void ended(const PlaylistImportOutcome &outcome);

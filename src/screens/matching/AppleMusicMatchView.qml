@@ -17,6 +17,8 @@ Rectangle {
     required property EventSession session
     // The screen's services (MatchServices) the application built.
     required property MatchServices matchServices
+    // This kind's imports, which outlive the screen (the application's).
+    required property MatchImports matchImports
     property int serverTrackCount: 0
     readonly property AppleMusicMatchViewModel model: view
     readonly property color pink: "#FF2D55"
@@ -28,6 +30,7 @@ Rectangle {
         services: root.matchServices
         settings: root.settings
         eventSession: root.session
+        imports: root.matchImports
         serverTrackCount: root.serverTrackCount
     }
 

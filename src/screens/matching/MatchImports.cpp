@@ -10,20 +10,10 @@
 
 namespace jukora::matchscreens {
 
-MatchImports::MatchImports(live::EventSession &session)
-    : QObject(&session)
+MatchImports::MatchImports(live::EventSession &session, QObject *parent)
+    : QObject(parent)
     , m_session(session)
 {
-}
-
-MatchImports &MatchImports::of(live::EventSession &session, const QString &kind)
-{
-    const QString name = QStringLiteral("jukora.matching.imports.") + kind;
-    if (auto *existing = session.findChild<MatchImports *>(name, Qt::FindDirectChildrenOnly))
-        return *existing;
-    auto *made = new MatchImports(session);
-    made->setObjectName(name);
-    return *made;
 }
 
 QCoro::Task<MatchImportOutcome> MatchImports::importResults(MatchImportInput input, MatchImportCalls &api)

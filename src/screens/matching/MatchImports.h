@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -48,12 +49,15 @@ struct MatchImportOutcome {
     std::optional<qint64> playlistId; // the playlist made of the tracks found again
 };
 
+// The application makes one for the session per kind of match screen and
+// hands it to every showing of the screens of that kind.
 class MatchImports final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the session's match imports.")
 public:
-    // The one of this session for the screens of `kind` (their preference
-    // key), made at its first use; it goes with the session.
-    static MatchImports &of(live::EventSession &session, const QString &kind);
+    // `session` outlives the object.
+    explicit MatchImports(live::EventSession &session, QObject *parent = nullptr);
 
     // `api` must outlive the import.
     QCoro::Task<MatchImportOutcome> importResults(MatchImportInput input, MatchImportCalls &api);
@@ -63,8 +67,6 @@ Q_SIGNALS:
     void runningChanged();
 
 private:
-    explicit MatchImports(live::EventSession &session);
-
     live::EventSession &m_session;
     int m_running = 0;
 };

@@ -119,7 +119,6 @@ void MatchScreen::setEventSession(live::EventSession *session)
     if (m_eventSession == session)
         return;
     m_eventSession = session;
-    followImports();
     Q_EMIT eventSessionChanged();
 }
 
@@ -448,7 +447,8 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     if (!m_session || m_session->results().isEmpty() || isImporting() || !m_eventSession)
         co_return;
     MatchImportCalls *calls = importCalls();
-    if (!calls) {
+    MatchImports *imports = ui::handedIn(m_imports.get(), this, "imports");
+    if (!calls || !imports) {
         setErrorMessage(ui::notAvailableText());
         co_return;
     }
@@ -484,8 +484,7 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
         return screen ? screen->afterPlaylistCreated(screen, importedSession, playlistId) : noStep();
     };
 
-    const MatchImportOutcome outcome
-        = co_await MatchImports::of(*m_eventSession, policy.preferenceKey).importResults(std::move(input), *calls);
+    const MatchImportOutcome outcome = co_await imports->importResults(std::move(input), *calls);
     if (!screen)
         co_return;
     if (outcome.error) {
@@ -505,15 +504,16 @@ bool MatchScreen::isImporting() const
     return m_isImporting || (m_imports && m_imports->isRunning());
 }
 
-void MatchScreen::followImports()
+void MatchScreen::setImports(MatchImports *imports)
 {
-    if (!m_imports.reset(m_eventSession ? &MatchImports::of(*m_eventSession, m_policy.preferenceKey) : nullptr))
+    if (!m_imports.reset(imports))
         return;
     // An import an earlier showing of the screen started keeps this one busy.
     m_imports.connect(&MatchImports::runningChanged, [this] {
         Q_EMIT isImportingChanged();
         Q_EMIT importStatusChanged();
     });
+    Q_EMIT importsChanged();
     Q_EMIT isImportingChanged();
     Q_EMIT importStatusChanged();
 }

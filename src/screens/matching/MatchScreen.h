@@ -124,6 +124,8 @@ class MatchScreen : public QObject {
     Q_PROPERTY(jukora::matchscreens::MatchServices *services READ servicesObject WRITE setServices NOTIFY servicesChanged) // what the screen reaches the world through; JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // folders and the active event
     Q_PROPERTY(jukora::live::EventSession *eventSession READ eventSession WRITE setEventSession NOTIFY eventSessionChanged) // its track cache follows an import
+    Q_PROPERTY(jukora::matchscreens::MatchImports *imports READ imports WRITE setImports NOTIFY
+                   importsChanged) // this kind's imports, which outlive the screen
     Q_PROPERTY(qint64 serverTrackCount READ serverTrackCount WRITE setServerTrackCount NOTIFY serverTrackCountChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(double loadingProgress READ loadingProgress NOTIFY loadingProgressChanged)
@@ -155,6 +157,8 @@ public:
     // match source is read from their preferences.
     void setServices(MatchServices *services);
     live::EventSession *eventSession() const;
+    MatchImports *imports() const { return m_imports.get(); }
+    void setImports(MatchImports *imports);
     void setEventSession(live::EventSession *session);
     qint64 serverTrackCount() const { return m_serverTrackCount; }
     void setServerTrackCount(qint64 count);
@@ -212,6 +216,7 @@ Q_SIGNALS:
     void servicesChanged();
     void settingsChanged();
     void eventSessionChanged();
+    void importsChanged();
     void serverTrackCountChanged();
     void isLoadingChanged();
     void loadingProgressChanged();
@@ -266,8 +271,6 @@ private:
     void setIsImporting(bool value);
     // A step that does nothing (the screen that would take it is gone).
     static QCoro::Task<void> noStep();
-    // The session's imports of this kind of screen: busy while one runs.
-    void followImports();
     librarysources::LibraryLocations libraryLocations() const;
     AppSettings currentSettings() const;
 
@@ -276,7 +279,7 @@ private:
     QPointer<MatchServices> m_servicesObject;
     QPointer<SettingsStore> m_settings;
     QPointer<live::EventSession> m_eventSession;
-    ui::ReceivedObject<MatchImports> m_imports {this};
+    ui::ReceivedObject<MatchImports> m_imports {this, [this] { Q_EMIT isImportingChanged(); }};
     qint64 m_serverTrackCount = 0;
     bool m_isLoading = false;
     double m_loadingProgress = 0.0;

@@ -18,6 +18,8 @@ Rectangle {
     // The screen's services (MatchServices) and export targets (PlaylistExportTargets) the application built.
     required property MatchServices matchServices
     required property PlaylistExportTargets exportTargets
+    // This kind's imports, which outlive the screen (the application's).
+    required property MatchImports matchImports
     property int serverTrackCount: 0
     readonly property SpotifyMatchViewModel model: view
     readonly property color spotifyGreen: Qt.rgba(0.11, 0.73, 0.33, 1)
@@ -30,6 +32,7 @@ Rectangle {
         exportTargets: root.exportTargets
         settings: root.settings
         eventSession: root.session
+        imports: root.matchImports
         serverTrackCount: root.serverTrackCount
     }
 

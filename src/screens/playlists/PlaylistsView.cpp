@@ -38,14 +38,17 @@ void PlaylistsView::setSettings(SettingsStore *settings)
     if (m_settings == settings)
         return;
     m_settings = settings;
+    Q_EMIT settingsChanged();
+}
+
+void PlaylistsView::setRematchImports(RematchImports *imports)
+{
+    if (!m_rematchImports.reset(imports))
+        return;
     // A rematch's replacement, also one a sheet shown before started: the
     // list anew once the old playlist is gone.
-    if (m_rematchImports)
-        m_rematchImports->disconnect(this);
-    m_rematchImports = settings ? &RematchImports::of(*settings) : nullptr;
-    if (m_rematchImports)
-        connect(m_rematchImports, &RematchImports::replaced, this, [this] { loadPlaylists(); });
-    Q_EMIT settingsChanged();
+    m_rematchImports.connect(&RematchImports::replaced, [this] { loadPlaylists(); });
+    Q_EMIT rematchImportsChanged();
 }
 
 PlaylistsCalls *PlaylistsView::api() const
@@ -476,6 +479,7 @@ void PlaylistsView::openRematch()
         m_rematchSheet->close();
     m_rematchSheet = new RematchSheet(*selected, m_djMatchSource, m_settings, {});
     m_rematchSheet->setApi(m_api);
+    m_rematchSheet->setImports(m_rematchImports.get());
     if (m_rematchLibraryLoader)
         m_rematchSheet->setLibraryLoader(m_rematchLibraryLoader);
     Q_EMIT sheetsChanged();

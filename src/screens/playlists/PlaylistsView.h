@@ -6,6 +6,7 @@
 #include "RematchSheet.h"
 
 #include "model/DJLibrary.h"
+#include "ui/ReceivedObject.h"
 
 #include <QList>
 #include <QObject>
@@ -44,6 +45,8 @@ class PlaylistsView : public QObject {
     Q_PROPERTY(jukora::playlists::PlaylistExportTargets *exportTargets MEMBER m_exportTargets WRITE setExportTargets) // what the export sheet exports to; JukoraApp hands in its own
     Q_PROPERTY(jukora::playlists::PlaylistsCalls *api MEMBER m_api WRITE setApi) // the web-service calls, also the rematch's; JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // what the sheets read and keep
+    Q_PROPERTY(jukora::playlists::RematchImports *rematchImports READ rematchImports WRITE setRematchImports NOTIFY
+                   rematchImportsChanged) // the rematch sheets' replacements, which outlive them
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(bool isUpdating READ isUpdating NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
@@ -76,6 +79,8 @@ public:
 
     SettingsStore *settings() const;
     void setSettings(SettingsStore *settings);
+    RematchImports *rematchImports() const { return m_rematchImports.get(); }
+    void setRematchImports(RematchImports *imports);
     void setApi(PlaylistsCalls *api) { m_api = api; }
     void setExportTargets(PlaylistExportTargets *targets) { m_exportTargets = targets; }
     // The library the rematch sheets read; unset: the DJ's folders.
@@ -132,6 +137,7 @@ public:
 
 Q_SIGNALS:
     void settingsChanged();
+    void rematchImportsChanged();
     void stateChanged();
     void listChanged();
     void sheetsChanged();
@@ -166,7 +172,7 @@ private:
 
     QPointer<PlaylistExportSheet> m_exportSheet;
     QPointer<RematchSheet> m_rematchSheet;
-    QPointer<RematchImports> m_rematchImports;
+    ui::ReceivedObject<RematchImports> m_rematchImports {this, [this] { Q_EMIT rematchImportsChanged(); }};
     RematchLibraryLoader m_rematchLibraryLoader;
 };
 

@@ -15,6 +15,8 @@ Rectangle {
     // The playlist calls (PlaylistsCalls) and export targets (PlaylistExportTargets) the application built.
     required property PlaylistsCalls playlistsCalls
     required property PlaylistExportTargets exportTargets
+    // The rematch's replacements, which outlive its sheets (the application's).
+    required property RematchImports rematchImports
     readonly property PlaylistsViewModel model: view
 
     color: Theme.background
@@ -24,6 +26,7 @@ Rectangle {
         api: root.playlistsCalls
         exportTargets: root.exportTargets
         settings: root.settings
+        rematchImports: root.rematchImports
         onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()
         onErrorMessageChanged: errorMessage.length > 0 ? errorAlert.open() : errorAlert.close()
     }

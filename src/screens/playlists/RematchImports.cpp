@@ -14,19 +14,10 @@ namespace jukora::playlists {
 using webservice::ApiResult;
 using webservice::ApiStatus;
 
-RematchImports::RematchImports(SettingsStore &settings)
-    : QObject(&settings)
+RematchImports::RematchImports(SettingsStore &settings, QObject *parent)
+    : QObject(parent)
     , m_settings(settings)
 {
-    setObjectName(QStringLiteral("jukora.playlists.rematchImports"));
-}
-
-RematchImports &RematchImports::of(SettingsStore &settings)
-{
-    if (auto *existing = settings.findChild<RematchImports *>(QStringLiteral("jukora.playlists.rematchImports"),
-                                                              Qt::FindDirectChildrenOnly))
-        return *existing;
-    return *new RematchImports(settings);
 }
 
 QCoro::Task<RematchImportOutcome> RematchImports::replace(RematchImportInput input, PlaylistsCalls &api)

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -43,11 +44,15 @@ struct RematchImportOutcome {
     std::optional<QString> replacementMadeIn; // for the next try
 };
 
+// The application makes one and hands it to the playlists screen, which
+// hands it to each rematch sheet.
 class RematchImports final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the rematch's replacements.")
 public:
-    // The one of these settings, made at its first use; it goes with them.
-    static RematchImports &of(SettingsStore &settings);
+    // `settings` outlives the object.
+    explicit RematchImports(SettingsStore &settings, QObject *parent = nullptr);
 
     // Every call goes to the event active now; once another one is active,
     // nothing more is sent. `api` must outlive the replacement.
@@ -61,8 +66,6 @@ Q_SIGNALS:
     void replaced(qint64 playlistId);
 
 private:
-    explicit RematchImports(SettingsStore &settings);
-
     SettingsStore &m_settings;
     QList<qint64> m_running; // the playlists, once per replacement
 };

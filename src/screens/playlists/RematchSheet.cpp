@@ -178,7 +178,7 @@ void RematchSheet::importMatches()
 
 bool RematchSheet::isImporting() const
 {
-    return m_isImporting || (m_settings && RematchImports::of(*m_settings).isRunningFor(m_playlist.id));
+    return m_isImporting || (m_imports && m_imports->isRunningFor(m_playlist.id));
 }
 
 QCoro::Task<> RematchSheet::runImport()
@@ -192,7 +192,8 @@ QCoro::Task<> RematchSheet::runImport()
         co_return;
     }
     PlaylistsCalls *calls = api();
-    if (!calls) {
+    RematchImports *imports = ui::handedIn(m_imports.data(), this, "rematchImports");
+    if (!calls || !imports) {
         m_errorMessage = ui::notAvailableText();
         Q_EMIT stateChanged();
         co_return;
@@ -208,7 +209,7 @@ QCoro::Task<> RematchSheet::runImport()
     input.playlist = m_playlist;
     input.records = uploadRecords(m_playlist, matches);
     input.replacementMadeIn = m_replacementMadeIn;
-    const RematchImportOutcome outcome = co_await RematchImports::of(*m_settings).replace(std::move(input), *calls);
+    const RematchImportOutcome outcome = co_await imports->replace(std::move(input), *calls);
     if (!self)
         co_return;
     m_replacementMadeIn = outcome.replacementMadeIn;

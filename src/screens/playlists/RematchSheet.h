@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlaylistRules.h"
+#include "RematchImports.h"
 #include "RematchRules.h"
 
 #include "model/AppSettings.h"
@@ -85,6 +86,8 @@ public:
     ~RematchSheet() override;
 
     void setApi(PlaylistsCalls *api) { m_api = api; }
+    // The replacements, which outlive the sheet (the playlists screen's).
+    void setImports(RematchImports *imports) { m_imports = imports; }
     void setLibraryLoader(RematchLibraryLoader loader) { m_loadLibrary = std::move(loader); }
 
     Phase phase() const { return m_phase; }
@@ -126,6 +129,7 @@ private:
     QPointer<SettingsStore> m_settings;
     std::function<void()> m_onComplete;
     PlaylistsCalls *m_api = nullptr;
+    QPointer<RematchImports> m_imports;
     RematchLibraryLoader m_loadLibrary = loadRematchLibrary;
 
     Phase m_phase = Phase::idle;

@@ -9,22 +9,8 @@ namespace jukora::profiles {
 using webservice::APIError;
 using webservice::ApiResult;
 
-namespace {
-
-constexpr auto kObjectName = "jukora.profiles.actions";
-
-} // namespace
-
 ProfileActions::ProfileActions(QObject *parent) : QObject(parent)
 {
-    setObjectName(QString::fromLatin1(kObjectName));
-}
-
-ProfileActions &ProfileActions::of(QObject &owner)
-{
-    if (auto *existing = owner.findChild<ProfileActions *>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly))
-        return *existing;
-    return *new ProfileActions(&owner);
 }
 
 QCoro::Task<ProfileSaveOutcome> ProfileActions::save(ProfileSaveInput input, ProfilesCalls &api)

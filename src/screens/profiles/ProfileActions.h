@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -36,13 +37,12 @@ struct ProfileSaveOutcome {
     QString error; // what stopped it (done is false)
 };
 
-class ProfileActions final : public QObject {
+// The application makes one and hands it to every showing of the screen.
+class ProfileActions : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the profiles' actions.")
 public:
-    // The one of `owner` (an object that outlives the screens, such as the
-    // event session), made at its first use; it goes with the owner.
-    static ProfileActions &of(QObject &owner);
-    // One of its own, for a screen without a session.
     explicit ProfileActions(QObject *parent = nullptr);
 
     // Creates or updates the record, then uploads the new logo for it. `api`

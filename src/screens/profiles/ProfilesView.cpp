@@ -48,13 +48,18 @@ void ProfilesView::setSession(live::EventSession *session)
 {
     if (!m_session.reset(session))
         return;
-    // A save that ends, also one an earlier showing of this screen started,
-    // shows in the list.
-    ProfileActions &saves = actions();
-    disconnect(m_actionsFinished);
-    m_actionsFinished = connect(&saves, &ProfileActions::finished, this, &ProfilesView::loadProfiles);
     Q_EMIT sessionChanged();
     Q_EMIT rowsChanged();
+}
+
+void ProfilesView::setActions(ProfileActions *actions)
+{
+    if (!m_actions.reset(actions))
+        return;
+    // A save that ends, also one an earlier showing of this screen started,
+    // shows in the list.
+    m_actions.connect(&ProfileActions::finished, &ProfilesView::loadProfiles);
+    Q_EMIT actionsChanged();
 }
 
 ProfilesCalls *ProfilesView::api() const
@@ -64,12 +69,11 @@ ProfilesCalls *ProfilesView::api() const
 
 ProfileActions &ProfilesView::actions()
 {
-    if (m_session)
-        return ProfileActions::of(*m_session.get());
+    if (m_actions)
+        return *m_actions;
     if (!m_ownActions) {
         m_ownActions = new ProfileActions(this);
-        disconnect(m_actionsFinished);
-        m_actionsFinished = connect(m_ownActions, &ProfileActions::finished, this, &ProfilesView::loadProfiles);
+        connect(m_ownActions, &ProfileActions::finished, this, &ProfilesView::loadProfiles);
     }
     return *m_ownActions;
 }

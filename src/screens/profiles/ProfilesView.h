@@ -41,15 +41,17 @@ class ProfilesCalls;
 // shows; nothing here is stored.
 //
 // Only the newest load writes its list and ends the busy flag; a reply for a
-// screen that went away does nothing. A save runs in the session's
-// ProfileActions and goes on when the screen goes; every save that ends
+// screen that went away does nothing. A save runs in the ProfileActions the
+// screen was handed and goes on when the screen goes; every save that ends
 // reloads the list of the screen shown then.
 class ProfilesView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ProfilesViewModel)
     Q_PROPERTY(jukora::profiles::ProfilesCalls *api MEMBER m_api WRITE setApi) // the profile calls; JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // a new server reads the logos anew
-    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the server; saves outlive the screen here
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the server
+    Q_PROPERTY(jukora::profiles::ProfileActions *actions READ handedActions WRITE setActions NOTIFY
+                   actionsChanged) // the saves, which outlive the screen
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
     Q_PROPERTY(QString successMessage READ successMessage NOTIFY stateChanged)
@@ -76,6 +78,8 @@ public:
     void setSettings(SettingsStore *settings);
     live::EventSession *session() const;
     void setSession(live::EventSession *session);
+    ProfileActions *handedActions() const { return m_actions.get(); }
+    void setActions(ProfileActions *actions);
     void setApi(ProfilesCalls *api) { m_api = api; }
     // The editors' feedback clock; null: the real one.
     void setScheduler(live::Scheduler *scheduler) { m_scheduler = scheduler; }
@@ -116,6 +120,7 @@ public:
 Q_SIGNALS:
     void settingsChanged();
     void sessionChanged();
+    void actionsChanged();
     void stateChanged();
     void rowsChanged();
     void editorChanged();
@@ -124,7 +129,7 @@ Q_SIGNALS:
 private:
     // The handed-in calls; nullptr (logged) when none were.
     ProfilesCalls *api() const;
-    // The session's, or this screen's own without a session.
+    // The handed-in ones, or this screen's own when none were (a bare model's).
     ProfileActions &actions();
     QCoro::Task<> runLoad(quint64 generation);
     QCoro::Task<> runDelete(DJProfileEntry profile);
@@ -135,7 +140,7 @@ private:
 
     ui::ReceivedObject<SettingsStore> m_settings {this};
     ui::ReceivedObject<live::EventSession> m_session {this};
-    QMetaObject::Connection m_actionsFinished;
+    ui::ReceivedObject<ProfileActions> m_actions {this, [this] { Q_EMIT actionsChanged(); }};
     ProfileActions *m_ownActions = nullptr;
     ProfilesCalls *m_api = nullptr;
     live::Scheduler *m_scheduler = nullptr;

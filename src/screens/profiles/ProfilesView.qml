@@ -16,6 +16,8 @@ Rectangle {
     required property EventSession session
     // The profile calls the application built.
     required property ProfilesCalls profilesCalls
+    // The saves that outlive the screen (the application's).
+    required property ProfileActions profileActions
     readonly property ProfilesViewModel model: view
 
     color: Theme.background
@@ -25,6 +27,7 @@ Rectangle {
         api: root.profilesCalls
         settings: root.settings
         session: root.session
+        actions: root.profileActions
         onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()
     }
 

@@ -10,20 +10,11 @@
 
 namespace jukora::settings {
 
-ServerSwitchQueue::ServerSwitchQueue(live::EventSession &session, SettingsStore &settings)
-    : QObject(&session)
+ServerSwitchQueue::ServerSwitchQueue(live::EventSession &session, SettingsStore &settings, QObject *parent)
+    : QObject(parent)
     , m_session(session)
     , m_settings(settings)
 {
-    setObjectName(QStringLiteral("jukora.settings.serverSwitches"));
-}
-
-ServerSwitchQueue &ServerSwitchQueue::of(live::EventSession &session, SettingsStore &settings)
-{
-    if (auto *existing = session.findChild<ServerSwitchQueue *>(QStringLiteral("jukora.settings.serverSwitches"),
-                                                                Qt::FindDirectChildrenOnly))
-        return *existing;
-    return *new ServerSwitchQueue(session, settings);
 }
 
 void ServerSwitchQueue::request(webservice::AuthStore *auth)

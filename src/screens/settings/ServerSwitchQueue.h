@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
 
 namespace jukora {
 class SettingsStore;
@@ -22,12 +23,15 @@ class AuthStore;
 
 namespace jukora::settings {
 
+// The application makes one for the session and hands it to every showing of
+// the settings screen.
 class ServerSwitchQueue final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the session's server switches.")
 public:
-    // The one of this session, made at its first use; it goes with the
-    // session. `settings` is the record the session follows.
-    static ServerSwitchQueue &of(live::EventSession &session, SettingsStore &settings);
+    // `session` and `settings` (the record the session follows) outlive the object.
+    ServerSwitchQueue(live::EventSession &session, SettingsStore &settings, QObject *parent = nullptr);
 
     // A switch to the server now stored in the settings: the active event is
     // left and forgotten, then the sign-in is exchanged on the new server.
@@ -39,7 +43,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    ServerSwitchQueue(live::EventSession &session, SettingsStore &settings);
     QCoro::Task<> runAll();
     QCoro::Task<> runOne();
 

@@ -89,7 +89,6 @@ void SettingsView::setSettings(SettingsStore *settings)
     if (!m_settings.reset(settings))
         return;
     m_settings.connect(&SettingsStore::changed, &SettingsView::changed);
-    followSwitches();
     Q_EMIT settingsChanged();
     Q_EMIT changed();
 }
@@ -98,20 +97,18 @@ void SettingsView::setSession(live::EventSession *session)
 {
     if (!m_session.reset(session))
         return;
-    followSwitches();
     Q_EMIT sessionChanged();
     Q_EMIT changed();
 }
 
-void SettingsView::followSwitches()
+void SettingsView::setServerSwitches(ServerSwitchQueue *switches)
 {
-    ServerSwitchQueue *queue = m_session && m_settings ? &ServerSwitchQueue::of(*m_session.get(), *m_settings.get()) : nullptr;
-    if (m_switches == queue)
+    if (!m_switches.reset(switches))
         return;
-    disconnect(m_switchesConnection);
-    m_switches = queue;
-    if (queue)
-        m_switchesConnection = connect(queue, &ServerSwitchQueue::changed, this, &SettingsView::changed);
+    // A switch asked for on an earlier showing of this screen is followed too.
+    m_switches.connect(&ServerSwitchQueue::changed, &SettingsView::changed);
+    Q_EMIT serverSwitchesChanged();
+    Q_EMIT changed();
 }
 
 void SettingsView::setDjSoftware(live::DJSoftwareManagerApi *djSoftware)

@@ -73,6 +73,8 @@ class SettingsView : public QObject {
     Q_PROPERTY(jukora::webservice::APIClient *client MEMBER m_client WRITE setClient) // the web service; JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the record edited here
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // left on a server switch; saves a new PIN
+    Q_PROPERTY(jukora::settings::ServerSwitchQueue *serverSwitches READ serverSwitches WRITE setServerSwitches NOTIFY
+                   serverSwitchesChanged) // the switches, which outlive the screen
     Q_PROPERTY(jukora::live::DJSoftwareManagerApi *djSoftware READ djSoftware WRITE setDjSoftware NOTIFY djSoftwareChanged) // checks the DJ programs' folders
     Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged) // back to the dashboard for the guide
     Q_PROPERTY(jukora::webservice::AuthStore *auth READ auth WRITE setAuth NOTIFY authChanged)
@@ -175,6 +177,8 @@ public:
     void setSettings(SettingsStore *settings);
     live::EventSession *session() const;
     void setSession(live::EventSession *session);
+    ServerSwitchQueue *serverSwitches() const { return m_switches.get(); }
+    void setServerSwitches(ServerSwitchQueue *switches);
     live::DJSoftwareManagerApi *djSoftware() const { return m_djSoftware; }
     void setDjSoftware(live::DJSoftwareManagerApi *djSoftware);
     live::NavigationState *navigation() const;
@@ -354,6 +358,7 @@ public:
 Q_SIGNALS:
     void settingsChanged();
     void sessionChanged();
+    void serverSwitchesChanged();
     void djSoftwareChanged();
     void navigationChanged();
     void authChanged();
@@ -382,10 +387,8 @@ private:
     matching::StreamingSecrets *secrets() const;
     QString baseUrl() const;
     bool english() const;
-    // Queues a switch to the server now stored (ServerSwitchQueue, the session's).
+    // Queues a switch to the server now stored (the ServerSwitchQueue handed in).
     void startNextReAuthentication();
-    // Follows the session's queue once the session and the settings are both here.
-    void followSwitches();
 
     ui::ReceivedObject<SettingsStore> m_settings {this};
     ui::ReceivedObject<live::EventSession> m_session {this};
@@ -432,8 +435,7 @@ private:
     bool m_virtualDJTestSuccess = false;
 
     // The session's queue of server switches, followed.
-    QPointer<ServerSwitchQueue> m_switches;
-    QMetaObject::Connection m_switchesConnection;
+    ui::ReceivedObject<ServerSwitchQueue> m_switches {this, [this] { Q_EMIT changed(); }};
 };
 
 } // namespace jukora::settings

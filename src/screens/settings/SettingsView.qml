@@ -25,6 +25,8 @@ Rectangle {
     required property StreamingSecrets streamingSecrets
     // The Spotify client (SpotifyService) the application built.
     required property SpotifyService spotify
+    // The server switches that outlive the screen (the application's).
+    required property ServerSwitchQueue serverSwitches
     property QtObject auth: null
     property SettingsHelpActions help: null
     readonly property SettingsViewModel model: view
@@ -49,6 +51,7 @@ Rectangle {
         spotify: root.spotify
         settings: root.settings
         session: root.session
+        serverSwitches: root.serverSwitches
         djSoftware: root.djManager
         navigation: root.navigation
         auth: root.auth

@@ -204,8 +204,8 @@ void SettingsView::serverModeChanged(int mode)
 
 void SettingsView::startNextReAuthentication()
 {
-    if (m_switches)
-        m_switches->request(m_auth);
+    if (ServerSwitchQueue *switches = ui::handedIn(m_switches.get(), this, "serverSwitches"))
+        switches->request(m_auth);
 }
 
 // ---- Connection test ------------------------------------------------------------------

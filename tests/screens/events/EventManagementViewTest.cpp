@@ -3,6 +3,7 @@
 
 #include "EventsFakes.h"
 #include "events/EventRows.h"
+#include "ui/HandedIn.h"
 
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
@@ -550,6 +551,7 @@ TEST(EventManagementView, VoteOnlyKeepsTheServicesPreferencesAndUndoesARefusal)
         rig.view.reset();
         EventManagementView shownAgain;
         rig.app.handTo(shownAgain);
+        shownAgain.setActions(rig.actions.get());
         shownAgain.setApi(&rig.api);
         rig.app.scheduler->advance(3s);
         EXPECT_FALSE(SavedEvent::loadAll().first().preferences->voteOnlyMode);
@@ -563,6 +565,32 @@ TEST(EventManagementView, VoteOnlyKeepsTheServicesPreferencesAndUndoesARefusal)
         QCoro::waitFor(view.setVoteOnly(stored(QStringLiteral("gone")), true));
         EXPECT_TRUE(rig.api.calls.isEmpty());
     }
+}
+
+// A screen not handed the session's actions logs the wiring fault: create
+// and the vote-only switch say "not available" and change nothing.
+TEST(EventManagementView, WithoutTheSessionsActionsNothingIsSent)
+{
+    EventsRig rig;
+    rig.api.profiles = [] {
+        return QList<DJProfileEntry> {profile(7, QStringLiteral("DJ Profile"), QStringLiteral("http://logo"))};
+    };
+    SavedEvent::saveAll({stored(QStringLiteral("evt2"), EventPreferences())});
+    EventManagementView &view = rig.make();
+    view.setActions(nullptr);
+
+    QCoro::waitFor(view.setVoteOnly(stored(QStringLiteral("evt2")), true));
+    EXPECT_EQ(view.errorMessage(), ui::notAvailableText());
+    EXPECT_TRUE(rig.api.sentPreferences.isEmpty());
+    EXPECT_FALSE(SavedEvent::loadAll().first().preferences->voteOnlyMode);
+
+    view.setErrorMessage(QString());
+    QCoro::waitFor(view.prepareNewEvent());
+    view.newForm()->setEventName(QStringLiteral("Summer"));
+    view.confirmCreate();
+    EXPECT_EQ(view.errorMessage(), ui::notAvailableText());
+    EXPECT_TRUE(rig.api.created.isEmpty());
+    EXPECT_FALSE(view.isConnecting());
 }
 
 TEST(EventManagementView, NewEventPreparationTellsAFailedLoadFromNoProfile)

@@ -119,6 +119,8 @@ private:
 struct EventsRig {
     LiveObjectsRig app;
     FakeEventManagementCalls api;
+    // The session's create and save, made with the objects as the application makes them.
+    std::unique_ptr<EventActions> actions;
     std::unique_ptr<EventManagementView> view;
     QDateTime clockNow = QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
 
@@ -126,8 +128,11 @@ struct EventsRig {
     {
         app.make(settings);
         api.clock = app.scheduler.get();
+        view.reset();
+        actions = std::make_unique<EventActions>(*app.session, *app.deck, *app.settings);
         view = std::make_unique<EventManagementView>();
         app.handTo(*view);
+        view->setActions(actions.get());
         view->setApi(&api);
         view->setClock([this] { return clockNow; });
         return *view;

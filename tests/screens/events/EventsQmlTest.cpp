@@ -2,6 +2,7 @@
 // events in the list, the edit form open and each sheet shown.
 
 #include "EventsFakes.h"
+#include "events/EventActions.h"
 
 #include "live/EventSession.h"
 
@@ -63,11 +64,13 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
 
     // The sheets and questions open in the screen's window.
     FakeEventManagementCalls api;
+    EventActions actions(*app.session, *app.deck, *app.settings);
     api.events = notSignedIn;
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
-                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}),
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
         QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
@@ -155,11 +158,13 @@ TEST(EventsQml, TheQRSheetsSaveConfirmationMovesNoButton)
     app.make();
     saveSummerAndWinter();
     FakeEventManagementCalls api;
+    EventActions actions(*app.session, *app.deck, *app.settings);
     api.events = notSignedIn;
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
-                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}),
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
         QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
@@ -205,11 +210,13 @@ TEST(EventsQml, RowsUpdateInPlace)
     app.make();
     saveSummerAndWinter();
     FakeEventManagementCalls api;
+    EventActions actions(*app.session, *app.deck, *app.settings);
     api.events = notSignedIn;
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
-                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}),
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
         QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
@@ -250,12 +257,15 @@ TEST(EventsQml, EmptyListExplainsHowToBeginAndTheHeaderCounts)
     SavedEvent::saveAll({});
 
     FakeEventManagementCalls api;
+    EventActions actions(*app.session, *app.deck, *app.settings);
     api.events = notSignedIn;
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                               app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
-                                                 {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                                                  {QStringLiteral("width"), 1100},
-                                                  {QStringLiteral("height"), 700}}));
+    jukora::test::QmlLoad load(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
+                           {QStringLiteral("width"), 1100},
+                           {QStringLiteral("height"), 700}}));
     ASSERT_TRUE(load.object());
     auto *view = load.object()->property("model").value<EventManagementView *>();
     ASSERT_TRUE(view);
@@ -321,11 +331,13 @@ TEST(EventsQml, GuestMessagePauseInTheInterfaceLanguage)
     SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"))});
 
     FakeEventManagementCalls api;
+    EventActions actions(*app.session, *app.deck, *app.settings);
     api.events = notSignedIn;
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
-                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}),
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
         QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
@@ -413,6 +425,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
             required property DeckHandOff deck
             required property NavigationState navigation
             required property EventManagementCalls eventCalls
+            required property EventActions eventActions
             property string destination: "events"
             Loader {
                 objectName: "screenLoader"
@@ -428,17 +441,20 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
                     deck: shell.deck
                     navigation: shell.navigation
                     eventCalls: shell.eventCalls
+                    eventActions: shell.eventActions
                 }
             }
             Component { id: other; Rectangle { color: "grey" } }
         })");
     shell.close();
     FakeEventManagementCalls api;
+    EventActions actions(*app.session, *app.deck, *app.settings);
     api.events = notSignedIn;
     jukora::test::QmlScreen host(
         QUrl::fromLocalFile(shell.fileName()),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
-                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}),
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
         QSize(1200, 800));
     QQuickItem *root = host.root();
     ASSERT_TRUE(root);
@@ -515,11 +531,13 @@ TEST(EventsQml, TheStartIsShownWholeWhateverTheDJName)
     }
     SavedEvent::saveAll(events);
     FakeEventManagementCalls api;
+    EventActions actions(*app.session, *app.deck, *app.settings);
     api.events = notSignedIn;
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
-                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}),
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
         QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     ASSERT_TRUE(screen.waitExposed());
@@ -580,11 +598,13 @@ TEST(EventsQml, SwitchesLineUpAndOnlyANameWithoutRoomIsCut)
     }
     SavedEvent::saveAll(events);
     FakeEventManagementCalls api;
+    EventActions actions(*app.session, *app.deck, *app.settings);
     api.events = notSignedIn;
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
-                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}),
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
         QSize(1400, 900));
     ASSERT_TRUE(screen.root());
     ASSERT_TRUE(screen.waitExposed());

@@ -70,8 +70,10 @@ protected:
         m_profileId = created->id;
 
         makeObjects();
+        m_actions = std::make_unique<EventActions>(*m_rig.session, *m_rig.deck, *m_rig.settings);
         m_view = std::make_unique<EventManagementView>();
         m_rig.handTo(*m_view);
+        m_view->setActions(m_actions.get());
         m_view->setApi(&m_api);
         m_service.service().journal().clear();
     }
@@ -84,6 +86,7 @@ protected:
 
     qint64 m_profileId = 0;
     APIClientEventManagement m_api {m_client};
+    std::unique_ptr<EventActions> m_actions;
     std::unique_ptr<EventManagementView> m_view;
 };
 

@@ -54,6 +54,15 @@ struct LayoutFakes {
         objects.insert("localSources", QVariant::fromValue<QObject *>(&sources));
         return objects;
     }
+    // The music import's: its live objects, the fakes and the session's imports.
+    std::unique_ptr<PlaylistImports> imports;
+    QVariantMap importProps(jukora::test::ScreenRig &app)
+    {
+        imports = std::make_unique<PlaylistImports>(*app.session);
+        QVariantMap objects = props(app.layoutObjects({"settings", "session", "navigation"}));
+        objects.insert("playlistImports", QVariant::fromValue<QObject *>(imports.get()));
+        return objects;
+    }
 };
 
 // With JUKORA_SCREENSHOT_DIR set (by hand, for a look at the layouts), the
@@ -90,8 +99,7 @@ TEST(LibraryQml, ImportScreenForEverySource)
     streamed.genre = QStringLiteral("House");
     fakes.sources.rekordboxTrackLists.insert(QStringLiteral("1"), {streamed, localTrack(QStringLiteral("T"), QStringLiteral("B"))});
 
-    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"),
-                     fakes.props(app.layoutObjects({"settings", "session", "navigation"})), QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), fakes.importProps(app), QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     auto *view = screen.object()->property("model").value<MusikImportView *>();
     ASSERT_NE(view, nullptr);
@@ -145,8 +153,7 @@ TEST(LibraryQml, ImportScreenSeratoInBothModesAndTheRekordboxError)
     writeCrate(QStringLiteral("Sets%%Friday"), {QStringLiteral("/Users/dj/Music/Caf\u00e9 del Mar - Cre\u0300me.mp3")});
     writeCrate(QStringLiteral("Sets%%Saturday"), warm.mid(0, 5));
 
-    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"),
-                     fakes.props(app.layoutObjects({"settings", "session", "navigation"})), QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), fakes.importProps(app), QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     auto *view = screen.object()->property("model").value<MusikImportView *>();
     ASSERT_NE(view, nullptr);
@@ -188,8 +195,7 @@ TEST(LibraryQml, ImportScreenSeratoWithoutItsFolder)
     QTemporaryDir home;
     platform::setHomeDirectoryOverride(home.path());
 
-    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"),
-                     fakes.props(app.layoutObjects({"settings", "session", "navigation"})), QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), fakes.importProps(app), QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     QQuickItem *root = screen.root();
     auto *view = screen.object()->property("model").value<MusikImportView *>();
@@ -376,8 +382,7 @@ TEST(LibraryQml, ImportWithoutAnEventKeepsTheListAndSaysWhatToDo)
     fakes.sources.rekordboxTrackLists.insert(QStringLiteral("1"), {localTrack(QStringLiteral("T"), QStringLiteral("A")),
                                                                   localTrack(QStringLiteral("U"), QStringLiteral("B"))});
 
-    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"),
-                     fakes.props(app.layoutObjects({"settings", "session", "navigation"})), QSize(580, 700));
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), fakes.importProps(app), QSize(580, 700));
     ASSERT_TRUE(screen.root());
     QQuickItem *root = screen.root();
     auto *view = root->property("model").value<MusikImportView *>();

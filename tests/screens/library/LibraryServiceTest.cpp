@@ -48,8 +48,11 @@ protected:
 
     std::unique_ptr<MusikImportView> makeImportView()
     {
+        if (!m_imports)
+            m_imports = std::make_unique<PlaylistImports>(*m_rig.session);
         auto view = std::make_unique<MusikImportView>();
         m_rig.handTo(*view);
+        view->setImports(m_imports.get());
         view->setApi(&m_api);
         view->setSources(&m_sources);
         return view;
@@ -73,6 +76,8 @@ protected:
     APIClientLibrary m_api {m_client};
     FakeLocalSources m_sources;
     QTemporaryDir m_dir;
+    // The session's imports, made with the first screen, as the application makes them.
+    std::unique_ptr<PlaylistImports> m_imports;
 };
 
 TEST_F(LibraryServiceTest, ImportIntoALibraryUpToTheEventLimit)

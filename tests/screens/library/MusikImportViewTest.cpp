@@ -54,6 +54,8 @@ struct ImportRig {
     FakeLibraryCalls api;
     FakeLocalSources sources;
     QTemporaryDir home;
+    // The session's imports, which outlive a showing of the screen, as the application makes them.
+    std::unique_ptr<PlaylistImports> imports;
     std::unique_ptr<MusikImportView> view;
 
     ImportRig() { platform::setHomeDirectoryOverride(home.path()); }
@@ -64,8 +66,11 @@ struct ImportRig {
         app.make(settings);
         api.clock = app.scheduler.get();
         sources.clock = app.scheduler.get();
+        view.reset();
+        imports = std::make_unique<PlaylistImports>(*app.session);
         view = std::make_unique<MusikImportView>();
         app.handTo(*view);
+        view->setImports(imports.get());
         view->setApi(&api);
         view->setSources(&sources);
         return *view;
@@ -424,6 +429,7 @@ std::unique_ptr<MusikImportView> leaveAndShowAgain(ImportRig &rig, bool beforeTh
         runToTheEnd();
     auto again = std::make_unique<MusikImportView>();
     rig.app.handTo(*again);
+    again->setImports(rig.imports.get());
     again->setApi(&rig.api);
     again->setSources(&rig.sources);
     EXPECT_EQ(again->isImporting(), beforeTheEnd);
@@ -457,6 +463,28 @@ TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
     EXPECT_EQ(rig.api.calls.filter(QStringLiteral("uploadTracks")),
               (QStringList {"uploadTracks lib=- playlist=One", "uploadTracks lib=- playlist=Two"}));
     EXPECT_EQ(rig.app.session->cachedTracks().size(), 2); // the refresh ran after the screen went
+}
+
+// A screen not handed the session's imports logs the wiring fault: both
+// imports say "not available" and send nothing.
+TEST(MusikImport, WithoutTheSessionsImportsNothingIsSent)
+{
+    ImportRig rig;
+    useTwoRekordboxPlaylists(rig);
+    MusikImportView &view = tickBothPlaylists(rig);
+    view.setImports(nullptr);
+    rig.api.calls.clear();
+    view.startImportAsPlaylists();
+    EXPECT_EQ(view.sourceErrorText(), ui::notAvailableText());
+
+    view.selectMode(ImportMode::library);
+    view.toggleLibraryPlaylist(QStringLiteral("1"));
+    rig.settle([&] { return !view.isLoadingTracks() && !view.libraryPreviewTracks().isEmpty(); });
+    view.startImportToLibrary();
+    EXPECT_EQ(view.sourceErrorText(), ui::notAvailableText());
+    EXPECT_FALSE(view.isImporting());
+    EXPECT_TRUE(rig.api.uploads.isEmpty());
+    EXPECT_TRUE(rig.api.calls.filter(QStringLiteral("uploadTracks")).isEmpty());
 }
 
 // The DJ leaves the screen while the import waits on the service and opens
@@ -708,6 +736,7 @@ TEST(MusikImport, SeratoWithoutItsFolderOffersAFolderThatIsRemembered)
     // The screen shown again keeps Serato and reads the stored folder at once.
     MusikImportView again;
     rig.app.handTo(again);
+    again.setImports(rig.imports.get());
     again.setApi(&rig.api);
     again.setSources(&rig.sources);
     EXPECT_EQ(again.selectedSource(), ImportSource::serato);

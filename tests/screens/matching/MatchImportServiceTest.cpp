@@ -62,6 +62,12 @@ protected:
     void matched(MatchScreen &view, const std::function<void(const QString &)> &choose, const QString &playlist)
     {
         m_app.handTo(view);
+        // The session's imports of the screen's kind, as the application makes them.
+        std::unique_ptr<MatchImports> &imports
+            = qobject_cast<SpotifyMatchView *>(&view) ? m_spotifyImports : m_appleMusicImports;
+        if (!imports)
+            imports = std::make_unique<MatchImports>(*m_app.session);
+        view.setImports(imports.get());
         choose(playlist);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, jukora::test::kGiveUpMs));
         ASSERT_EQ(view.results()->confirmedCount(), playlist == QLatin1String("club") ? 2 : 0);
@@ -104,6 +110,8 @@ protected:
     FixedLibrary m_library;
     PlaylistTable m_playlists;
     APIClientMatchImport m_api {m_client};
+    std::unique_ptr<MatchImports> m_spotifyImports;
+    std::unique_ptr<MatchImports> m_appleMusicImports;
 };
 
 TEST_F(MatchImportServiceTest, EachScreenSendsTheImportsRequestsInOrder)

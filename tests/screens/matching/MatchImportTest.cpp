@@ -3,6 +3,7 @@
 // screen.
 
 #include "MatchFakes.h"
+#include "ui/HandedIn.h"
 
 #include "AppleMusicMatchView.h"
 #include "SpotifyMatchView.h"
@@ -13,6 +14,7 @@
 #include "model/LocalizedString.h"
 #include "live/EventSession.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace jukora;
@@ -85,12 +87,28 @@ struct ImportRig {
     FixedLibrary library;
     PlaylistTable playlists;
     FakeImportCalls api;
+    // The session's imports of each kind of screen, as the application makes them.
+    std::unique_ptr<MatchImports> spotifyImports;
+    std::unique_ptr<MatchImports> appleMusicImports;
 
     ImportRig()
     {
         AppSettings settings = jukora::test::ScreenRig::defaultSettings();
         settings.lastRekordboxPath = QStringLiteral("/db");
         app.make(settings);
+        spotifyImports = std::make_unique<MatchImports>(*app.session);
+        appleMusicImports = std::make_unique<MatchImports>(*app.session);
+    }
+    // Hands a screen its live objects and the imports of its kind.
+    void handTo(SpotifyMatchView &view)
+    {
+        app.handTo(view);
+        view.setImports(spotifyImports.get());
+    }
+    void handTo(AppleMusicMatchView &view)
+    {
+        app.handTo(view);
+        view.setImports(appleMusicImports.get());
     }
     MatchScreenServices services() { return fakeServices(library, api, app.prefs(), playlists); }
 };
@@ -100,7 +118,7 @@ struct ImportRig {
 std::unique_ptr<AppleMusicMatchView> importWaitingForItsUpload(ImportRig &rig)
 {
     auto view = std::make_unique<AppleMusicMatchView>(withMusicLibrary(rig.services(), rig.itunes));
-    rig.app.handTo(*view);
+    rig.handTo(*view);
     const QList<SpotifyTrack> tracks = distinctTracks(2);
     matchAll(*view, rig.playlists, rig.library, tracks, [&](const QString &id) { view->choosePlaylist(id); });
     rig.api.holdUpload = true;
@@ -177,7 +195,7 @@ TEST(MatchImport, SpotifyImportMakesThePlaylistAndFindsItAgain)
 {
     ImportRig rig;
     SpotifyMatchView view(withSpotify(rig.services(), rig.spotifyFixture.make()));
-    rig.app.handTo(view);
+    rig.handTo(view);
     playlists::ProgramExportTargets exportTargets;
     view.setExportTargets(&exportTargets);
     view.setServerTrackCount(5);
@@ -231,7 +249,7 @@ TEST(MatchImport, ASecondImportShowsItsOwnFailure)
 {
     ImportRig rig;
     AppleMusicMatchView view(withMusicLibrary(rig.services(), rig.itunes));
-    rig.app.handTo(view);
+    rig.handTo(view);
     view.setServerTrackCount(990);
     matchAll(view, rig.playlists, rig.library, distinctTracks(10), [&](const QString &id) { view.choosePlaylist(id); });
     QCoro::waitFor(view.importMatchResultsTask());
@@ -254,6 +272,20 @@ TEST(MatchImport, ASecondImportShowsItsOwnFailure)
     EXPECT_EQ(view.errorMessage(), rig.api.uploadFailure->localizedDescription());
     EXPECT_EQ(view.importStatusLine().value(QStringLiteral("kind")).toString(), QStringLiteral("failure"));
     EXPECT_TRUE(rig.api.createdPlaylists.isEmpty()); // no track was found again: no playlist
+}
+
+// A screen not handed the session's imports logs the wiring fault: the
+// import says "not available" and sends nothing.
+TEST(MatchImport, WithoutTheSessionsImportsNothingIsSent)
+{
+    ImportRig rig;
+    AppleMusicMatchView view(withMusicLibrary(rig.services(), rig.itunes));
+    rig.app.handTo(view);
+    matchAll(view, rig.playlists, rig.library, distinctTracks(2), [&](const QString &id) { view.choosePlaylist(id); });
+    QCoro::waitFor(view.importMatchResultsTask());
+    EXPECT_EQ(view.errorMessage(), ui::notAvailableText());
+    EXPECT_FALSE(view.isImporting());
+    EXPECT_TRUE(rig.api.uploads.isEmpty());
 }
 
 TEST(MatchImport, AnImportOutlivesItsScreen)
@@ -284,12 +316,14 @@ TEST(MatchImport, AScreenShownAgainIsBusyUntilTheImportEnds)
     view.reset();
 
     AppleMusicMatchView again(withMusicLibrary(rig.services(), rig.itunes));
-    rig.app.handTo(again);
+    rig.handTo(again);
     EXPECT_TRUE(again.isImporting());
+    QSignalSpy busyChanges(&again, &MatchScreen::isImportingChanged);
     ImportTracksResponse uploaded;
     uploaded.imported = 2;
     rig.api.heldUpload.release(uploaded);
     ASSERT_TRUE(waitUntil([&] { return !again.isImporting(); }));
+    EXPECT_GE(busyChanges.count(), 1); // its layout hears the import end
     EXPECT_EQ(rig.api.createdPlaylists.size(), 1);
     EXPECT_EQ(rig.api.fetchTracksCalls, 2);
     EXPECT_EQ(rig.app.session->cachedTracks().size(), 1);
@@ -312,7 +346,7 @@ TEST(MatchImport, AnImportStopsAtAnEventSwitch)
         SCOPED_TRACE(c.name);
         ImportRig rig;
         auto view = std::make_unique<AppleMusicMatchView>(withMusicLibrary(rig.services(), rig.itunes));
-        rig.app.handTo(*view);
+        rig.handTo(*view);
         const QList<SpotifyTrack> tracks = distinctTracks(2);
         matchAll(*view, rig.playlists, rig.library, tracks, [&](const QString &id) { view->choosePlaylist(id); });
         Track kept;

@@ -39,9 +39,10 @@ QUrl matchingQmlUrl(const char *file)
 
 // A match layout's properties with the screen's services (the test's own,
 // outliving the layout); it exports nothing through the export targets.
-QVariantMap withServices(const char *file, QVariantMap props, MatchServices &services)
+QVariantMap withServices(const char *file, QVariantMap props, MatchServices &services, MatchImports &imports)
 {
     props.insert(QStringLiteral("matchServices"), QVariant::fromValue<QObject *>(&services));
+    props.insert(QStringLiteral("matchImports"), QVariant::fromValue<QObject *>(&imports));
     if (QString::fromLatin1(file) == QLatin1String("SpotifyMatchView.qml"))
         props.insert(QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(nullptr));
     return props;
@@ -115,8 +116,10 @@ TEST(MatchScreensQml, ScreensLoadWithoutWarnings)
     given.spotify = &matching::SpotifyService::shared();
     given.musicLibrary = &musicLibrary;
     MatchServices services(given);
+    MatchImports imports(*app.session); // the session's, as the application makes them
     for (const char *file : {"AppleMusicMatchView.qml", "SpotifyMatchView.qml"}) {
-        jukora::test::QmlScreen screen(matchingQmlUrl(file), withServices(file, props, services), QSize(1100, 800));
+        jukora::test::QmlScreen screen(matchingQmlUrl(file), withServices(file, props, services, imports),
+                                       QSize(1100, 800));
         ASSERT_TRUE(screen.root()) << file;
         screen.settle(200);
         saveImage(screen.window(), QString::fromLatin1(file).replace(QStringLiteral(".qml"), QStringLiteral("-browser.png")));
@@ -134,9 +137,10 @@ TEST(MatchScreensQml, TheAppleMusicBrowserOnALibraryExport)
     given.preferences = &app.prefs();
     given.musicLibrary = &musicLibrary;
     MatchServices services(given);
+    MatchImports imports(*app.session); // the session's, as the application makes them
     jukora::test::QmlScreen screen(
         matchingQmlUrl("AppleMusicMatchView.qml"),
-        withServices("AppleMusicMatchView.qml", app.layoutObjects({"settings", "session"}), services),
+        withServices("AppleMusicMatchView.qml", app.layoutObjects({"settings", "session"}), services, imports),
         QSize(1100, 800));
     QQuickItem *item = screen.root();
     ASSERT_TRUE(item);
@@ -159,9 +163,11 @@ TEST(MatchScreensQml, TheSpotifyChoicePageWithTheGuideOpen)
     given.preferences = &app.prefs();
     given.spotify = &matching::SpotifyService::shared();
     MatchServices services(given);
+    MatchImports imports(*app.session); // the session's, as the application makes them
     jukora::test::QmlScreen screen(
         matchingQmlUrl("SpotifyMatchView.qml"),
-        withServices("SpotifyMatchView.qml", app.layoutObjects({"settings", "session"}), services), QSize(1100, 800));
+        withServices("SpotifyMatchView.qml", app.layoutObjects({"settings", "session"}), services, imports),
+        QSize(1100, 800));
     auto *view = screen.model<SpotifyMatchView>();
     ASSERT_TRUE(view);
     QQuickItem *item = screen.root();
@@ -188,9 +194,10 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
     browsing.preferences = &app.prefs();
     browsing.spotify = &matching::SpotifyService::shared();
     MatchServices browsingServices(browsing);
+    MatchImports imports(*app.session); // the session's, as the application makes them
     jukora::test::QmlScreen screen(
         matchingQmlUrl("SpotifyMatchView.qml"),
-        withServices("SpotifyMatchView.qml", app.layoutObjects({"settings", "session"}), browsingServices),
+        withServices("SpotifyMatchView.qml", app.layoutObjects({"settings", "session"}), browsingServices, imports),
         QSize(1100, 800));
     auto *view = screen.model<SpotifyMatchView>();
     ASSERT_TRUE(view);
@@ -252,10 +259,12 @@ TEST(MatchScreensQml, TheMissingTracksButtonOpensTheNotFoundSheet)
     MatchScreenServices given = withSpotify(fakeServices(library, api, app.prefs(), playlists), matching::SpotifyService::shared());
     given.appleMusic = &appleMusic;
     MatchServices services(given);
+    MatchImports imports(*app.session); // the session's, as the application makes them
 
     jukora::test::QmlScreen screen(
         matchingQmlUrl("SpotifyMatchView.qml"),
-        withServices("SpotifyMatchView.qml", app.layoutObjects({"settings", "session"}), services), QSize(1100, 800));
+        withServices("SpotifyMatchView.qml", app.layoutObjects({"settings", "session"}), services, imports),
+        QSize(1100, 800));
     auto *view = screen.model<SpotifyMatchView>();
     ASSERT_TRUE(view);
     QQuickItem *item = screen.root();

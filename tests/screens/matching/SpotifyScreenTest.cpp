@@ -48,6 +48,8 @@ struct SpotifyScreenRig {
     FixedLibrary library;
     PlaylistTable playlists;
     FakeImportCalls api;
+    // The session's Spotify imports, as the application makes them.
+    std::unique_ptr<MatchImports> imports;
     std::unique_ptr<SpotifyMatchView> view;
 
     explicit SpotifyScreenRig(bool signedIn)
@@ -64,8 +66,10 @@ struct SpotifyScreenRig {
         f.server.reply("GET", "/v1/me", FakeHttpServer::Reply {200, R"({"id":"dj.user","display_name":"DJ Anna"})"});
         MatchScreenServices services = withSpotify(fakeServices(library, api, app.prefs(), playlists), spotify);
         services.appleMusic = &matching::AppleMusicService::shared(); // this system's: not available
+        imports = std::make_unique<MatchImports>(*app.session);
         view = std::make_unique<SpotifyMatchView>(services);
         app.handTo(*view);
+        view->setImports(imports.get());
     }
 };
 

@@ -72,10 +72,12 @@ TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
     api.playlists = {makePlaylist(1, QStringLiteral("Warm <b>up</b>"), QStringLiteral("spotify"), tracks),
                      makePlaylist(2, QStringLiteral("Crate"), QStringLiteral("serato"), std::nullopt)};
     FakeExportTargets targets;
+    RematchImports rematchImports(*app.settings);
 
     const QVariantMap props = app.layoutObjects(
         {"settings"}, {{QStringLiteral("playlistsCalls"), QVariant::fromValue<QObject *>(&api)},
-                       {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)}});
+                       {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)},
+                       {QStringLiteral("rematchImports"), QVariant::fromValue<QObject *>(&rematchImports)}});
     {
         jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props, QSize(1100, 800));
         ASSERT_TRUE(screen.root());

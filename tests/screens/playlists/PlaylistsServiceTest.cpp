@@ -103,8 +103,11 @@ protected:
     }
     PlaylistsView &makeView(PlaylistsCalls &api)
     {
+        if (!m_rematchImports)
+            m_rematchImports = std::make_unique<RematchImports>(*m_app.settings);
         m_view = std::make_unique<PlaylistsView>();
         m_view->setSettings(m_app.settings.get());
+        m_view->setRematchImports(m_rematchImports.get());
         m_view->setApi(&api);
         m_view->loadPlaylists();
         EXPECT_TRUE(QTest::qWaitFor([this] { return !m_view->isLoading(); }, jukora::test::kGiveUpMs));
@@ -119,6 +122,8 @@ protected:
         return -1;
     }
 
+    // The rematch's replacements, as the application makes them.
+    std::unique_ptr<RematchImports> m_rematchImports;
     std::unique_ptr<PlaylistsView> m_view;
 };
 
@@ -244,11 +249,13 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
 {
     APIClientPlaylists api(m_client);
     FakeExportTargets targets;
+    RematchImports rematchImports(*m_app.settings);
     const QString shots = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
     {
         const QVariantMap props = m_app.layoutObjects(
             {"settings"}, {{QStringLiteral("playlistsCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)}});
+                           {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)},
+                           {QStringLiteral("rematchImports"), QVariant::fromValue<QObject *>(&rematchImports)}});
         jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props,
                                        QSize(1100, 760));
         QQuickItem *item = screen.root();

@@ -24,14 +24,19 @@ struct ViewRig {
     jukora::test::ScreenRig app;
     FakePlaylistsCalls api;
     FakeExportTargets targets;
+    // The rematch's replacements, as the application makes them.
+    std::unique_ptr<RematchImports> rematchImports;
     std::unique_ptr<PlaylistsView> view;
 
     PlaylistsView &make()
     {
         app.make();
         api.clock = app.scheduler.get();
+        view.reset();
+        rematchImports = std::make_unique<RematchImports>(*app.settings);
         view = std::make_unique<PlaylistsView>();
         view->setSettings(app.settings.get());
+        view->setRematchImports(rematchImports.get());
         view->setApi(&api);
         view->setExportTargets(&targets);
         return *view;

@@ -5,6 +5,7 @@
 #include "PlaylistsFakes.h"
 #include "PlaylistsView.h"
 #include "Waits.h"
+#include "ui/HandedIn.h"
 
 #include "RematchSheet.h"
 #include "RematchRules.h"
@@ -83,6 +84,8 @@ QList<Track> eventTracksFor(const QList<TrackInput> &records)
 struct RematchRig {
     jukora::test::ScreenRig app;
     FakePlaylistsCalls api;
+    // The rematch's replacements, as the application makes them.
+    std::unique_ptr<RematchImports> imports;
     QPointer<RematchSheet> sheet;
     int completed = 0;
     QList<RekordboxTrack> libraryTracks = library();
@@ -92,8 +95,10 @@ struct RematchRig {
     {
         app.make();
         api.clock = app.scheduler.get();
+        imports = std::make_unique<RematchImports>(*app.settings);
         sheet = new RematchSheet(playlist, DJMatchSource::all, app.settings.get(), [this] { ++completed; });
         sheet->setApi(&api);
+        sheet->setImports(imports.get());
         ManualScheduler *clock = app.scheduler.get();
         sheet->setLibraryLoader([this, clock](DJMatchSource, AppSettings) { return load(clock); });
         return *sheet;
@@ -174,6 +179,23 @@ TEST(RematchSheet, ImportCreatesTheNewPlaylistBeforeDeletingTheOld)
     EXPECT_EQ(sheet.doneCount(), 3);
     EXPECT_EQ(rig.completed, 1);
     EXPECT_FALSE(sheet.isImporting());
+}
+
+// A sheet not handed the rematch's replacements logs the wiring fault: the
+// import says "not available" and sends nothing.
+TEST(RematchSheet, WithoutTheReplacementsNothingIsSent)
+{
+    RematchRig rig;
+    RematchSheet &sheet = rig.make();
+    sheet.setImports(nullptr);
+    sheet.startMatching();
+    ASSERT_TRUE(rig.reviewed());
+    rig.api.calls.clear();
+    sheet.importMatches();
+    EXPECT_EQ(sheet.errorMessage(), ui::notAvailableText());
+    EXPECT_FALSE(sheet.isImporting());
+    EXPECT_TRUE(rig.api.calls.isEmpty());
+    EXPECT_EQ(rig.completed, 0);
 }
 
 TEST(RematchSheet, NothingIsReplacedUnlessEveryTrackIsFoundAndTheNewOneExists)
@@ -335,8 +357,10 @@ TEST(RematchSheet, OpeningTheRematchAgainLetsARunningImportFinish)
             api.eventTracks = eventTracksFor(api.uploads.last());
         return ApiStatus(Done {});
     };
+    RematchImports imports(*app.settings);
     PlaylistsView view;
     view.setSettings(app.settings.get());
+    view.setRematchImports(&imports);
     view.setApi(&api);
     view.setRematchLibraryLoader(wholeLibrary);
     view.loadPlaylists();
@@ -357,6 +381,8 @@ TEST(RematchSheet, OpeningTheRematchAgainLetsARunningImportFinish)
     app.scheduler->advance(1s);
 
     EXPECT_EQ(api.calls.mid(2, 2), (QStringList {QStringLiteral("create Gig spotify 4"), QStringLiteral("delete 9")}));
+    // The old playlist gone, the screen lists the playlists anew.
+    EXPECT_TRUE(api.calls.mid(4).contains(QStringLiteral("fetch"))) << api.calls.join(u',').toStdString();
     QTest::qWait(0); // the finished sheet goes once control is back in the event loop
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first);
@@ -383,8 +409,10 @@ TEST(RematchSheet, AnImportGoesOnWhenItsSheetIsGone)
 
     RematchSheet again(rematchPlaylist(), DJMatchSource::all, rig.app.settings.get(), {});
     again.setApi(&rig.api);
+    again.setImports(rig.imports.get());
     EXPECT_TRUE(again.isImporting());
     RematchSheet other(makePlaylist(10, QStringLiteral("Other"), QStringLiteral("spotify")), DJMatchSource::all, rig.app.settings.get(), {});
+    other.setImports(rig.imports.get());
     EXPECT_FALSE(other.isImporting());
     rig.app.scheduler->advance(1s);
 

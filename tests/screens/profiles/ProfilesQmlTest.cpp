@@ -79,10 +79,13 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
     // The screens load as they appear, with the fake handed in as the application hands its calls.
     const QVariantMap calls {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)}};
     const QVariantMap props = app.layoutObjects({"settings", "session"}, calls);
+    ProfileActions saves;
+    QVariantMap profilesProps = props;
+    profilesProps.insert(QStringLiteral("profileActions"), QVariant::fromValue<QObject *>(&saves));
     const QVariantMap statsProps = app.layoutObjects({"settings", "session", "requestStore", "messageStore"}, calls);
     const QVariantMap storeOnly = app.layoutObjects({"settings", "session"});
     {
-        jukora::test::QmlScreen screen(profilesQmlUrl("ProfilesView.qml"), props, QSize(1000, 800));
+        jukora::test::QmlScreen screen(profilesQmlUrl("ProfilesView.qml"), profilesProps, QSize(1000, 800));
         ASSERT_TRUE(screen.root());
         auto *view = screen.model<ProfilesView>();
         ASSERT_TRUE(view);
@@ -229,10 +232,13 @@ TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
     api.clock = &clock;
     api.replyDelay = std::chrono::milliseconds(100);
 
-    jukora::test::QmlScreen screen(profilesQmlUrl("ProfilesView.qml"),
-                                   app.layoutObjects({"settings", "session"}, {{QStringLiteral("profilesCalls"),
-                                                                                QVariant::fromValue<QObject *>(&api)}}),
-                                   QSize(1000, 700));
+    ProfileActions saves;
+    jukora::test::QmlScreen screen(
+        profilesQmlUrl("ProfilesView.qml"),
+        app.layoutObjects({"settings", "session"},
+                          {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)},
+                           {QStringLiteral("profileActions"), QVariant::fromValue<QObject *>(&saves)}}),
+        QSize(1000, 700));
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);
     ASSERT_TRUE(screen.waitExposed());

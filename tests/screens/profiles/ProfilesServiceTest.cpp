@@ -107,8 +107,10 @@ protected:
 // A new DJ creates a profile with a logo, then changes it; what went over the wire.
 TEST_F(ProfilesServiceTest, CreateWithLogoThenUpdate)
 {
+    ProfileActions saves;
     ProfilesView view;
     m_rig.handTo(view);
+    view.setActions(&saves);
     view.setApi(&m_api);
     view.loadProfiles();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, jukora::test::kGiveUpMs));
@@ -524,6 +526,9 @@ TEST_F(ProfilesServiceTest, ScreensAsAPersonSeesThem)
                                 : m_rig.layoutObjects({"settings", "session"});
         if (QString::fromLatin1(file) != QLatin1String("WebConsoleView.qml"))
             props.insert(QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&m_api));
+        ProfileActions saves;
+        if (QString::fromLatin1(file) == QLatin1String("ProfilesView.qml"))
+            props.insert(QStringLiteral("profileActions"), QVariant::fromValue<QObject *>(&saves));
         jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Profiles/") + QString::fromLatin1(file)),
                                        props, QSize(1000, 720));
         ASSERT_TRUE(screen.root());

@@ -23,6 +23,8 @@ namespace {
 struct ProfilesRig {
     jukora::test::ScreenRig app;
     FakeProfilesCalls api;
+    // The saves, which outlive a showing of the screen, as the application makes them.
+    ProfileActions actions;
     std::unique_ptr<ProfilesView> view;
 
     ProfilesView &make()
@@ -32,6 +34,7 @@ struct ProfilesRig {
         api.clock = app.scheduler.get();
         view = std::make_unique<ProfilesView>();
         app.handTo(*view);
+        view->setActions(&actions);
         view->setApi(&api);
         view->setScheduler(app.scheduler.get());
         return *view;
@@ -276,6 +279,7 @@ TEST(ProfilesView, ASaveUploadsItsLogoWhateverTheDJDoesMeanwhile)
                 rig.view.reset();
                 shownAgain = std::make_unique<ProfilesView>();
                 rig.app.handTo(*shownAgain);
+                shownAgain->setActions(&rig.actions);
                 shownAgain->setApi(&rig.api);
                 shownAgain->setScheduler(rig.app.scheduler.get());
                 shownAgain->loadProfiles();

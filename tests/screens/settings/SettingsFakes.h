@@ -104,6 +104,8 @@ struct SettingsRig {
     // The Spotify client's credentials dropped after a saved change.
     int spotifyResets() const { return spotify ? int(spotify->configResets()) : 0; }
     QList<QUrl> opened;
+    // The session's server switches, as the application makes them.
+    std::unique_ptr<ServerSwitchQueue> switches;
     std::unique_ptr<SettingsView> view;
 
     SettingsRig() { webservice::ServerTarget::setOverride(QStringLiteral("http://127.0.0.1:9")); }
@@ -119,7 +121,10 @@ struct SettingsRig {
         dj.clock = app.scheduler.get();
         secrets = std::make_unique<matching::StreamingSecrets>(secretBackend, app.prefs(),
                                                                 matching::SettingsAccess::of(*app.settings));
+        view.reset();
+        switches = std::make_unique<ServerSwitchQueue>(*app.session, *app.settings);
         view = std::make_unique<SettingsView>();
+        view->setServerSwitches(switches.get());
         view->setClient(&webservice::APIClient::shared());
         view->setStreamingSecrets(secrets.get());
         spotifySecrets = std::make_unique<matching::StreamingSecrets>(spotifyBackend, app.prefs(), matching::SettingsAccess {});

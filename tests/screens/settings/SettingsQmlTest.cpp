@@ -44,7 +44,8 @@ QVariantMap settingsObjects(SettingsRig &rig)
         {{QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))},
          {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())},
          {QStringLiteral("streamingSecrets"), QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared())},
-         {QStringLiteral("spotify"), QVariant::fromValue<QObject *>(&matching::SpotifyService::shared())}});
+         {QStringLiteral("spotify"), QVariant::fromValue<QObject *>(&matching::SpotifyService::shared())},
+         {QStringLiteral("serverSwitches"), QVariant::fromValue<QObject *>(rig.switches.get())}});
 }
 } // namespace
 

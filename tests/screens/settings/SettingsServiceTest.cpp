@@ -32,12 +32,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -91,7 +92,9 @@ protected:
         m_store.insert(QStringLiteral("session"), QVariant::fromValue(m_session.get()));
         m_store.insert(QStringLiteral("navigation"), QVariant::fromValue(&m_navigation));
         m_store.insert(QStringLiteral("djManager"), QVariant::fromValue(static_cast<live::DJSoftwareManagerApi *>(&m_dj)));
+        m_switches = std::make_unique<ServerSwitchQueue>(*m_session, m_settings);
         m_view = std::make_unique<SettingsView>();
+        m_view->setServerSwitches(m_switches.get());
         m_view->setClient(&m_client);
         m_view->setStreamingSecrets(&m_streaming);
         m_view->setSpotify(&matching::SpotifyService::shared());
@@ -147,6 +150,8 @@ protected:
     live::WebSocketManager m_webSocket;
     live::QtScheduler m_clock;
     std::unique_ptr<live::EventSession> m_session;
+    // The session's server switches, as the application makes them.
+    std::unique_ptr<ServerSwitchQueue> m_switches;
     live::NavigationState m_navigation;
     // What the layouts receive as `store`.
     QQmlPropertyMap m_store;
@@ -285,7 +290,7 @@ TEST_F(SettingsServiceTest, QueuedSwitchesGoOnWhenTheScreenCloses)
     m_view.reset(); // the settings screen closes
 
     relay.release();
-    ServerSwitchQueue &switches = ServerSwitchQueue::of(*m_session, m_settings);
+    ServerSwitchQueue &switches = *m_switches;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !switches.isSwitching(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(refreshesIn(m_development), developmentBefore + 1);
     EXPECT_EQ(m_settings.current().serverMode, ServerMode::development);
@@ -452,6 +457,7 @@ TEST_F(SettingsServiceTest, DeveloperSettingsAndDataManagementLayoutsOnTheStandI
              {QStringLiteral("session"), QVariant::fromValue<QObject *>(m_session.get())},
              {QStringLiteral("navigation"), QVariant::fromValue<QObject *>(&m_navigation)},
              {QStringLiteral("djManager"), QVariant::fromValue(static_cast<live::DJSoftwareManagerApi *>(&m_dj))},
+             {QStringLiteral("serverSwitches"), QVariant::fromValue<QObject *>(m_switches.get())},
              {QStringLiteral("auth"), QVariant::fromValue(&m_auth)}},
             m_auth);
         ASSERT_TRUE(settings.root());
@@ -508,6 +514,7 @@ TEST_F(SettingsServiceTest, LinksOpenThroughTheDesktopsOpener)
          {QStringLiteral("session"), QVariant::fromValue<QObject *>(m_session.get())},
          {QStringLiteral("navigation"), QVariant::fromValue<QObject *>(&m_navigation)},
          {QStringLiteral("djManager"), QVariant::fromValue(static_cast<live::DJSoftwareManagerApi *>(&m_dj))},
+         {QStringLiteral("serverSwitches"), QVariant::fromValue<QObject *>(m_switches.get())},
          {QStringLiteral("auth"), QVariant::fromValue(&m_auth)}},
         m_auth);
     ASSERT_TRUE(settings.root());
