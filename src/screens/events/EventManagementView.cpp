@@ -146,6 +146,11 @@ EventManagementCalls *EventManagementView::api() const
     return ui::handedIn(m_api, this, "eventCalls");
 }
 
+EventManagementCalls *EventManagementView::callsForAction()
+{
+    return ui::handedIn(m_api, this, "eventCalls", [this](const QString &text) { setErrorMessage(text); });
+}
+
 QString EventManagementView::activeEventId() const
 {
     return ready() ? m_settings->current().activeEventId : QString();
@@ -410,11 +415,9 @@ void EventManagementView::openNewEvent()
 QCoro::Task<> EventManagementView::prepareNewEvent()
 {
     QPointer<EventManagementView> self(this);
-    EventManagementCalls *calls = api();
-    if (!calls) {
-        setErrorMessage(ui::notAvailableText());
+    EventManagementCalls *calls = callsForAction();
+    if (!calls)
         co_return;
-    }
     setHasLoadedProfiles(false);
     const ApiResult<QList<DJProfileEntry>> profiles = co_await calls->fetchProfiles();
     if (!self)
@@ -645,9 +648,8 @@ void EventManagementView::beginEdit(const SavedEvent &event)
 QCoro::Task<> EventManagementView::loadEditFormData()
 {
     QPointer<EventManagementView> self(this);
-    EventManagementCalls *calls = api();
+    EventManagementCalls *calls = callsForAction();
     if (!calls) {
-        setErrorMessage(ui::notAvailableText());
         m_editForm->setIsLoadingPlaylists(false);
         setIsLoadingLibraries(false);
         co_return;
@@ -737,8 +739,12 @@ QCoro::Task<> EventManagementView::saveEditedEvent(EventSaveInput input)
     const QString savedId = input.edited.id;
     const EventForm::Values saved = m_editForm->values();
     const EventActionOutcome outcome = co_await EventActions::of(*m_session, *m_deck, *m_settings).saveEvent(std::move(input), api());
-    if (!self || !outcome.done)
+    if (!self)
         co_return;
+    if (!outcome.done) {
+        setErrorMessage(outcome.error);
+        co_return;
+    }
     // Stored: closing the form no longer asks about these values.
     if (m_editForm->target() && m_editForm->target()->id == savedId)
         m_editForm->markStored(saved);

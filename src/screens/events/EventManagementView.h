@@ -413,6 +413,8 @@ Q_SIGNALS:
 private:
     // The handed-in calls; nullptr (logged) when none were.
     EventManagementCalls *api() const;
+    // The same for an action: without them it shows "not available".
+    EventManagementCalls *callsForAction();
     std::optional<SavedEvent> savedEventWithId(const QString &id) const;
     std::optional<SavedEvent> shownEventWithId(const QString &id) const;
     QString activeEventId() const;
