@@ -268,9 +268,10 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    // The handed-in calls; nullptr (logged) when none were.
-    LibraryCalls *api() const;
-    LocalSources *sources() const;
+    // The handed-in calls and sources; nullptr (logged, and "not available"
+    // shown as the source's error) when they were not.
+    LibraryCalls *api();
+    LocalSources *sources();
     void changed() { Q_EMIT stateChanged(); }
     // The session's imports as playlists: busy while one runs, its outcome when it ends.
     void followImports();
