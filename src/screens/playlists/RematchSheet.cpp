@@ -28,9 +28,12 @@ RematchSheet::RematchSheet(ServerPlaylist playlist, DJMatchSource matchSource, S
 
 RematchSheet::~RematchSheet() = default;
 
-PlaylistsCalls *RematchSheet::api() const
+PlaylistsCalls *RematchSheet::api()
 {
-    return ui::handedIn(m_api, this, "playlistsCalls");
+    return ui::handedIn(m_api, this, "playlistsCalls", [this](const QString &text) {
+        m_errorMessage = text;
+        Q_EMIT stateChanged();
+    });
 }
 
 QString RematchSheet::phaseName() const
@@ -192,11 +195,8 @@ QCoro::Task<> RematchSheet::runImport()
         co_return;
     }
     PlaylistsCalls *calls = api();
-    if (!calls) {
-        m_errorMessage = ui::notAvailableText();
-        Q_EMIT stateChanged();
+    if (!calls)
         co_return;
-    }
     m_isImporting = true;
     m_errorMessage.reset();
     Q_EMIT stateChanged();

@@ -116,8 +116,8 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    // The handed-in calls; nullptr (logged) when none were.
-    PlaylistsCalls *api() const;
+    // The handed-in calls; nullptr (logged, and "not available" shown) when none were.
+    PlaylistsCalls *api();
     QCoro::Task<> runMatching();
     QCoro::Task<> runImport();
 
