@@ -122,8 +122,8 @@ Q_SIGNALS:
     void detailCaseChanged();
 
 private:
-    // The handed-in calls; nullptr (logged) when none were.
-    ProfilesCalls *api() const;
+    // The handed-in calls; nullptr (logged, and "not available" shown) when none were.
+    ProfilesCalls *api();
     // The session's, or this screen's own without a session.
     ProfileActions &actions();
     QCoro::Task<> runLoad(quint64 generation);
