@@ -5,8 +5,17 @@
 // it asserts; in a release build it is logged as an error naming the view and
 // what it lacks, and the action that needed it reports notAvailableText()
 // instead of reaching through a null pointer.
+//
+// A view reaches each collaborator through one accessor built on handedIn():
+// work the DJ did not ask for (a background reload) stops quietly with the
+// three-argument form; an action passes where its refusal shows (the view's
+// error line), so each use is only `if (!calls) return;`.
 
 #include <QString>
+
+#include <concepts>
+#include <functional>
+#include <utility>
 
 class QObject;
 
@@ -24,6 +33,18 @@ T *handedIn(T *object, const QObject *view, const char *what)
 {
     if (!object)
         reportNotHandedIn(view, what);
+    return object;
+}
+
+// `object`, or nullptr after reporting it missing and handing
+// notAvailableText() to `show` (each time: every refused action says so).
+template <typename T, std::invocable<const QString &> Show>
+T *handedIn(T *object, const QObject *view, const char *what, Show &&show)
+{
+    if (!object) {
+        reportNotHandedIn(view, what);
+        std::invoke(std::forward<Show>(show), notAvailableText());
+    }
     return object;
 }
 

@@ -119,9 +119,9 @@ void EventManagementView::setActions(EventActions *actions)
     actionsRunningChanged();
 }
 
-EventActions *EventManagementView::handedActions() const
+EventActions *EventManagementView::handedActions()
 {
-    return ui::handedIn(m_actions.get(), this, "eventActions");
+    return ui::handedIn(m_actions.get(), this, "eventActions", [this](const QString &text) { setErrorMessage(text); });
 }
 
 void EventManagementView::storeStateChanged()
@@ -145,6 +145,11 @@ void EventManagementView::setClock(std::function<QDateTime()> clock)
 EventManagementCalls *EventManagementView::api() const
 {
     return ui::handedIn(m_api, this, "eventCalls");
+}
+
+EventManagementCalls *EventManagementView::callsForAction()
+{
+    return ui::handedIn(m_api, this, "eventCalls", [this](const QString &text) { setErrorMessage(text); });
 }
 
 QString EventManagementView::activeEventId() const
@@ -393,10 +398,8 @@ QCoro::Task<> EventManagementView::setVoteOnly(SavedEvent event, bool on)
     // there also when the DJ has left this screen meanwhile; the list follows
     // their savedEventsChanged.
     EventActions *actions = handedActions();
-    if (!actions) {
-        setErrorMessage(ui::notAvailableText());
+    if (!actions)
         co_return;
-    }
     const EventActionOutcome outcome = co_await actions->setVoteOnly(event.id, on, api());
     if (!self)
         co_return;
@@ -416,11 +419,9 @@ void EventManagementView::openNewEvent()
 QCoro::Task<> EventManagementView::prepareNewEvent()
 {
     QPointer<EventManagementView> self(this);
-    EventManagementCalls *calls = api();
-    if (!calls) {
-        setErrorMessage(ui::notAvailableText());
+    EventManagementCalls *calls = callsForAction();
+    if (!calls)
         co_return;
-    }
     setHasLoadedProfiles(false);
     const ApiResult<QList<DJProfileEntry>> profiles = co_await calls->fetchProfiles();
     if (!self)
@@ -525,10 +526,8 @@ QCoro::Task<> EventManagementView::createNewEvent(EventCreateInput input)
     // cancels the sheet or leaves the screen; the sheet it began in closes
     // only while it is still the one open.
     EventActions *actions = handedActions();
-    if (!actions) {
-        setErrorMessage(ui::notAvailableText());
+    if (!actions)
         co_return;
-    }
     const live::ReplyGeneration::Value sheet = m_newEventSheetGeneration.current();
     const EventActionOutcome outcome = co_await actions->createEvent(std::move(input), api());
     if (!self)
@@ -655,9 +654,8 @@ void EventManagementView::beginEdit(const SavedEvent &event)
 QCoro::Task<> EventManagementView::loadEditFormData()
 {
     QPointer<EventManagementView> self(this);
-    EventManagementCalls *calls = api();
+    EventManagementCalls *calls = callsForAction();
     if (!calls) {
-        setErrorMessage(ui::notAvailableText());
         m_editForm->setIsLoadingPlaylists(false);
         setIsLoadingLibraries(false);
         co_return;
@@ -747,13 +745,15 @@ QCoro::Task<> EventManagementView::saveEditedEvent(EventSaveInput input)
     const QString savedId = input.edited.id;
     const EventForm::Values saved = m_editForm->values();
     EventActions *actions = handedActions();
-    if (!actions) {
-        setErrorMessage(ui::notAvailableText());
+    if (!actions)
+        co_return;
+    const EventActionOutcome outcome = co_await actions->saveEvent(std::move(input), api());
+    if (!self)
+        co_return;
+    if (!outcome.done) {
+        setErrorMessage(outcome.error);
         co_return;
     }
-    const EventActionOutcome outcome = co_await actions->saveEvent(std::move(input), api());
-    if (!self || !outcome.done)
-        co_return;
     // Stored: closing the form no longer asks about these values.
     if (m_editForm->target() && m_editForm->target()->id == savedId)
         m_editForm->markStored(saved);

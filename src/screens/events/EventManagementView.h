@@ -418,6 +418,8 @@ Q_SIGNALS:
 private:
     // The handed-in calls; nullptr (logged) when none were.
     EventManagementCalls *api() const;
+    // The same for an action: without them it shows "not available".
+    EventManagementCalls *callsForAction();
     std::optional<SavedEvent> savedEventWithId(const QString &id) const;
     std::optional<SavedEvent> shownEventWithId(const QString &id) const;
     QString activeEventId() const;
@@ -427,7 +429,7 @@ private:
     // The live objects every action needs were handed over.
     bool ready() const { return m_session && m_requests && m_deck && m_settings; }
     // The actions handed in; null after reporting them missing.
-    EventActions *handedActions() const;
+    EventActions *handedActions();
     void lost(void (EventManagementView::*changed)());
     void startLoadEvents();
     void beginGoOnline(const SavedEvent &event);

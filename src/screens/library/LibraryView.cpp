@@ -39,9 +39,9 @@ LibraryView::LibraryView(QObject *parent)
 
 LibraryView::~LibraryView() = default;
 
-LibraryCalls *LibraryView::api() const
+LibraryCalls *LibraryView::api()
 {
-    return ui::handedIn(m_api, this, "libraryCalls");
+    return ui::handedIn(m_api, this, "libraryCalls", [this](const QString &text) { setError(text); });
 }
 
 void LibraryView::setSources(LocalSources *sources)
@@ -240,10 +240,8 @@ QCoro::Task<void> LibraryView::loadLibraries()
 {
     QPointer<LibraryView> self(this);
     LibraryCalls *calls = api();
-    if (!calls) {
-        setError(ui::notAvailableText());
+    if (!calls)
         co_return;
-    }
     LibraryCalls &client = *calls;
     const QString eventId = activeEventId();
     m_isLoadingLibraries = true;
@@ -295,10 +293,8 @@ QCoro::Task<void> LibraryView::loadTracks()
     }
     QPointer<LibraryView> self(this);
     LibraryCalls *calls = api();
-    if (!calls) {
-        setError(ui::notAvailableText());
+    if (!calls)
         co_return;
-    }
     const qint64 asked = *m_selectedLibraryId;
     const quint64 generation = m_trackLoads.next();
     m_trackLoads.begin(generation);
@@ -418,10 +414,8 @@ QCoro::Task<void> LibraryView::renameSelectedLibrary()
         co_return;
     QPointer<LibraryView> self(this);
     LibraryCalls *calls = api();
-    if (!calls) {
-        setError(ui::notAvailableText());
+    if (!calls)
         co_return;
-    }
     const qint64 id = *m_selectedLibraryId;
     const ApiStatus renamed = co_await calls->renameLibrary(id, name);
     if (!self)
@@ -478,10 +472,8 @@ QCoro::Task<void> LibraryView::deleteSelectedLibrary()
         co_return;
     QPointer<LibraryView> self(this);
     LibraryCalls *calls = api();
-    if (!calls) {
-        setError(ui::notAvailableText());
+    if (!calls)
         co_return;
-    }
     const qint64 id = *m_selectedLibraryId;
     const ApiStatus deleted = co_await calls->deleteLibrary(id);
     if (!self)
@@ -533,10 +525,8 @@ QCoro::Task<void> LibraryView::prepareSourceDeletion(QString source)
     // only from this library: count them first, so the dialog says so.
     QPointer<LibraryView> self(this);
     LibraryCalls *calls = api();
-    if (!calls) {
-        setError(ui::notAvailableText());
+    if (!calls)
         co_return;
-    }
     const live::ReplyGeneration::Value count = m_sourceCounts.bump();
     const QString eventId = activeEventId();
     const ApiResult<QList<Track>> eventTracks = co_await calls->fetchTracksOf(eventId, source);
@@ -597,10 +587,8 @@ QCoro::Task<void> LibraryView::deleteSelectedSourceTracks()
     }
     QPointer<LibraryView> self(this);
     LibraryCalls *calls = api();
-    if (!calls) {
-        setError(ui::notAvailableText());
+    if (!calls)
         co_return;
-    }
     const QString source = *m_selectedSource;
     m_isDeletingSource = true;
     changed();
@@ -645,10 +633,8 @@ QCoro::Task<void> LibraryView::toggleTrackHidden(Track track)
 {
     QPointer<LibraryView> self(this);
     LibraryCalls *calls = api();
-    if (!calls) {
-        setError(ui::notAvailableText());
+    if (!calls)
         co_return;
-    }
     const ApiStatus changedOnServer = co_await calls->setTrackHiddenOf(activeEventId(), track.id, !track.hidden);
     if (!self)
         co_return;

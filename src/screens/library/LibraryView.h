@@ -185,8 +185,8 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    // The handed-in calls; nullptr (logged) when none were.
-    LibraryCalls *api() const;
+    // The handed-in calls; nullptr (logged, and "not available" shown) when none were.
+    LibraryCalls *api();
     // The event active now; empty without one (its calls then fail with
     // "no active event" before anything is sent).
     QString activeEventId() const;

@@ -118,8 +118,20 @@ MusikImportView::MusikImportView(QObject *parent)
 
 MusikImportView::~MusikImportView() = default;
 
-LibraryCalls *MusikImportView::api() const { return ui::handedIn(m_api, this, "libraryCalls"); }
-LocalSources *MusikImportView::sources() const { return ui::handedIn(m_sources, this, "localSources"); }
+LibraryCalls *MusikImportView::api()
+{
+    return ui::handedIn(m_api, this, "libraryCalls", [this](const QString &text) { setSourceError(text); });
+}
+
+PlaylistImports *MusikImportView::handedImports()
+{
+    return ui::handedIn(m_imports.get(), this, "imports", [this](const QString &text) { setSourceError(text); });
+}
+
+LocalSources *MusikImportView::sources()
+{
+    return ui::handedIn(m_sources, this, "localSources", [this](const QString &text) { setSourceError(text); });
+}
 
 SettingsStore *MusikImportView::settings() const
 {
@@ -272,10 +284,8 @@ QCoro::Task<void> MusikImportView::appear()
     QPointer<MusikImportView> self(this);
     checkRekordboxPaths();
     LibraryCalls *given = api();
-    if (!given) {
-        setSourceError(ui::notAvailableText());
+    if (!given)
         co_return;
-    }
     LibraryCalls &client = *given;
     // The counter shows what the active event holds: a count read in an
     // event the DJ has left meanwhile is dropped.
@@ -392,10 +402,8 @@ QCoro::Task<void> MusikImportView::loadRekordboxPlaylists(quint64 generation)
         co_return;
     }
     LocalSources *local = sources();
-    if (!local) {
-        setSourceError(ui::notAvailableText());
+    if (!local)
         co_return;
-    }
     if (!beginPlaylistLoad(generation))
         co_return;
     QPointer<MusikImportView> self(this);
@@ -494,10 +502,8 @@ QCoro::Task<void> MusikImportView::loadVirtualDJPlaylists(quint64 generation)
 QCoro::Task<void> MusikImportView::loadMusicAppPlaylists(quint64 generation)
 {
     LocalSources *given = sources();
-    if (!given) {
-        setSourceError(ui::notAvailableText());
+    if (!given)
         co_return;
-    }
     if (!beginPlaylistLoad(generation))
         co_return;
     QPointer<MusikImportView> self(this);
@@ -617,8 +623,6 @@ void MusikImportView::applyPickedFolder(const QString &kind, const QString &path
     if (kind == u"musicLibrary") {
         if (LocalSources *local = sources())
             local->setMusicLibraryPath(chosen);
-        else
-            setSourceError(ui::notAvailableText());
     } else {
         const QByteArray bookmark = platform::FolderAccess::bookmarkFor(chosen);
         if (!bookmark.isEmpty() && m_settings) {
@@ -775,10 +779,8 @@ QCoro::Task<void> MusikImportView::loadLibraryPreview()
         setLibraryPreview({});
         co_return;
     }
-    if (!sources()) {
-        setSourceError(ui::notAvailableText());
+    if (!sources())
         co_return;
-    }
     const quint64 generation = beginTrackLoad();
     QPointer<MusikImportView> self(this);
     TrackSourceSnapshot snapshot {m_source, m_dbPath, m_appSupportPath, m_vdjDatabase, m_vdjDatabaseOrder, {}, m_sources};
@@ -814,10 +816,8 @@ QCoro::Task<void> MusikImportView::loadLibraryPreview()
 
 QCoro::Task<void> MusikImportView::loadFocusedPlaylistPreview(RekordboxPlaylist playlist)
 {
-    if (!sources()) {
-        setSourceError(ui::notAvailableText());
+    if (!sources())
         co_return;
-    }
     const quint64 generation = beginTrackLoad();
     QPointer<MusikImportView> self(this);
     const TrackSourceSnapshot snapshot {m_source, m_dbPath, m_appSupportPath, m_vdjDatabase, m_vdjDatabaseOrder, {}, m_sources};
@@ -879,11 +879,11 @@ QCoro::Task<void> MusikImportView::importToLibrary()
         co_return;
     }
     LibraryCalls *client = api();
-    PlaylistImports *imports = ui::handedIn(m_imports.get(), this, "imports");
-    if (!client || !imports) {
-        setSourceError(ui::notAvailableText());
+    if (!client)
         co_return;
-    }
+    PlaylistImports *imports = handedImports();
+    if (!imports)
+        co_return;
     m_sourceError.reset();
     m_importResult.reset();
 
@@ -908,11 +908,11 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
     if (m_selectedForImport.isEmpty() || !m_session || isImporting() || needsEvent())
         co_return;
     LibraryCalls *client = api();
-    PlaylistImports *imports = ui::handedIn(m_imports.get(), this, "imports");
-    if (!client || !sources() || !imports) {
-        setSourceError(ui::notAvailableText());
+    if (!client || !sources())
         co_return;
-    }
+    PlaylistImports *imports = handedImports();
+    if (!imports)
+        co_return;
     m_sourceError.reset();
     m_importResult.reset();
 

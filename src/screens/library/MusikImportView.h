@@ -273,9 +273,12 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    // The handed-in calls; nullptr (logged) when none were.
-    LibraryCalls *api() const;
-    LocalSources *sources() const;
+    // The handed-in calls and sources; nullptr (logged, and "not available"
+    // shown as the source's error) when they were not.
+    LibraryCalls *api();
+    LocalSources *sources();
+    // The imports handed in; nullptr (logged, "not available" shown) when none were.
+    PlaylistImports *handedImports();
     void changed() { Q_EMIT stateChanged(); }
     void showImportOutcome();
     void setPlaylists(QList<RekordboxPlaylist> playlists);

@@ -51,9 +51,9 @@ AppleMusicMatchView::AppleMusicMatchView(MatchScreenServices services, QObject *
     ownServices(std::move(services));
 }
 
-matching::ITunesLibraryService *AppleMusicMatchView::musicLibrary() const
+matching::ITunesLibraryService *AppleMusicMatchView::musicLibrary()
 {
-    return ui::handedIn(services().musicLibrary, this, "musicLibrary");
+    return ui::handedIn(services().musicLibrary, this, "musicLibrary", errorLine());
 }
 
 void AppleMusicMatchView::setSwitch(bool &flag, bool on)
@@ -143,10 +143,8 @@ QCoro::Task<void> AppleMusicMatchView::loadPlaylistsTask()
 {
     const QPointer<AppleMusicMatchView> screen(this);
     matching::ITunesLibraryService *library = musicLibrary();
-    if (!library) {
-        setErrorMessage(ui::notAvailableText());
+    if (!library)
         co_return;
-    }
     m_isLoadingPlaylists = true;
     m_musicPermissionDenied = false;
     Q_EMIT playlistsChanged();
@@ -184,11 +182,9 @@ void AppleMusicMatchView::chooseLibraryFile(const QString &pathOrUrl)
     const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
     if (path.isEmpty())
         return;
-    platform::PreferencesStore *store = preferences();
-    if (!store) {
-        setErrorMessage(ui::notAvailableText());
+    platform::PreferencesStore *store = ui::handedIn(services().preferences, this, "preferences", errorLine());
+    if (!store)
         return;
-    }
     matching::setMusicLibraryExportPath(*store, path);
     setErrorMessage(QString());
     retry();
@@ -204,11 +200,10 @@ QCoro::Task<FetchedPlaylist> AppleMusicMatchView::fetchPlaylist(QString playlist
     if (services().fetchPlaylist)
         co_return co_await services().fetchPlaylist(playlistId);
     FetchedPlaylist out;
-    matching::AppleMusicService *appleMusic = this->appleMusic();
-    if (!appleMusic) {
-        out.error = ui::notAvailableText();
+    matching::AppleMusicService *appleMusic
+        = ui::handedIn(services().appleMusic, this, "appleMusic", [&out](const QString &text) { out.error = text; });
+    if (!appleMusic)
         co_return out;
-    }
     const auto fetched = co_await appleMusic->fetchLibraryTracks(playlistId, musicLibraryPath());
     if (const auto *error = std::get_if<matching::ITunesLibraryError>(&fetched)) {
         out.error = error->description();

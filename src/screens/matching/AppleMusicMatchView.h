@@ -78,8 +78,9 @@ protected:
 private:
     static MatchScreenPolicy appleMusicPolicy();
     void setSwitch(bool &flag, bool on);
-    // The handed-in Music library reader; nullptr (logged) when none was.
-    matching::ITunesLibraryService *musicLibrary() const;
+    // The handed-in Music library reader; nullptr (logged, and "not
+    // available" shown) when none was.
+    matching::ITunesLibraryService *musicLibrary();
 
     QList<AppleMusicPlaylistInfo> m_userPlaylists;
     bool m_isLoadingPlaylists = false;

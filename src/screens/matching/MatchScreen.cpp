@@ -68,19 +68,14 @@ platform::PreferencesStore *MatchScreen::preferences() const
     return ui::handedIn(m_services.preferences, this, "preferences");
 }
 
-MatchImportCalls *MatchScreen::importCalls() const
+MatchImportCalls *MatchScreen::importCalls()
 {
-    return ui::handedIn(m_services.importCalls, this, "importCalls");
+    return ui::handedIn(m_services.importCalls, this, "importCalls", errorLine());
 }
 
-librarysources::LibraryServices *MatchScreen::library() const
+librarysources::LibraryServices *MatchScreen::library()
 {
-    return ui::handedIn(m_services.library, this, "library");
-}
-
-matching::AppleMusicService *MatchScreen::appleMusic() const
-{
-    return ui::handedIn(m_services.appleMusic, this, "appleMusic");
+    return ui::handedIn(m_services.library, this, "library", errorLine());
 }
 
 QString MatchScreen::musicLibraryPath() const
@@ -390,7 +385,6 @@ QCoro::Task<void> MatchScreen::runTask(QString playlistId)
     if (!readers) {
         setIsLoading(false);
         setLoadingStatus(QString());
-        setErrorMessage(ui::notAvailableText());
         co_return;
     }
     const librarysources::LocalLibraryLoader loader(options, *readers);
@@ -447,11 +441,11 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     if (!m_session || m_session->results().isEmpty() || isImporting() || !m_eventSession)
         co_return;
     MatchImportCalls *calls = importCalls();
-    MatchImports *imports = ui::handedIn(m_imports.get(), this, "imports");
-    if (!calls || !imports) {
-        setErrorMessage(ui::notAvailableText());
+    if (!calls)
         co_return;
-    }
+    MatchImports *imports = ui::handedIn(m_imports.get(), this, "imports", errorLine());
+    if (!imports)
+        co_return;
     // The records and names are taken now; the import runs in the session's
     // imports and goes on when the screen goes away.
     const QPointer<MatchScreen> screen(this);

@@ -239,9 +239,14 @@ protected:
     const MatchScreenServices &services() const { return m_services; }
     // The handed-in services; nullptr (logged) when one was not handed in.
     platform::PreferencesStore *preferences() const;
-    MatchImportCalls *importCalls() const;
-    librarysources::LibraryServices *library() const;
-    matching::AppleMusicService *appleMusic() const;
+    // For an action: nullptr (logged, and "not available" shown) without them.
+    MatchImportCalls *importCalls();
+    librarysources::LibraryServices *library();
+    // Where an action that lacks a service says so: the screen's error line.
+    auto errorLine()
+    {
+        return [this](const QString &text) { setErrorMessage(text); };
+    }
     QString musicLibraryPath() const;
     // Spotify: follows the services' client.
     virtual void servicesReplaced(const MatchScreenServices &old) { Q_UNUSED(old) }

@@ -104,10 +104,7 @@ void SpotifyMatchView::servicesReplaced(const MatchScreenServices &old)
 
 matching::SpotifyService *SpotifyMatchView::spotify()
 {
-    matching::SpotifyService *spotify = ui::handedIn(m_spotify.data(), this, "spotify");
-    if (!spotify)
-        setErrorMessage(ui::notAvailableText());
-    return spotify;
+    return ui::handedIn(m_spotify.data(), this, "spotify", errorLine());
 }
 
 void SpotifyMatchView::setUrlInput(const QString &text)
@@ -171,10 +168,8 @@ void SpotifyMatchView::setShowExportSheet(bool show)
     m_showExportSheet = show;
     // For the playlist the import made; a run still under way when the sheet
     // closes carries on (it belongs to its run object).
-    playlists::PlaylistExportTargets *targets =
-        show && m_importedPlaylist ? ui::handedIn(m_exportTargets, this, "exportTargets") : nullptr;
-    if (show && m_importedPlaylist && !targets)
-        setErrorMessage(ui::notAvailableText());
+    playlists::PlaylistExportTargets *targets
+        = show && m_importedPlaylist ? ui::handedIn(m_exportTargets, this, "exportTargets", errorLine()) : nullptr;
     renewSheet(m_exportSheet, targets != nullptr, [this, targets] {
         return playlists::PlaylistExportSheet::create(*m_importedPlaylist, settings(), *targets, this);
     });
@@ -417,13 +412,14 @@ QCoro::Task<void> SpotifyMatchView::exportToAppleMusicTask()
     for (const PlaylistMatchResult &result : session()->results())
         tracks.append({result.spotifyTrack.isrc, result.spotifyTrack.title, result.spotifyTrack.artist});
     const qsizetype total = tracks.size();
-    matching::AppleMusicService *appleMusic = this->appleMusic();
-    if (!appleMusic) {
-        m_appleMusicExportResult = exportFailure(ui::notAvailableText());
-        Q_EMIT exportChanged();
-        Q_EMIT importStatusChanged();
+    matching::AppleMusicService *appleMusic
+        = ui::handedIn(services().appleMusic, this, "appleMusic", [this](const QString &text) {
+              m_appleMusicExportResult = exportFailure(text);
+              Q_EMIT exportChanged();
+              Q_EMIT importStatusChanged();
+          });
+    if (!appleMusic)
         co_return;
-    }
     m_isExportingToAppleMusic = true;
     m_appleMusicExportResult.reset();
     m_appleMusicNotFoundTracks.clear();
@@ -456,10 +452,8 @@ QCoro::Task<FetchedPlaylist> SpotifyMatchView::fetchPlaylist(QString playlistId)
     if (services().fetchPlaylist)
         co_return co_await services().fetchPlaylist(playlistId);
     FetchedPlaylist out;
-    if (!ui::handedIn(m_spotify.data(), this, "spotify")) {
-        out.error = ui::notAvailableText();
+    if (!ui::handedIn(m_spotify.data(), this, "spotify", [&out](const QString &text) { out.error = text; }))
         co_return out;
-    }
     const auto fetched = co_await m_spotify->fetchPlaylist(playlistId);
     if (!fetched) {
         out.error = fetched.failure().description();

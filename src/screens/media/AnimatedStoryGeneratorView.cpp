@@ -247,10 +247,7 @@ double AnimatedStoryGeneratorView::previewProgress(double wallClockSeconds) cons
 
 StoryExports *AnimatedStoryGeneratorView::exportsForAction()
 {
-    StoryExports *exports = ui::handedIn(m_exports.data(), this, "exports");
-    if (!exports)
-        setStatus(ui::notAvailableText());
-    return exports;
+    return ui::handedIn(m_exports.data(), this, "exports", [this](const QString &text) { setStatus(text); });
 }
 
 void AnimatedStoryGeneratorView::exportVideo()

@@ -76,10 +76,7 @@ SocialMediaGeneratorView::~SocialMediaGeneratorView() = default;
 
 SharingService *SocialMediaGeneratorView::sharing()
 {
-    SharingService *sharing = ui::handedIn(m_sharing, this, "sharing");
-    if (!sharing)
-        setStatus(ui::notAvailableText());
-    return sharing;
+    return ui::handedIn(m_sharing, this, "sharing", [this](const QString &text) { setStatus(text); });
 }
 
 void SocialMediaGeneratorView::changed()

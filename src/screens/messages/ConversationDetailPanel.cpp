@@ -1,5 +1,4 @@
 #include "ConversationDetailPanel.h"
-#include "ui/HandedIn.h"
 
 #include "model/LocalizedString.h"
 
@@ -108,6 +107,11 @@ void ConversationDetailPanel::setError(const QString &text)
     Q_EMIT stateChanged();
 }
 
+webservice::APIClient *ConversationDetailPanel::client()
+{
+    return m_view.client([this](const QString &text) { setError(text); });
+}
+
 void ConversationDetailPanel::sendReply(const QString &text)
 {
     if (isSending())
@@ -161,7 +165,7 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
     // conversation is in, and only while that is the active one.
     const std::optional<QString> listed = m_view.listEventIfActive();
     if (!listed) {
-        setError(m_view.settings() ? live::listOfAnotherEventText() : ui::notAvailableText());
+        setError(m_view.refusalText());
         co_return;
     }
     const QString banEvent = *listed;
@@ -172,12 +176,9 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
     const QString reason = GuestBan::messagesViewReason();
     const QString name = m_conversation.guestName.trimmed();
     const live::ReplyGeneration::Value shown = m_shown.current();
-    webservice::APIClient *api = m_view.client();
-    if (!api) {
-        m_errorMessage = ui::notAvailableText();
-        Q_EMIT stateChanged();
+    webservice::APIClient *api = client();
+    if (!api)
         co_return;
-    }
     m_isBanning = true;
     m_notice.clear();
     m_bannedOpenRequests.clear();
@@ -224,16 +225,13 @@ QCoro::Task<> ConversationDetailPanel::runDecline()
     // Offered for the ban's event: declined only while it is the active one.
     if (const SettingsStore *settings = m_view.settings(); !settings || !live::EventTicket(*settings, eventId).stillActive()) {
         m_bannedOpenRequests.clear();
-        m_errorMessage = settings ? live::listOfAnotherEventText() : ui::notAvailableText();
+        m_errorMessage = m_view.refusalText();
         Q_EMIT stateChanged();
         co_return;
     }
-    webservice::APIClient *api = m_view.client();
-    if (!api) {
-        m_errorMessage = ui::notAvailableText();
-        Q_EMIT stateChanged();
+    webservice::APIClient *api = client();
+    if (!api)
         co_return;
-    }
     m_isDeclining = true;
     m_notice.clear();
     Q_EMIT stateChanged();

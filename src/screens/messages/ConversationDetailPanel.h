@@ -12,6 +12,10 @@
 
 #include <QCoroTask>
 
+namespace jukora::webservice {
+class APIClient;
+}
+
 namespace jukora::messages {
 
 class MessagesView;
@@ -103,6 +107,8 @@ Q_SIGNALS:
 
 private:
     void setError(const QString &text);
+    // The view's client; nullptr (logged, and "not available" shown) without one.
+    webservice::APIClient *client();
 
     MessagesView &m_view;
     ChatListModel *m_chat;

@@ -97,13 +97,18 @@ std::optional<QString> MessagesView::listEventIfActive() const
     return std::nullopt;
 }
 
+QString MessagesView::refusalText() const
+{
+    return ui::handedIn(m_settings.get(), this, "settings") ? live::listOfAnotherEventText() : ui::notAvailableText();
+}
+
 std::optional<QString> MessagesView::listEventForAction()
 {
     if (std::optional<QString> eventId = listEventIfActive()) {
         clearActionError();
         return eventId;
     }
-    m_actionError = m_settings ? live::listOfAnotherEventText() : ui::notAvailableText();
+    m_actionError = refusalText();
     Q_EMIT actionErrorChanged();
     return std::nullopt;
 }
@@ -142,6 +147,11 @@ void MessagesView::setClient(webservice::APIClient *client)
 webservice::APIClient *MessagesView::client() const
 {
     return ui::handedIn(m_client, this, "client");
+}
+
+webservice::APIClient *MessagesView::client(const std::function<void(const QString &)> &show) const
+{
+    return ui::handedIn(m_client, this, "client", show);
 }
 
 live::Scheduler &MessagesView::scheduler()
@@ -552,12 +562,12 @@ QCoro::Task<> MessagesView::sendBroadcast(QString content)
     const live::ReplyGeneration::Value sheet = m_broadcastSheet.current();
     // To the guests of the event active when the DJ pressed send.
     const QString eventId = settingsInUse().activeEventId;
-    webservice::APIClient *api = client();
-    if (!api) {
-        m_broadcastError = ui::notAvailableText();
+    webservice::APIClient *api = client([this](const QString &text) {
+        m_broadcastError = text;
         Q_EMIT broadcastChanged();
+    });
+    if (!api)
         co_return;
-    }
     m_isSendingBroadcast = true;
     Q_EMIT broadcastChanged();
     const webservice::ApiStatus result = co_await api->sendBroadcastOf(eventId, content, std::nullopt);

@@ -21,6 +21,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -94,8 +95,10 @@ public:
     const AppSettings &settingsInUse() const { return m_settings ? m_settings->current() : AppSettings::defaults(); }
     // The web-service client; the application's unless a test hands in another.
     void setClient(webservice::APIClient *client);
-    // The handed-in client; nullptr (logged) when none was.
+    // The handed-in client; nullptr (logged) when none was. An action hands
+    // in where its "not available" shows.
     webservice::APIClient *client() const;
+    webservice::APIClient *client(const std::function<void(const QString &)> &show) const;
     // The clock of the screen's and its sheets' delayed closes; the real one
     // unless a test hands in another (it must outlive the screen).
     void setScheduler(live::Scheduler *scheduler) { m_scheduler.set(scheduler); }
@@ -145,6 +148,9 @@ public:
     std::optional<QString> listEventForAction();
     // The same check without a word on the screen.
     std::optional<QString> listEventIfActive() const;
+    // Why an action on the list (or on an event of it) was refused: the
+    // event is no longer the active one, or no settings were handed in.
+    QString refusalText() const;
     QString actionError() const { return m_actionError; }
     Q_INVOKABLE void clearActionError();
     // The DJ's replies in a conversation of the list, sent and failed.

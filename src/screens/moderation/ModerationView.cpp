@@ -71,7 +71,8 @@ bool ModerationView::refusedForAnotherEvent(const QString &listEventId)
 {
     if (m_settingsStore && live::EventTicket(*m_settingsStore, listEventId).stillActive())
         return false;
-    setErrorMessage(m_settingsStore ? live::listOfAnotherEventText() : ui::notAvailableText());
+    setErrorMessage(ui::handedIn(m_settingsStore.get(), this, "settingsStore") ? live::listOfAnotherEventText()
+                                                                               : ui::notAvailableText());
     return true;
 }
 
@@ -80,9 +81,9 @@ QString ModerationView::activeEventId() const
     return m_settingsStore ? m_settingsStore->current().activeEventId : QString();
 }
 
-webservice::APIClient *ModerationView::client() const
+webservice::APIClient *ModerationView::client()
 {
-    return ui::handedIn(m_client, this, "client");
+    return ui::handedIn(m_client, this, "client", [this](const QString &text) { setErrorMessage(text); });
 }
 
 void ModerationView::setClient(webservice::APIClient *client)
@@ -221,10 +222,8 @@ QCoro::Task<> ModerationView::loadBans()
 {
     QPointer<ModerationView> self(this);
     webservice::APIClient *api = client();
-    if (!api) {
-        setErrorMessage(ui::notAvailableText());
+    if (!api)
         co_return;
-    }
     const webservice::ApiResult<QList<GuestBan>> result = co_await api->fetchBans();
     if (!self)
         co_return;
@@ -238,10 +237,8 @@ QCoro::Task<> ModerationView::loadSettings()
 {
     QPointer<ModerationView> self(this);
     webservice::APIClient *api = client();
-    if (!api) {
-        setErrorMessage(ui::notAvailableText());
+    if (!api)
         co_return;
-    }
     const webservice::ApiResult<ModerationSettings> result = co_await api->fetchModerationSettings();
     if (!self || !result)
         co_return; // a failed load is silent; saving stays unavailable until one succeeds
@@ -259,10 +256,8 @@ QCoro::Task<> ModerationView::loadDevices()
         co_return;
     QPointer<ModerationView> self(this);
     webservice::APIClient *api = client();
-    if (!api) {
-        setErrorMessage(ui::notAvailableText());
+    if (!api)
         co_return;
-    }
     const webservice::ApiResult<QList<GuestDevice>> result = co_await api->fetchGuestDevices(eventId);
     if (!self)
         co_return;
@@ -347,18 +342,15 @@ QCoro::Task<> ModerationView::declineOpenRequests()
         co_return;
     QPointer<ModerationView> self(this);
     webservice::APIClient *api = client();
-    if (!api) {
-        setErrorMessage(ui::notAvailableText());
+    if (!api)
         co_return;
-    }
     const QList<qint64> ids = m_bannedOpenRequests;
     const QString eventId = m_bannedOpenRequestsEvent;
     // The offer is of the ban's event: declined only while it is the active one.
-    if (!m_settingsStore || !live::EventTicket(*m_settingsStore, eventId).stillActive()) {
+    if (refusedForAnotherEvent(eventId)) {
         m_bannedOpenRequests.clear();
         m_declineOffers.bump();
         Q_EMIT banFlowChanged();
-        setErrorMessage(m_settingsStore ? live::listOfAnotherEventText() : ui::notAvailableText());
         co_return;
     }
     m_isDeclining = true;
@@ -387,10 +379,8 @@ QCoro::Task<> ModerationView::deleteBan(GuestBan ban)
 {
     QPointer<ModerationView> self(this);
     webservice::APIClient *api = client();
-    if (!api) {
-        setErrorMessage(ui::notAvailableText());
+    if (!api)
         co_return;
-    }
     const webservice::ApiStatus result = co_await api->deleteBan(ban.id);
     if (!self)
         co_return;
@@ -415,10 +405,8 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
     setErrorMessage(QString());
     QPointer<ModerationView> self(this);
     webservice::APIClient *api = client();
-    if (!api) {
-        setErrorMessage(ui::notAvailableText());
+    if (!api)
         co_return;
-    }
     // Stored as the kind of ban; the list words it in the language of the moment.
     const QString reason = GuestBan::manualReason();
     const QString type = QStringLiteral("permanent");
@@ -578,10 +566,8 @@ QCoro::Task<> ModerationView::saveModerationSettings()
         co_return;
     QPointer<ModerationView> self(this);
     webservice::APIClient *api = client();
-    if (!api) {
-        setErrorMessage(ui::notAvailableText());
+    if (!api)
         co_return;
-    }
     m_isSavingSettings = true;
     Q_EMIT savingChanged();
     setErrorMessage(QString());
@@ -601,10 +587,8 @@ QCoro::Task<> ModerationView::createBanFromSheet(QPointer<AddBanSheet> sheet, QS
 {
     QPointer<ModerationView> self(this);
     webservice::APIClient *api = client();
-    if (!api) {
-        setErrorMessage(ui::notAvailableText());
+    if (!api)
         co_return;
-    }
     const live::ReplyGeneration::Value shown = m_addBanSheet.current();
     if (sheet) {
         sheet->setCreating(true);

@@ -105,8 +105,8 @@ public:
     // The active event; empty without one (or without settings).
     QString activeEventId() const;
     void setClient(webservice::APIClient *client);
-    // The handed-in client; nullptr (logged) when none was.
-    webservice::APIClient *client() const;
+    // The handed-in client; nullptr (logged, and "not available" shown) when none was.
+    webservice::APIClient *client();
 
     int selectedTab() const { return m_selectedTab; }
     // Loads the new tab's data (not for the first value).

@@ -51,9 +51,9 @@ void PlaylistsView::setRematchImports(RematchImports *imports)
     Q_EMIT rematchImportsChanged();
 }
 
-PlaylistsCalls *PlaylistsView::api() const
+PlaylistsCalls *PlaylistsView::api()
 {
-    return ui::handedIn(m_api, this, "playlistsCalls");
+    return ui::handedIn(m_api, this, "playlistsCalls", [this](const QString &text) { setError(text); });
 }
 
 void PlaylistsView::setShowDeleteConfirmation(bool value)
@@ -232,7 +232,6 @@ QCoro::Task<> PlaylistsView::runLoad(quint64 generation)
     QPointer<PlaylistsView> self(this);
     PlaylistsCalls *calls = api();
     if (!calls) {
-        m_errorMessage = ui::notAvailableText();
         m_isLoading = false;
         Q_EMIT stateChanged();
         co_return;
@@ -295,11 +294,8 @@ QCoro::Task<> PlaylistsView::runDelete(ServerPlaylist playlist)
 {
     QPointer<PlaylistsView> self(this);
     PlaylistsCalls *calls = api();
-    if (!calls) {
-        m_errorMessage = ui::notAvailableText();
-        Q_EMIT stateChanged();
+    if (!calls)
         co_return;
-    }
     m_isUpdating = true;
     Q_EMIT stateChanged();
     const ApiStatus deleted = co_await calls->deletePlaylist(playlist.id);
@@ -336,11 +332,8 @@ QCoro::Task<> PlaylistsView::runToggleVisibility(Track track)
 {
     QPointer<PlaylistsView> self(this);
     PlaylistsCalls *calls = api();
-    if (!calls) {
-        m_errorMessage = ui::notAvailableText();
-        Q_EMIT stateChanged();
+    if (!calls)
         co_return;
-    }
     m_isUpdating = true;
     Q_EMIT stateChanged();
     // In the event active when the DJ clicked, also when a switch comes before the reply.
@@ -397,11 +390,8 @@ QCoro::Task<> PlaylistsView::runReorder(qint64 playlistId, QList<qint64> trackId
 {
     QPointer<PlaylistsView> self(this);
     PlaylistsCalls *calls = api();
-    if (!calls) {
-        m_errorMessage = ui::notAvailableText();
-        Q_EMIT stateChanged();
+    if (!calls)
         co_return;
-    }
     const ApiStatus sent = co_await calls->reorderPlaylist(playlistId, trackIds);
     if (!self || sent)
         co_return;
@@ -448,10 +438,9 @@ QCoro::Task<> PlaylistsView::runOpenExport(qint64 playlistId, quint64 generation
 void PlaylistsView::showExportFor(const ServerPlaylist &playlist)
 {
     delete m_exportSheet.data();
-    PlaylistExportTargets *targets = ui::handedIn(m_exportTargets, this, "exportTargets");
+    PlaylistExportTargets *targets
+        = ui::handedIn(m_exportTargets, this, "exportTargets", [this](const QString &text) { setError(text); });
     if (!targets) {
-        m_errorMessage = ui::notAvailableText();
-        Q_EMIT stateChanged();
         Q_EMIT sheetsChanged();
         return;
     }

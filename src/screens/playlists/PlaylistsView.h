@@ -143,8 +143,8 @@ Q_SIGNALS:
     void sheetsChanged();
 
 private:
-    // The handed-in calls; nullptr (logged) when none were.
-    PlaylistsCalls *api() const;
+    // The handed-in calls; nullptr (logged, and "not available" shown) when none were.
+    PlaylistsCalls *api();
     // Outdates every load started so far.
     void outdateLoads();
     QCoro::Task<> runLoad(quint64 generation);

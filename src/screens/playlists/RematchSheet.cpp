@@ -28,9 +28,20 @@ RematchSheet::RematchSheet(ServerPlaylist playlist, DJMatchSource matchSource, S
 
 RematchSheet::~RematchSheet() = default;
 
-PlaylistsCalls *RematchSheet::api() const
+void RematchSheet::showError(const QString &text)
 {
-    return ui::handedIn(m_api, this, "playlistsCalls");
+    m_errorMessage = text;
+    Q_EMIT stateChanged();
+}
+
+PlaylistsCalls *RematchSheet::api()
+{
+    return ui::handedIn(m_api, this, "playlistsCalls", [this](const QString &text) { showError(text); });
+}
+
+RematchImports *RematchSheet::handedImports()
+{
+    return ui::handedIn(m_imports.data(), this, "rematchImports", [this](const QString &text) { showError(text); });
 }
 
 QString RematchSheet::phaseName() const
@@ -192,12 +203,11 @@ QCoro::Task<> RematchSheet::runImport()
         co_return;
     }
     PlaylistsCalls *calls = api();
-    RematchImports *imports = ui::handedIn(m_imports.data(), this, "rematchImports");
-    if (!calls || !imports) {
-        m_errorMessage = ui::notAvailableText();
-        Q_EMIT stateChanged();
+    if (!calls)
         co_return;
-    }
+    RematchImports *imports = handedImports();
+    if (!imports)
+        co_return;
     m_isImporting = true;
     m_errorMessage.reset();
     Q_EMIT stateChanged();

@@ -119,8 +119,11 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    // The handed-in calls; nullptr (logged) when none were.
-    PlaylistsCalls *api() const;
+    // The handed-in calls; nullptr (logged, and "not available" shown) when none were.
+    PlaylistsCalls *api();
+    // The replacements handed in; nullptr (logged, and "not available" shown) when none were.
+    RematchImports *handedImports();
+    void showError(const QString &text);
     QCoro::Task<> runMatching();
     QCoro::Task<> runImport();
 

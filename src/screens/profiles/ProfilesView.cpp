@@ -62,9 +62,12 @@ void ProfilesView::setActions(ProfileActions *actions)
     Q_EMIT actionsChanged();
 }
 
-ProfilesCalls *ProfilesView::api() const
+ProfilesCalls *ProfilesView::api()
 {
-    return ui::handedIn(m_api, this, "profilesCalls");
+    return ui::handedIn(m_api, this, "profilesCalls", [this](const QString &text) {
+        m_errorMessage = text;
+        Q_EMIT stateChanged();
+    });
 }
 
 ProfileActions &ProfilesView::actions()
@@ -154,7 +157,6 @@ QCoro::Task<> ProfilesView::runLoad(quint64 generation)
     QPointer<ProfilesView> self(this);
     ProfilesCalls *calls = api();
     if (!calls) {
-        m_errorMessage = ui::notAvailableText();
         m_isLoading = false;
         Q_EMIT stateChanged();
         co_return;
@@ -224,11 +226,8 @@ QCoro::Task<> ProfilesView::runDelete(DJProfileEntry profile)
 {
     QPointer<ProfilesView> self(this);
     ProfilesCalls *calls = api();
-    if (!calls) {
-        m_errorMessage = ui::notAvailableText();
-        Q_EMIT stateChanged();
+    if (!calls)
         co_return;
-    }
     const ApiStatus deleted = co_await calls->deleteProfile(profile.id);
     if (!self)
         co_return;
@@ -279,8 +278,6 @@ void ProfilesView::updateEditor()
     // An editor saves through the calls: without them there is none.
     if ((m_isCreatingNew || selectedProfile()) && !api()) {
         retireEditor();
-        m_errorMessage = ui::notAvailableText();
-        Q_EMIT stateChanged();
         return;
     }
     if (m_isCreatingNew) {

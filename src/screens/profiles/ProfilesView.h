@@ -127,8 +127,8 @@ Q_SIGNALS:
     void detailCaseChanged();
 
 private:
-    // The handed-in calls; nullptr (logged) when none were.
-    ProfilesCalls *api() const;
+    // The handed-in calls; nullptr (logged, and "not available" shown) when none were.
+    ProfilesCalls *api();
     // The handed-in ones, or this screen's own when none were (a bare model's).
     ProfileActions &actions();
     QCoro::Task<> runLoad(quint64 generation);

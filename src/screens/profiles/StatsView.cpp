@@ -26,9 +26,14 @@ StatsView::StatsView(QObject *parent)
 
 StatsView::~StatsView() = default;
 
-ProfilesCalls *StatsView::api() const
+ProfilesCalls *StatsView::api()
 {
-    return ui::handedIn(m_api, this, "profilesCalls");
+    // Only the figures' load needs them: it ends with "not available".
+    return ui::handedIn(m_api, this, "profilesCalls", [this](const QString &text) {
+        m_loadError = text;
+        m_isLoading = false;
+        Q_EMIT loadChanged();
+    });
 }
 
 SettingsStore *StatsView::settings() const
@@ -186,12 +191,8 @@ QCoro::Task<> StatsView::loadStats(quint64 generation)
 {
     QPointer<StatsView> self(this);
     ProfilesCalls *calls = api();
-    if (!calls) {
-        m_loadError = ui::notAvailableText();
-        m_isLoading = false;
-        Q_EMIT loadChanged();
+    if (!calls)
         co_return;
-    }
     const ApiResult<QList<SingleEventStats>> loaded = co_await calls->fetchDJStats();
     if (!self || generation != m_loadGeneration)
         co_return;

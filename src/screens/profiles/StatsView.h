@@ -125,8 +125,8 @@ Q_SIGNALS:
     void exportChanged();
 
 private:
-    // The handed-in calls; nullptr (logged) when none were.
-    ProfilesCalls *api() const;
+    // The handed-in calls; nullptr (logged, and "not available" shown) when none were.
+    ProfilesCalls *api();
     QCoro::Task<> loadStats(quint64 generation);
     // The live lists changed: the figures are loaded again.
     void liveListsChanged();

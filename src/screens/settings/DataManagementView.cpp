@@ -50,6 +50,16 @@ webservice::APIClient *DataManagementView::client() const
     return ui::handedIn(m_client, this, "client");
 }
 
+webservice::APIClient *DataManagementView::clientFor(std::optional<QString> &result, bool &success, bool &busy)
+{
+    return ui::handedIn(m_client, this, "client", [&](const QString &text) {
+        result = text;
+        success = false;
+        busy = false;
+        Q_EMIT changed();
+    });
+}
+
 QString DataManagementView::djEmail() const
 {
     return m_settings ? m_settings->current().djEmail : QString();
@@ -78,14 +88,9 @@ void DataManagementView::sendSourceOTP()
 QCoro::Task<> DataManagementView::sendSourceOTPTask(QString email)
 {
     QPointer<DataManagementView> self(this);
-    webservice::APIClient *api = client();
-    if (!api) {
-        m_migrationResult = ui::notAvailableText();
-        m_migrationSuccess = false;
-        m_otpSending = false;
-        Q_EMIT changed();
+    webservice::APIClient *api = clientFor(m_migrationResult, m_migrationSuccess, m_otpSending);
+    if (!api)
         co_return;
-    }
     const webservice::ApiStatus sent = co_await api->sendSourceOTP(email);
     if (!self)
         co_return;
@@ -119,14 +124,9 @@ void DataManagementView::startMigration()
 QCoro::Task<> DataManagementView::migrationTask(QString email, QString code, MigrationMode mode)
 {
     QPointer<DataManagementView> self(this);
-    webservice::APIClient *api = client();
-    if (!api) {
-        m_migrationResult = ui::notAvailableText();
-        m_migrationSuccess = false;
-        m_isMigrating = false;
-        Q_EMIT changed();
+    webservice::APIClient *api = clientFor(m_migrationResult, m_migrationSuccess, m_isMigrating);
+    if (!api)
         co_return;
-    }
     const webservice::ApiResult<MigrationResponse> reply = co_await api->importFromEmail(email, code, mode);
     if (!self)
         co_return;
@@ -199,14 +199,9 @@ void DataManagementView::createNewBackup()
 QCoro::Task<> DataManagementView::createBackupTask()
 {
     QPointer<DataManagementView> self(this);
-    webservice::APIClient *api = client();
-    if (!api) {
-        m_backupResult = ui::notAvailableText();
-        m_backupSuccess = false;
-        m_isCreatingBackup = false;
-        Q_EMIT changed();
+    webservice::APIClient *api = clientFor(m_backupResult, m_backupSuccess, m_isCreatingBackup);
+    if (!api)
         co_return;
-    }
     const webservice::ApiResult<BackupCreateResponse> reply = co_await api->createBackup();
     if (!self)
         co_return;
@@ -256,14 +251,9 @@ QCoro::Task<> DataManagementView::sendRestoreOTPTask(qint64 target)
         Q_EMIT changed();
         co_return;
     }
-    webservice::APIClient *api = client();
-    if (!api) {
-        m_restoreResult = ui::notAvailableText();
-        m_restoreSuccess = false;
-        m_restoreOtpSending = false;
-        Q_EMIT changed();
+    webservice::APIClient *api = clientFor(m_restoreResult, m_restoreSuccess, m_restoreOtpSending);
+    if (!api)
         co_return;
-    }
     const webservice::ApiResult<bool> sent = co_await api->postEmailWithoutAuth(QStringLiteral("/api/auth/otp/send"), email);
     if (!self)
         co_return;
@@ -292,14 +282,9 @@ QCoro::Task<> DataManagementView::restoreTask(qint64 backupId, QString code)
 {
     QPointer<DataManagementView> self(this);
     const quint64 generation = m_restorePanelGeneration;
-    webservice::APIClient *api = client();
-    if (!api) {
-        m_restoreResult = ui::notAvailableText();
-        m_restoreSuccess = false;
-        m_isRestoring = false;
-        Q_EMIT changed();
+    webservice::APIClient *api = clientFor(m_restoreResult, m_restoreSuccess, m_isRestoring);
+    if (!api)
         co_return;
-    }
     const webservice::ApiResult<GenericSuccessResponse> reply
         = co_await api->restoreBackup(backupId, code, djEmail());
     if (!self)
@@ -367,14 +352,9 @@ QCoro::Task<> DataManagementView::sendResetOTPTask()
         Q_EMIT changed();
         co_return;
     }
-    webservice::APIClient *api = client();
-    if (!api) {
-        m_resetResult = ui::notAvailableText();
-        m_resetSuccess = false;
-        m_resetOtpSending = false;
-        Q_EMIT changed();
+    webservice::APIClient *api = clientFor(m_resetResult, m_resetSuccess, m_resetOtpSending);
+    if (!api)
         co_return;
-    }
     const webservice::ApiResult<bool> sent = co_await api->postEmailWithoutAuth(QStringLiteral("/api/auth/otp/send"), email);
     if (!self)
         co_return;
@@ -399,14 +379,9 @@ void DataManagementView::performReset()
 QCoro::Task<> DataManagementView::resetTask(QString code)
 {
     QPointer<DataManagementView> self(this);
-    webservice::APIClient *api = client();
-    if (!api) {
-        m_resetResult = ui::notAvailableText();
-        m_resetSuccess = false;
-        m_isResetting = false;
-        Q_EMIT changed();
+    webservice::APIClient *api = clientFor(m_resetResult, m_resetSuccess, m_isResetting);
+    if (!api)
         co_return;
-    }
     const webservice::ApiStatus done = co_await api->resetAccount(code);
     if (!self)
         co_return;

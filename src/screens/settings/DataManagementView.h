@@ -168,6 +168,9 @@ private:
     }
     // The handed-in client; nullptr (logged) when none was.
     webservice::APIClient *client() const;
+    // The client for an action; without one (logged) the action's result
+    // reads "not available", as a failure, and its busy flag drops.
+    webservice::APIClient *clientFor(std::optional<QString> &result, bool &success, bool &busy);
     // The DJ's own address as the settings hold it now.
     QString djEmail() const;
     QCoro::Task<> sendSourceOTPTask(QString email);

@@ -5,9 +5,10 @@
 #include "events/EventRows.h"
 #include "ui/HandedIn.h"
 
+#include "live/RequestStore.h"
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
-#include "live/RequestStore.h"
+#include "ui/HandedIn.h"
 #include "ui/SaveFile.h"
 
 #include <QAbstractItemModelTester>
@@ -268,6 +269,45 @@ TEST(EventManagementView, ClosingAChangedFormAsksFirst)
     view.closeEdit();
     EXPECT_FALSE(view.showDiscardQuestion());
     EXPECT_FALSE(view.hasSelection());
+}
+
+// A screen not handed its calls (a wiring fault, logged) answers each action
+// with "not available": nothing is sent, nothing waits, nothing is stored.
+TEST(EventManagementView, ActionsWithoutTheCallsSayNotAvailable)
+{
+    const SavedEvent event = stored(QStringLiteral("evt1"), EventPreferences());
+    const struct {
+        const char *name;
+        std::function<void(EventManagementView &)> act;
+    } actions[] = {
+        {"a new event's form", [](EventManagementView &view) { view.openNewEvent(); }},
+        {"an edit's form", [&](EventManagementView &view) { view.beginEdit(event); }},
+        {"saving an edit",
+         [&](EventManagementView &view) {
+             view.beginEdit(event);
+             view.editForm()->setEventName(QStringLiteral("Renamed"));
+             view.saveEdit();
+         }},
+        {"the vote-only switch",
+         [](EventManagementView &view) {
+             view.appeared(); // lists the saved event (the service's list is not asked for)
+             view.setVoteOnlyAt(QStringLiteral("evt1"), true);
+         }},
+    };
+    for (const auto &a : actions) {
+        SCOPED_TRACE(a.name);
+        EventsRig rig;
+        SavedEvent::saveAll({event});
+        EventManagementView &view = rig.make();
+        view.setApi(nullptr);
+        a.act(view);
+        rig.app.scheduler->advance(5s);
+        EXPECT_EQ(view.errorMessage(), ui::notAvailableText());
+        EXPECT_FALSE(view.isLoadingLibraries());
+        EXPECT_FALSE(view.editForm()->isLoadingPlaylists());
+        EXPECT_TRUE(view.successMessage().isEmpty());
+        EXPECT_EQ(SavedEvent::loadAll(), QList<SavedEvent> {event});
+    }
 }
 
 TEST(EventManagementView, FlowControlDefaultsApplyOnlyWhileTheFormIsShown)

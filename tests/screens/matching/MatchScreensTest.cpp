@@ -334,6 +334,16 @@ TEST(MatchServices, AScreenWithoutOneOfItsServicesSaysItIsNotAvailable)
         EXPECT_TRUE(api.uploads.isEmpty());
     }
     {
+        SCOPED_TRACE("a Spotify playlist without the Spotify client");
+        MatchScreenServices without = all;
+        without.fetchPlaylist = nullptr; // the playlist comes through the client
+        SpotifyMatchView view(without);
+        view.choosePlaylist(QStringLiteral("p"));
+        ASSERT_TRUE(waitUntil([&] { return !view.isLoading(); }));
+        EXPECT_EQ(view.errorMessage(), notAvailable);
+        EXPECT_TRUE(api.uploads.isEmpty());
+    }
+    {
         SCOPED_TRACE("the Apple Music playlists without the Music library's reader");
         AppleMusicMatchView view(all);
         view.loadPlaylists();

@@ -8,8 +8,11 @@
 #include "ProfilesView.h"
 
 #include "model/LocalizedString.h"
+#include "ui/HandedIn.h"
 
 #include <QRegularExpression>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -386,6 +389,39 @@ TEST(ProfilesView, DeleteAndItsFailure)
     EXPECT_FALSE(view.successMessage().isEmpty());
     EXPECT_FALSE(view.errorMessage().isEmpty());
     EXPECT_EQ(view.profiles().size(), 1);
+}
+
+// Without its calls (a wiring fault, logged) each action says "not available":
+// the load ends, no editor opens, nothing is deleted.
+TEST(ProfilesView, ActionsWithoutTheCallsSayNotAvailable)
+{
+    const struct {
+        const char *name;
+        std::function<void(ProfilesView &)> act;
+    } actions[] = {
+        {"load", [](ProfilesView &view) { view.loadProfiles(); }},
+        {"new profile", [](ProfilesView &view) { view.startNewProfile(); }},
+        {"delete",
+         [](ProfilesView &view) {
+             view.requestDelete(1);
+             view.confirmDelete();
+         }},
+    };
+    for (const auto &a : actions) {
+        SCOPED_TRACE(a.name);
+        ProfilesRig rig;
+        ProfilesView &view = rig.make();
+        rig.api.profiles = [] { return QList<DJProfileEntry> {makeProfile(1, QStringLiteral("A"))}; };
+        view.loadProfiles();
+        ASSERT_EQ(view.profiles().size(), 1);
+        ASSERT_EQ(view.errorMessage(), QString());
+        view.setApi(nullptr);
+        a.act(view);
+        EXPECT_EQ(view.errorMessage(), ui::notAvailableText());
+        EXPECT_FALSE(view.isLoading());
+        EXPECT_EQ(rig.editor(), nullptr);
+        EXPECT_EQ(view.profiles().size(), 1);
+    }
 }
 
 // The editor's save: update without and with a logo, the feedback, failures.

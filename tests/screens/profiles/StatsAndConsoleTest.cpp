@@ -9,11 +9,12 @@
 #include "WebConsoleAddress.h"
 #include "WebConsoleView.h"
 
+#include "live/EventSession.h"
+#include "live/RequestStore.h"
 #include "model/EventLinks.h"
 #include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
-#include "live/EventSession.h"
-#include "live/RequestStore.h"
+#include "ui/HandedIn.h"
 #include "ui/SaveFile.h"
 
 #include <QClipboard>
@@ -182,6 +183,19 @@ TEST(StatsView, LoadFallbackAndNewestLoadDecides)
     EXPECT_TRUE(rows.at(0).toMap().value("isActive").toBool());
     EXPECT_FALSE(rows.at(1).toMap().value("isActive").toBool());
     EXPECT_EQ(view.barWidths(100), (QVariantList {0.0, 50.0, 50.0, 0.0}));
+}
+
+// Without its calls (a wiring fault, logged) the figures' load ends at once
+// with "not available".
+TEST(StatsView, WithoutItsCallsTheLoadSaysNotAvailable)
+{
+    jukora::test::ScreenRig app;
+    app.make();
+    StatsView view;
+    app.handTo(view);
+    view.reloadStats();
+    EXPECT_FALSE(view.isLoading());
+    EXPECT_EQ(view.loadError(), ui::notAvailableText());
 }
 
 TEST(StatsView, ExportWritesTheTextOfThePressAndReportsAFailedWrite)

@@ -8,6 +8,8 @@
 #include "settings/BackupRow.h"
 #include "settings/DataManagementView.h"
 
+#include "ui/HandedIn.h"
+
 #include "webservice/APIClient.h"
 #include "webservice/ServerTarget.h"
 #include "webservice/TokenSource.h"
@@ -20,6 +22,8 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace jukora;
 using namespace jukora::settings;
@@ -355,6 +359,54 @@ TEST_F(DataManagementFixture, ResetNeedsTheCodeAndSendsIt)
     EXPECT_FALSE(view.showResetConfirm());
     EXPECT_TRUE(view.resetOtpCode().isEmpty());
     EXPECT_EQ(server.requests().last().line(), QStringLiteral("GET /api/backups"));
+}
+
+// A screen not handed its client (a wiring fault, logged) answers each action
+// in its own panel: "not available", as a failure, and nothing stays busy.
+TEST_F(DataManagementFixture, ActionsWithoutTheClientSayNotAvailable)
+{
+    jukora::test::ScreenRig rig;
+    rig.make();
+    rig.settings->update([](AppSettings &s) { s.djEmail = QStringLiteral("dj@example.com"); });
+    view.setSettings(rig.settings.get());
+    view.setClient(nullptr);
+    const struct {
+        const char *name;
+        std::function<void()> act;
+        std::function<std::optional<QString>()> result;
+        std::function<bool()> success;
+        std::function<bool()> busy;
+    } actions[] = {
+        {"import code", [&] { view.sendSourceOTP(); }, [&] { return view.migrationResult(); },
+         [&] { return view.migrationSuccess(); }, [&] { return view.otpSending(); }},
+        {"import", [&] { view.startMigration(); }, [&] { return view.migrationResult(); },
+         [&] { return view.migrationSuccess(); }, [&] { return view.isMigrating(); }},
+        {"backup", [&] { view.createNewBackup(); }, [&] { return view.backupResult(); },
+         [&] { return view.backupSuccess(); }, [&] { return view.isCreatingBackup(); }},
+        {"restore code",
+         [&] {
+             view.requestRestore(1);
+             view.sendRestoreOTP();
+         },
+         [&] { return view.restoreResult(); }, [&] { return view.restoreSuccess(); },
+         [&] { return view.restoreOtpSending(); }},
+        {"restore", [&] { view.confirmRestore(1); }, [&] { return view.restoreResult(); },
+         [&] { return view.restoreSuccess(); }, [&] { return view.isRestoring(); }},
+        {"reset code", [&] { view.sendResetOTP(); }, [&] { return view.resetResult(); },
+         [&] { return view.resetSuccess(); }, [&] { return view.resetOtpSending(); }},
+        {"reset", [&] { view.performReset(); }, [&] { return view.resetResult(); }, [&] { return view.resetSuccess(); },
+         [&] { return view.isResetting(); }},
+    };
+    for (const auto &a : actions) {
+        SCOPED_TRACE(a.name);
+        a.act();
+        EXPECT_EQ(a.result(), std::optional<QString>(ui::notAvailableText()));
+        EXPECT_FALSE(a.success());
+        EXPECT_FALSE(a.busy());
+    }
+    view.loadBackups(); // the list the screen loads by itself stays as it is, without a word
+    EXPECT_FALSE(view.isLoadingBackups());
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 } // namespace
