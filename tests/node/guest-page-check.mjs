@@ -156,10 +156,13 @@ try {
   await screen.send({ command: 'ban', messageId: messages[0].id });
   const { bans: chatBans } = await call(service.base, 'GET', '/api/moderation/bans', undefined, token);
   check(chatBans.length === 1 && chatBans[0].reason === 'Gesperrt aus Nachrichten-Ansicht', 'the chat bans the guest');
-  await page.fill('#message', 'Still here?');
-  await page.click('#send-message');
-  await page.waitForFunction(() => document.getElementById('banned').textContent === 'You can\'t take part in this event.'
-    && document.getElementById('message-form').hidden);
+  // The live channel may tell the page of the ban before the guest sends (the
+  // form is then gone); otherwise the send's refusal shows it. Both end alike.
+  const shownBanned = page.waitForFunction(() => document.getElementById('banned').textContent
+    === 'You can\'t take part in this event.' && document.getElementById('message-form').hidden);
+  const sent = page.fill('#message', 'Still here?').then(() => page.click('#send-message')).catch(() => {});
+  await Promise.race([sent, shownBanned]);
+  await shownBanned;
 
   // Three messages per window: the second page's fourth message bans it.
   await call(service.base, 'PATCH', '/api/moderation/settings', { autoBanEnabled: true, requestsPerWindow: 20,
