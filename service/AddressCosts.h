@@ -24,6 +24,13 @@
 //   get a twentieth of what one would, and a crowd's phones are not
 //   outspent by them. There is no floor: however many addresses spend, what
 //   they are promised together never exceeds sharedCpuMsPerSecond.
+//   What an address may spend at once (its bucket's size) is shared the
+//   same way: sharedCpuBurstMs divided among the addresses spending (one
+//   counts from its first charge, at once), between burstFloorMs and
+//   cpuBurstMs. A phone alone, and the first to arrive, starts with the
+//   whole burst; twenty addresses of one laptop that start or wake at once
+//   hold a twentieth each, not twenty bursts, and in a crowd every address
+//   holds the floor.
 // - Bodies: an address holds at most its share of the body budget.
 // - Output: reply bytes an address's peers have not taken yet; past the cap
 //   its connections read no further request until they are taken.
@@ -41,6 +48,8 @@ public:
         qint64 outputBytes = 4LL * 1024 * 1024;
         int maxKeys = 10'000;
         qint64 sharedCpuMsPerSecond = 0; // 0: every address has cpuMsPerSecond whatever the others do
+        qint64 sharedCpuBurstMs = 0;     // 0: every address may hold cpuBurstMs whatever the others do
+        qint64 burstFloorMs = 0;         // the least an address may hold while bursts are shared
     };
 
     explicit AddressCosts(Limits limits);
@@ -76,6 +85,9 @@ public:
     // The refill each address gets now (ms, or µs, of thread time per second).
     qint64 refillMsPerSecond(qint64 nowMs) { return refillUsPerSecond(nowMs) / 1000; }
     qint64 refillUsPerSecond(qint64 nowMs);
+    // What an address may hold now (ms of thread time it may spend at once);
+    // a new one starts with it.
+    qint64 burstMs() const { return burstNs() / 1'000'000; }
     int keyCount() const { return int(m_keys.size()); }
 
 private:
@@ -93,11 +105,13 @@ private:
     qint64 debtMs(const Address &a) const;
     void forgetIfSpent(const QString &key);
     void makeRoom(qint64 nowMs);
+    qint64 burstNs() const;
 
     Limits m_limits;
     QHash<QString, Address> m_keys;
     qint64 m_rateUsPerSecond = 0;
     qint64 m_ratedAt = -1;
+    qint64 m_spending = 0; // counted at the refill's recount, and at once on an address's first charge
     std::function<void(const QString &, qint64)> m_onOverdrawn;
 };
 

@@ -220,6 +220,62 @@ TEST(AddressCosts, OnlyAddressesThatSpentInTheLastTenSecondsDivideTheRefill)
     }
 }
 
+// What an address may spend at once is shared: the addresses spending (one
+// counts from its first charge) divide 250 ms, each between the 10-ms floor
+// and the 250-ms burst; alone it has the whole burst. Each case spends the
+// new address's bucket, then one ns more.
+TEST(AddressCosts, AddressesSpendingAtOnceShareTheBurst)
+{
+    struct Case {
+        const char *what;
+        int others;      // addresses that spent at 0
+        qint64 atMs;     // when the one under test first spends
+        qint64 sharedMs; // 0: bursts are not shared
+        qint64 burstMs;  // what it may spend at once
+    };
+    const QList<Case> cases {
+        {"alone", 0, 0, 250, 250},
+        {"the second of two", 1, 0, 250, 125},
+        {"the twentieth of twenty", 19, 0, 250, 12},
+        {"the thirtieth: the floor", 29, 0, 250, 10},
+        {"twenty spent just under 10 s before", 20, 9'999, 250, 11},
+        {"twenty spent 10 s before: alone again", 20, 10'000, 250, 250},
+        {"not shared", 19, 0, 0, 250},
+    };
+    for (const Case &c : cases) {
+        AddressCosts::Limits limits;
+        limits.cpuMsPerSecond = 100;
+        limits.cpuBurstMs = 250;
+        limits.sharedCpuBurstMs = c.sharedMs;
+        limits.burstFloorMs = 10;
+        AddressCosts costs(limits);
+        const qint64 t0 = 100'000;
+        for (int i = 0; i < c.others; ++i)
+            costs.charge(QStringLiteral("10.0.0.%1").arg(i), 0, t0);
+        EXPECT_EQ(costs.charge(QStringLiteral("10.0.1.1"), c.burstMs * 1'000'000, t0 + c.atMs), 0) << c.what;
+        EXPECT_EQ(costs.burstMs(), c.burstMs) << c.what;
+        EXPECT_GT(costs.charge(QStringLiteral("10.0.1.1"), 1, t0 + c.atMs), 0) << c.what << ": one ns more";
+    }
+
+    // A full bucket shrinks as soon as others spend (a laptop's addresses
+    // that wait before they all spend at once), and is whole again when
+    // they have been quiet for 10 s.
+    AddressCosts::Limits limits;
+    limits.cpuMsPerSecond = 100;
+    limits.cpuBurstMs = 250;
+    limits.sharedCpuBurstMs = 250;
+    limits.burstFloorMs = 10;
+    AddressCosts costs(limits);
+    const qint64 t0 = 100'000;
+    costs.charge("a", 0, t0);
+    for (int i = 0; i < 19; ++i)
+        costs.charge(QStringLiteral("10.0.0.%1").arg(i), 0, t0 + 1);
+    EXPECT_EQ(costs.charge("a", 12'000'000, t0 + 1), 0);
+    EXPECT_GT(costs.charge("a", 1, t0 + 1), 0) << "a twentieth of the burst";
+    EXPECT_EQ(costs.charge("a", 250'000'000, t0 + 20'000), 0);
+    EXPECT_GT(costs.charge("a", 1, t0 + 20'000), 0) << "alone again: the whole burst";
+}
+
 namespace {
 
 // Takes the next turn and says what it took.
@@ -864,4 +920,115 @@ TEST_F(PhoneBudgets, AFloodOfLiveFramesIsReadOnlyAsFastAsItsAddressMayAfford)
                 "from %lld\n",
                 qlonglong(handled), qlonglong(elapsedMs), qlonglong(affordable), qlonglong(written),
                 qlonglong(peakKb.load()), qlonglong(baseKb));
+}
+
+// Twenty addresses of one laptop join the live channel, wait, then flood
+// frames at once (each charged at least 40 µs): together they may spend at
+// once what one phone would, shared, and then get the shared refill, so the
+// frames the service handles stay within that however fast they are sent.
+// With a bucket of its own each address had filled to the whole burst while
+// it waited, and the twenty took 5 s of the thread's time at once.
+TEST_F(PhoneBudgets, AddressesSpendingAtOnceShareOneBurst)
+{
+    using jukora::test::kGiveUpMs;
+    constexpr int kAddresses = 20;
+    constexpr int kFramesPerProbe = 100;
+    std::vector<std::unique_ptr<NativeClient>> flooders;
+    for (int i = 0; i < 2 * kAddresses; ++i) {
+        const QByteArray from = "127.0.1." + QByteArray::number(i / 2 + 1);
+        auto socket = phone(from.constData());
+        ASSERT_TRUE(socket->sendAll(kUpgrade));
+        ASSERT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
+        const QByteArray id = "device-" + QByteArray::number(i) + "-start";
+        ASSERT_TRUE(socket->sendAll(webSocketText("40")
+                                    + webSocketText(R"(42["join-guest",{"eventId":"e1","deviceId":")" + id
+                                                    + R"(","sessionId":")" + id + R"("}])")
+                                    + webSocketText("2probe")));
+        ASSERT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "3probe"); }));
+        flooders.push_back(std::move(socket));
+    }
+    // Long enough for twenty buckets of their own to fill (and for the
+    // refill, recounted at most once a second, to be divided among the
+    // twenty before the flood).
+    spinEventLoop([] { return false; }, 3000);
+    auto honest = phone("127.0.0.4");
+    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    ASSERT_TRUE(honest->sendAll(page));
+    ASSERT_TRUE(honest->waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+
+    QByteArray flips;
+    while (flips.size() < 256 * 1024) {
+        for (int i = 0; i < kFramesPerProbe - 1; ++i)
+            flips += webSocketText(i % 2 ? R"(42["guest-state",{"state":"active"}])"
+                                         : R"(42["guest-state",{"state":"hidden"}])");
+        flips += webSocketText("2probe");
+    }
+    std::atomic<bool> stop = false;
+    std::atomic<int> answered = 0;
+    std::atomic<int> open = int(flooders.size());
+    QElapsedTimer clock;
+    clock.start();
+    std::thread flood([&] {
+        std::vector<qsizetype> offsets(flooders.size(), 0);
+        std::vector<QByteArray> tails(flooders.size());
+        std::vector<pollfd> fds;
+        for (const auto &client : flooders)
+            fds.push_back({client->fd(), POLLOUT | POLLIN, 0});
+        while (!stop) {
+            if (::poll(fds.data(), fds.size(), 50) <= 0)
+                continue;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (fds[i].revents & POLLIN) {
+                    char buffer[65536];
+                    const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
+                    if (n > 0) {
+                        const QByteArray seen = tails[i] + QByteArray(buffer, n);
+                        answered += countOf(seen, "3probe");
+                        tails[i] = seen.right(5);
+                    } else if (n == 0) {
+                        fds[i].fd = -1;
+                        --open;
+                    }
+                }
+                if (fds[i].fd >= 0 && (fds[i].revents & POLLOUT)) {
+                    const ssize_t n = ::send(fds[i].fd, flips.constData() + offsets[i],
+                                             size_t(flips.size() - offsets[i]), MSG_NOSIGNAL);
+                    if (n > 0) {
+                        offsets[i] = (offsets[i] + n) % flips.size();
+                    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                        fds[i].fd = -1;
+                        --open;
+                    }
+                }
+            }
+        }
+    });
+    // Until 120,000 frames were handled (twenty whole buckets pay for 125,000
+    // at once); the phone's page is asked for meanwhile and answered.
+    constexpr qint64 kHandled = 120'000;
+    int pagesAnswered = 1;
+    int rounds = 0;
+    for (; qint64(answered) * kFramesPerProbe < kHandled && open > 0 && rounds < 10'000; ++rounds) {
+        ASSERT_TRUE(honest->sendAll(page));
+        honest->waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == pagesAnswered + 1; },
+                        kGiveUpMs);
+        pagesAnswered = countOf(honest->received, "HTTP/1.1 200");
+    }
+    // Counted before the clock is read: the count cannot be from a later time.
+    const qint64 handled = qint64(answered) * kFramesPerProbe;
+    const qint64 elapsedMs = clock.elapsed();
+    stop = true;
+    flood.join();
+
+    EXPECT_EQ(pagesAnswered, rounds + 1);
+    ASSERT_GE(handled, kHandled) << "the laptop's sockets were closed";
+    // The shared burst, at most 250 ms × (1 + 1/2 + … + 1/22) < 1 s for
+    // addresses that start one after the other; the refill all addresses
+    // share, 500 ms a second; the
+    // frames each socket had read ahead when its address ran out (4 KiB).
+    const qint64 affordableMs = 1000 + 500 * elapsedMs / 1000 + 2 * kAddresses * 4096 / 40 * 40 / 1000;
+    const qint64 affordable = affordableMs * 1000 / 40;
+    EXPECT_LE(handled, affordable) << handled << " frames handled in " << elapsedMs << " ms";
+    std::printf("%lld frames handled in %lld ms (%lld affordable)\n", qlonglong(handled), qlonglong(elapsedMs),
+                qlonglong(affordable));
 }
