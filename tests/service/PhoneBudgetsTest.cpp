@@ -274,6 +274,16 @@ TEST(AddressCosts, AddressesSpendingAtOnceShareTheBurst)
     EXPECT_GT(costs.charge("a", 1, t0 + 1), 0) << "a twentieth of the burst";
     EXPECT_EQ(costs.charge("a", 250'000'000, t0 + 20'000), 0);
     EXPECT_GT(costs.charge("a", 1, t0 + 20'000), 0) << "alone again: the whole burst";
+
+    // An address whose last charge is 10 s old counts again at once when it
+    // spends (a recount, at most once a second, counts every address anew).
+    for (const auto &[atMs, burstMs] : {std::pair<qint64, qint64> {9'999, 125}, {10'000, 83}}) {
+        AddressCosts again(limits);
+        again.charge("a", 0, t0);
+        again.charge("b", 0, t0 + 9'500); // recounted: a and b
+        again.charge("a", 0, t0 + atMs);
+        EXPECT_EQ(again.burstMs(), burstMs) << "a spends again " << atMs << " ms after";
+    }
 }
 
 namespace {
