@@ -10,6 +10,8 @@ namespace {
 // Shared time: who counts as spending, and how often that is counted.
 constexpr qint64 kSpentRecentlyMs = 10'000;
 constexpr qint64 kRecountMs = 1'000;
+// The thread counts as wanted over the last second, in slots of this much.
+constexpr qint64 kSpentSlotMs = 100;
 
 } // namespace
 
@@ -90,6 +92,19 @@ void AddressCosts::refill(Address &a, qint64 nowMs) const
     a.creditNs = qMin(burstNs(), a.creditNs);
 }
 
+bool AddressCosts::threadWanted(qint64 nowMs)
+{
+    if (m_limits.wantedCpuMsPerSecond <= 0)
+        return true;
+    const qint64 slot = nowMs / kSpentSlotMs;
+    qint64 spent = 0;
+    for (qint64 s = slot - kSpentSlots + 1; s <= slot; ++s) {
+        if (s > m_spentSlot - kSpentSlots && s <= m_spentSlot)
+            spent += m_spentNs[((s % kSpentSlots) + kSpentSlots) % kSpentSlots];
+    }
+    return spent >= m_limits.wantedCpuMsPerSecond * 1'000'000;
+}
+
 qint64 AddressCosts::debtMs(const Address &a) const
 {
     if (a.creditNs >= 0)
@@ -108,8 +123,21 @@ qint64 AddressCosts::charge(const QString &key, qint64 cpuNs, qint64 nowMs)
         ++m_spending;
     Address &a = address(key, nowMs);
     refill(a, nowMs);
-    a.creditNs -= qMax<qint64>(0, cpuNs);
+    const qint64 cost = qMax<qint64>(0, cpuNs);
+    a.creditNs -= cost;
     a.chargedAt = nowMs;
+    // What all spent, by tenths of a second (slots older than a second are
+    // emptied as the newest moves on).
+    const qint64 slot = nowMs / kSpentSlotMs;
+    if (slot > m_spentSlot) {
+        for (qint64 s = qMax(m_spentSlot + 1, slot - kSpentSlots + 1); s <= slot; ++s)
+            m_spentNs[s % kSpentSlots] = 0;
+        m_spentSlot = slot;
+    }
+    if (slot > m_spentSlot - kSpentSlots)
+        m_spentNs[slot % kSpentSlots] += cost;
+    if (!threadWanted(nowMs))
+        a.creditNs = qMax<qint64>(0, a.creditNs);
     const qint64 debt = debtMs(a);
     if (debt > 0 && m_onOverdrawn)
         m_onOverdrawn(key, debt);
@@ -122,6 +150,8 @@ qint64 AddressCosts::overdrawnMs(const QString &key, qint64 nowMs)
     if (it == m_keys.end())
         return 0;
     refill(it.value(), nowMs);
+    if (!threadWanted(nowMs))
+        it->creditNs = qMax<qint64>(0, it->creditNs);
     const qint64 debt = debtMs(it.value());
     if (debt == 0)
         forgetIfSpent(key);

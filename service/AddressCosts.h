@@ -31,6 +31,12 @@
 //   whole burst; twenty addresses of one laptop that start or wake at once
 //   hold a twentieth each, not twenty bursts, and in a crowd every address
 //   holds the floor.
+//   The hold can be work-conserving: an address's debt then holds it only
+//   while the thread is wanted, i.e. while all addresses together spent at
+//   least wantedCpuMsPerSecond in the last second. On a mostly idle thread an
+//   overdrawn phone is not held, and its debt is let go (its credit starts
+//   again from nothing), so a busy moment later does not hold it for what
+//   it spent while nobody else wanted the thread.
 // - Bodies: an address holds at most its share of the body budget.
 // - Output: reply bytes an address's peers have not taken yet; past the cap
 //   its connections read no further request until they are taken.
@@ -50,6 +56,7 @@ public:
         qint64 sharedCpuMsPerSecond = 0; // 0: every address has cpuMsPerSecond whatever the others do
         qint64 sharedCpuBurstMs = 0;     // 0: every address may hold cpuBurstMs whatever the others do
         qint64 burstFloorMs = 0;         // the least an address may hold while bursts are shared
+        qint64 wantedCpuMsPerSecond = 0; // 0: a debt always holds; else only while all spent this much in 1 s
     };
 
     explicit AddressCosts(Limits limits);
@@ -89,6 +96,9 @@ public:
     // a new one starts with it.
     qint64 burstMs() const { return burstNs() / 1'000'000; }
     int keyCount() const { return int(m_keys.size()); }
+    // Whether the addresses together spent wantedCpuMsPerSecond in the last
+    // second (always, when that is 0): only then does a debt hold.
+    bool threadWanted(qint64 nowMs);
 
 private:
     struct Address
@@ -112,6 +122,10 @@ private:
     qint64 m_rateUsPerSecond = 0;
     qint64 m_ratedAt = -1;
     qint64 m_spending = 0; // counted at the refill's recount, and at once on an address's first charge
+    // What all addresses spent in the last second, in tenths of it.
+    static constexpr int kSpentSlots = 10;
+    qint64 m_spentNs[kSpentSlots] = {};
+    qint64 m_spentSlot = 0; // the tenth of a second the newest slot counts
     std::function<void(const QString &, qint64)> m_onOverdrawn;
 };
 

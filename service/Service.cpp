@@ -95,7 +95,7 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
     , m_brakeTimer(new QTimer(this))
     , m_costs({m_config.addressCpuMsPerSecond, m_config.addressCpuBurstMs, m_config.maxBodyBytesPerAddress,
                m_config.maxPendingOutputPerAddress, m_config.rateLimiterKeys, m_config.addressesCpuMsPerSecond,
-               m_config.addressesCpuBurstMs, m_config.addressCpuBurstFloorMs})
+               m_config.addressesCpuBurstMs, m_config.addressCpuBurstFloorMs, m_config.addressesWantedCpuMsPerSecond})
     , m_turns(m_config.addressTurnQuantumUs * 1000, m_config.addressTurnSliceUs * 1000)
 {
     // An address that spent more time than it had waits its turn.

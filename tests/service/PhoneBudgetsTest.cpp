@@ -286,6 +286,66 @@ TEST(AddressCosts, AddressesSpendingAtOnceShareTheBurst)
     }
 }
 
+// A debt holds an address only while the thread is wanted: while all
+// addresses together spent the budget (here 100 ms) in the last second. Each
+// case has another address spend first, then a new one with a 10-ms bucket
+// spend 20 ms: owing 10 ms at 100 ms a second is a 100-ms wait.
+TEST(AddressCosts, ADebtHoldsOnlyWhileTheThreadIsWanted)
+{
+    struct Case {
+        const char *what;
+        qint64 othersNs; // spent by another address at t0
+        qint64 atMs;     // when the one under test spends, after t0
+        qint64 wantedMs; // 0: a debt always holds
+        qint64 overdrawnMs;
+    };
+    const QList<Case> cases {
+        {"an idle thread: served", 0, 0, 100, 0},
+        {"together 1 ns under the budget", 80'000'000 - 1, 0, 100, 0},
+        {"together at the budget", 80'000'000, 0, 100, 100},
+        {"the others' spending 999 ms before", 80'000'000, 999, 100, 100},
+        {"1 s before: out of the last second", 80'000'000, 1'000, 100, 0},
+        {"without the condition an idle thread holds too", 0, 0, 0, 100},
+    };
+    for (const Case &c : cases) {
+        AddressCosts::Limits limits;
+        limits.cpuMsPerSecond = 100;
+        limits.cpuBurstMs = 10;
+        limits.wantedCpuMsPerSecond = c.wantedMs;
+        AddressCosts costs(limits);
+        int told = 0;
+        costs.setOnOverdrawn([&](const QString &key, qint64) { told += key == QLatin1String("p") ? 1 : 0; });
+        const qint64 t0 = 100'000;
+        costs.charge("o", c.othersNs, t0);
+        EXPECT_EQ(costs.charge("p", 20'000'000, t0 + c.atMs), c.overdrawnMs) << c.what;
+        EXPECT_EQ(costs.overdrawnMs("p", t0 + c.atMs), c.overdrawnMs) << c.what;
+        EXPECT_EQ(told, c.overdrawnMs > 0 ? 1 : 0) << c.what << ": the hold told";
+    }
+
+    AddressCosts::Limits limits;
+    limits.cpuMsPerSecond = 100;
+    limits.cpuBurstMs = 10;
+    limits.wantedCpuMsPerSecond = 100;
+    const qint64 t0 = 100'000;
+
+    // What a phone overdrew on an idle thread is let go: when the thread
+    // is wanted later it starts from nothing, not from that debt.
+    AddressCosts idle(limits);
+    EXPECT_EQ(idle.charge("p", 50'000'000, t0), 0);
+    EXPECT_EQ(idle.charge("o", 100'000'000, t0), 900) << "the other's own debt: the thread is wanted now";
+    EXPECT_EQ(idle.overdrawnMs("p", t0), 0);
+    EXPECT_EQ(idle.charge("p", 1'000'000, t0), 10) << "owes only what it spent since";
+
+    // A debt made while the thread was wanted holds while it is, and no
+    // longer once nobody spent for a second, paid back or not.
+    AddressCosts busy(limits);
+    busy.charge("o", 100'000'000, t0);
+    EXPECT_EQ(busy.charge("p", 200'000'000, t0), 1'900);
+    EXPECT_EQ(busy.overdrawnMs("p", t0 + 999), 1'900 - 999);
+    EXPECT_EQ(busy.overdrawnMs("p", t0 + 1'000), 0);
+    EXPECT_EQ(busy.charge("p", 1'000'000, t0 + 1'000), 0) << "alone on the thread again";
+}
+
 namespace {
 
 // Takes the next turn and says what it took.
@@ -441,6 +501,7 @@ TEST(AddressCosts, TheServiceHoldsAPhoneThatSpentItsTime)
     config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
     config.addressCpuMsPerSecond = 1;
     config.addressCpuBurstMs = 0;
+    config.addressesWantedCpuMsPerSecond = 0; // as if the thread were wanted
     ServiceHarness h(config);
     const auto dj = h.signIn("dj@example.com");
     h.createEvent(dj.accessToken, "e1");
@@ -460,6 +521,33 @@ TEST(AddressCosts, TheServiceHoldsAPhoneThatSpentItsTime)
     costly.pump();
     EXPECT_EQ(countOf(costly.received, "HTTP/1.1 200"), 1) << "the overdrawn phone is still waiting";
     EXPECT_TRUE(costly.waitFor([](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == 2; }));
+}
+
+// The same phone while the thread is mostly idle (nobody spent the budget in
+// the last second): its overdrawn second request is answered at once, not
+// held for its refill.
+TEST(AddressCosts, TheServiceServesAPhoneThatOverdrewOnAnIdleThread)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.addressCpuMsPerSecond = 1;
+    config.addressCpuBurstMs = 0;
+    config.addressesWantedCpuMsPerSecond = 10'000;
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+
+    NativeClient phone(h.service().port(), "127.0.0.3", 0, "127.0.0.2");
+    for (int answers = 1; answers <= 3; ++answers) {
+        ASSERT_TRUE(phone.sendAll(page));
+        spinEventLoop([&] {
+            phone.pump();
+            return countOf(phone.received, "HTTP/1.1 200") == answers || h.service().load().brakedWaiting > 0;
+        });
+        EXPECT_EQ(h.service().load().brakedWaiting, 0) << "request " << answers << " was held";
+        ASSERT_EQ(countOf(phone.received, "HTTP/1.1 200"), answers);
+    }
 }
 
 // A 200-character text of common words over 50,000 tracks: the search is
