@@ -96,12 +96,11 @@ bool AddressCosts::threadWanted(qint64 nowMs)
 {
     if (m_limits.wantedCpuMsPerSecond <= 0)
         return true;
-    const qint64 slot = nowMs / kSpentSlotMs;
+    // The slots written last that still lie within the last second.
+    const qint64 oldest = nowMs / kSpentSlotMs - kSpentSlots + 1;
     qint64 spent = 0;
-    for (qint64 s = slot - kSpentSlots + 1; s <= slot; ++s) {
-        if (s > m_spentSlot - kSpentSlots && s <= m_spentSlot)
-            spent += m_spentNs[((s % kSpentSlots) + kSpentSlots) % kSpentSlots];
-    }
+    for (qint64 s = m_spentSlot; s > m_spentSlot - kSpentSlots && s >= qMax<qint64>(0, oldest); --s)
+        spent += m_spentNs[s % kSpentSlots];
     return spent >= m_limits.wantedCpuMsPerSecond * 1'000'000;
 }
 

@@ -315,7 +315,7 @@ TEST(AddressCosts, ADebtHoldsOnlyWhileTheThreadIsWanted)
         AddressCosts costs(limits);
         int told = 0;
         costs.setOnOverdrawn([&](const QString &key, qint64) { told += key == QLatin1String("p") ? 1 : 0; });
-        const qint64 t0 = 100'000;
+        const qint64 t0 = 200'000;
         costs.charge("o", c.othersNs, t0);
         EXPECT_EQ(costs.charge("p", 20'000'000, t0 + c.atMs), c.overdrawnMs) << c.what;
         EXPECT_EQ(costs.overdrawnMs("p", t0 + c.atMs), c.overdrawnMs) << c.what;
