@@ -298,6 +298,7 @@ TEST(AddressCosts, ADebtHoldsOnlyWhileTheThreadIsWanted)
         qint64 atMs;     // when the one under test spends, after t0
         qint64 wantedMs; // 0: a debt always holds
         qint64 overdrawnMs;
+        qint64 betweenAtMs = -1; // a third address spends nothing then (the slots move on)
     };
     const QList<Case> cases {
         {"an idle thread: served", 0, 0, 100, 0},
@@ -305,6 +306,8 @@ TEST(AddressCosts, ADebtHoldsOnlyWhileTheThreadIsWanted)
         {"together at the budget", 80'000'000, 0, 100, 100},
         {"the others' spending 999 ms before", 80'000'000, 999, 100, 100},
         {"1 s before: out of the last second", 80'000'000, 1'000, 100, 0},
+        {"1 s before, with a charge 900 ms before", 80'000'000, 1'000, 100, 0, 900},
+        {"1.9 s before", 80'000'000, 1'900, 100, 0},
         {"without the condition an idle thread holds too", 0, 0, 0, 100},
     };
     for (const Case &c : cases) {
@@ -317,6 +320,8 @@ TEST(AddressCosts, ADebtHoldsOnlyWhileTheThreadIsWanted)
         costs.setOnOverdrawn([&](const QString &key, qint64) { told += key == QLatin1String("p") ? 1 : 0; });
         const qint64 t0 = 200'000;
         costs.charge("o", c.othersNs, t0);
+        if (c.betweenAtMs >= 0)
+            costs.charge("m", 0, t0 + c.betweenAtMs);
         EXPECT_EQ(costs.charge("p", 20'000'000, t0 + c.atMs), c.overdrawnMs) << c.what;
         EXPECT_EQ(costs.overdrawnMs("p", t0 + c.atMs), c.overdrawnMs) << c.what;
         EXPECT_EQ(told, c.overdrawnMs > 0 ? 1 : 0) << c.what << ": the hold told";
