@@ -10,6 +10,8 @@ namespace {
 // Shared time: who counts as spending, and how often that is counted.
 constexpr qint64 kSpentRecentlyMs = 10'000;
 constexpr qint64 kRecountMs = 1'000;
+// The thread counts as wanted over the last second, in slots of this much.
+constexpr qint64 kSpentSlotMs = 100;
 
 } // namespace
 
@@ -20,6 +22,7 @@ AddressCosts::AddressCosts(Limits limits)
     m_limits.cpuBurstMs = qMax<qint64>(0, m_limits.cpuBurstMs);
     m_rateUsPerSecond = m_limits.cpuMsPerSecond * 1000;
     m_limits.maxKeys = qMax(1, m_limits.maxKeys);
+    m_limits.burstFloorMs = qBound<qint64>(0, m_limits.burstFloorMs, m_limits.cpuBurstMs);
 }
 
 qint64 AddressCosts::nowMs()
@@ -42,7 +45,7 @@ AddressCosts::Address &AddressCosts::address(const QString &key, qint64 nowMs)
         if (m_keys.size() >= m_limits.maxKeys)
             makeRoom(nowMs);
         Address fresh;
-        fresh.creditNs = m_limits.cpuBurstMs * 1'000'000;
+        fresh.creditNs = burstNs();
         fresh.refilledAt = nowMs;
         it = m_keys.insert(key, fresh);
     }
@@ -54,25 +57,51 @@ AddressCosts::Address &AddressCosts::address(const QString &key, qint64 nowMs)
 // half a ms a second, not nothing).
 qint64 AddressCosts::refillUsPerSecond(qint64 nowMs)
 {
-    if (m_limits.sharedCpuMsPerSecond <= 0 || (m_ratedAt >= 0 && nowMs - m_ratedAt < kRecountMs))
+    const bool shared = m_limits.sharedCpuMsPerSecond > 0 || m_limits.sharedCpuBurstMs > 0;
+    if (!shared || (m_ratedAt >= 0 && nowMs - m_ratedAt < kRecountMs))
         return m_rateUsPerSecond;
     m_ratedAt = nowMs;
     qint64 spending = 0;
     for (const Address &a : std::as_const(m_keys))
         spending += nowMs - a.chargedAt < kSpentRecentlyMs ? 1 : 0;
+    m_spending = spending;
+    if (m_limits.sharedCpuMsPerSecond <= 0)
+        return m_rateUsPerSecond;
     m_rateUsPerSecond = qBound<qint64>(1, m_limits.sharedCpuMsPerSecond * 1000 / qMax<qint64>(1, spending),
                                        m_limits.cpuMsPerSecond * 1000);
     return m_rateUsPerSecond;
 }
 
+// Shared: the addresses spending now divide sharedCpuBurstMs.
+qint64 AddressCosts::burstNs() const
+{
+    if (m_limits.sharedCpuBurstMs <= 0)
+        return m_limits.cpuBurstMs * 1'000'000;
+    return qBound(m_limits.burstFloorMs, m_limits.sharedCpuBurstMs / qMax<qint64>(1, m_spending), m_limits.cpuBurstMs)
+           * 1'000'000;
+}
+
 void AddressCosts::refill(Address &a, qint64 nowMs) const
 {
-    if (nowMs <= a.refilledAt)
-        return;
-    // ms of wall time × (cpu µs per s) = cpu ns.
-    const qint64 gained = (nowMs - a.refilledAt) * m_rateUsPerSecond;
-    a.creditNs = qMin(m_limits.cpuBurstMs * 1'000'000, a.creditNs + gained);
-    a.refilledAt = nowMs;
+    if (nowMs > a.refilledAt) {
+        // ms of wall time × (cpu µs per s) = cpu ns.
+        a.creditNs += (nowMs - a.refilledAt) * m_rateUsPerSecond;
+        a.refilledAt = nowMs;
+    }
+    // A bucket shrinks at once when more addresses spend.
+    a.creditNs = qMin(burstNs(), a.creditNs);
+}
+
+bool AddressCosts::threadWanted(qint64 nowMs)
+{
+    if (m_limits.wantedCpuMsPerSecond <= 0)
+        return true;
+    // The slots written last that still lie within the last second.
+    const qint64 oldest = nowMs / kSpentSlotMs - kSpentSlots + 1;
+    qint64 spent = 0;
+    for (qint64 s = m_spentSlot; s > m_spentSlot - kSpentSlots && s >= qMax<qint64>(0, oldest); --s)
+        spent += m_spentNs[s % kSpentSlots];
+    return spent >= m_limits.wantedCpuMsPerSecond * 1'000'000;
 }
 
 qint64 AddressCosts::debtMs(const Address &a) const
@@ -86,10 +115,28 @@ qint64 AddressCosts::debtMs(const Address &a) const
 qint64 AddressCosts::charge(const QString &key, qint64 cpuNs, qint64 nowMs)
 {
     refillUsPerSecond(nowMs);
+    // An address spending for the first time in 10 s counts at once: a wave
+    // of new ones shares the burst before the next recount.
+    const auto known = m_keys.constFind(key);
+    if (known == m_keys.cend() || nowMs - known->chargedAt >= kSpentRecentlyMs)
+        ++m_spending;
     Address &a = address(key, nowMs);
     refill(a, nowMs);
-    a.creditNs -= qMax<qint64>(0, cpuNs);
+    const qint64 cost = qMax<qint64>(0, cpuNs);
+    a.creditNs -= cost;
     a.chargedAt = nowMs;
+    // What all spent, by tenths of a second (slots older than a second are
+    // emptied as the newest moves on).
+    const qint64 slot = nowMs / kSpentSlotMs;
+    if (slot > m_spentSlot) {
+        for (qint64 s = qMax(m_spentSlot + 1, slot - kSpentSlots + 1); s <= slot; ++s)
+            m_spentNs[s % kSpentSlots] = 0;
+        m_spentSlot = slot;
+    }
+    if (slot > m_spentSlot - kSpentSlots)
+        m_spentNs[slot % kSpentSlots] += cost;
+    if (!threadWanted(nowMs))
+        a.creditNs = qMax<qint64>(0, a.creditNs);
     const qint64 debt = debtMs(a);
     if (debt > 0 && m_onOverdrawn)
         m_onOverdrawn(key, debt);
@@ -102,6 +149,8 @@ qint64 AddressCosts::overdrawnMs(const QString &key, qint64 nowMs)
     if (it == m_keys.end())
         return 0;
     refill(it.value(), nowMs);
+    if (!threadWanted(nowMs))
+        it->creditNs = qMax<qint64>(0, it->creditNs);
     const qint64 debt = debtMs(it.value());
     if (debt == 0)
         forgetIfSpent(key);
@@ -180,7 +229,7 @@ void AddressCosts::forgetIfSpent(const QString &key)
 {
     auto it = m_keys.find(key);
     if (it != m_keys.end() && it->body == 0 && it->output == 0 && it->outputWaiters.isEmpty()
-        && it->creditNs >= m_limits.cpuBurstMs * 1'000'000)
+        && it->creditNs >= burstNs())
         m_keys.erase(it);
 }
 
@@ -189,7 +238,7 @@ void AddressCosts::forgetIfSpent(const QString &key)
 // output is counted elsewhere already and is kept).
 void AddressCosts::makeRoom(qint64 nowMs)
 {
-    const qint64 whole = m_limits.cpuBurstMs * 1'000'000;
+    const qint64 whole = burstNs();
     QString richest;
     qint64 richestCredit = 0;
     for (auto it = m_keys.begin(); it != m_keys.end();) {

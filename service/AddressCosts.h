@@ -24,6 +24,19 @@
 //   get a twentieth of what one would, and a crowd's phones are not
 //   outspent by them. There is no floor: however many addresses spend, what
 //   they are promised together never exceeds sharedCpuMsPerSecond.
+//   What an address may spend at once (its bucket's size) is shared the
+//   same way: sharedCpuBurstMs divided among the addresses spending (one
+//   counts from its first charge, at once), between burstFloorMs and
+//   cpuBurstMs. A phone alone, and the first to arrive, starts with the
+//   whole burst; twenty addresses of one laptop that start or wake at once
+//   hold a twentieth each, not twenty bursts, and in a crowd every address
+//   holds the floor.
+//   The hold can be work-conserving: an address's debt then holds it only
+//   while the thread is wanted, i.e. while all addresses together spent at
+//   least wantedCpuMsPerSecond in the last second. On a mostly idle thread an
+//   overdrawn phone is not held, and its debt is let go (its credit starts
+//   again from nothing), so a busy moment later does not hold it for what
+//   it spent while nobody else wanted the thread.
 // - Bodies: an address holds at most its share of the body budget.
 // - Output: reply bytes an address's peers have not taken yet; past the cap
 //   its connections read no further request until they are taken.
@@ -41,6 +54,9 @@ public:
         qint64 outputBytes = 4LL * 1024 * 1024;
         int maxKeys = 10'000;
         qint64 sharedCpuMsPerSecond = 0; // 0: every address has cpuMsPerSecond whatever the others do
+        qint64 sharedCpuBurstMs = 0;     // 0: every address may hold cpuBurstMs whatever the others do
+        qint64 burstFloorMs = 0;         // the least an address may hold while bursts are shared
+        qint64 wantedCpuMsPerSecond = 0; // 0: a debt always holds; else only while all spent this much in 1 s
     };
 
     explicit AddressCosts(Limits limits);
@@ -76,7 +92,13 @@ public:
     // The refill each address gets now (ms, or µs, of thread time per second).
     qint64 refillMsPerSecond(qint64 nowMs) { return refillUsPerSecond(nowMs) / 1000; }
     qint64 refillUsPerSecond(qint64 nowMs);
+    // What an address may hold now (ms of thread time it may spend at once);
+    // a new one starts with it.
+    qint64 burstMs() const { return burstNs() / 1'000'000; }
     int keyCount() const { return int(m_keys.size()); }
+    // Whether the addresses together spent wantedCpuMsPerSecond in the last
+    // second (always, when that is 0): only then does a debt hold.
+    bool threadWanted(qint64 nowMs);
 
 private:
     struct Address
@@ -93,11 +115,17 @@ private:
     qint64 debtMs(const Address &a) const;
     void forgetIfSpent(const QString &key);
     void makeRoom(qint64 nowMs);
+    qint64 burstNs() const;
 
     Limits m_limits;
     QHash<QString, Address> m_keys;
     qint64 m_rateUsPerSecond = 0;
     qint64 m_ratedAt = -1;
+    qint64 m_spending = 0; // counted at the refill's recount, and at once on an address's first charge
+    // What all addresses spent in the last second, in tenths of it.
+    static constexpr int kSpentSlots = 10;
+    qint64 m_spentNs[kSpentSlots] = {};
+    qint64 m_spentSlot = 0; // the tenth of a second the newest slot counts
     std::function<void(const QString &, qint64)> m_onOverdrawn;
 };
 

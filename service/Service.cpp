@@ -77,13 +77,14 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
     , m_shared(shared)
     , m_journal(journal)
     , m_db(store ? Database(std::move(store))
-                 : Database(m_config.databasePath,
-                            [before = m_config.beforeDiskSync, fail = m_config.failDiskSync] {
-                                if (before)
-                                    before();
-                                return !(fail && fail());
-                            },
-                            side != Side::Only))
+                 : Database(
+                     m_config.databasePath,
+                     [before = m_config.beforeDiskSync, fail = m_config.failDiskSync] {
+                         if (before)
+                             before();
+                         return !(fail && fail());
+                     },
+                     side != Side::Only))
     , m_auth(m_config, m_db, shared.lastCodes)
     , m_live(new LiveChannel(m_config, this))
     , m_context(m_config, m_db, m_auth, *m_live, shared, index())
@@ -93,7 +94,8 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
               m_config.refusedAddressBrakeAfter, m_config.rateLimiterKeys)
     , m_brakeTimer(new QTimer(this))
     , m_costs({m_config.addressCpuMsPerSecond, m_config.addressCpuBurstMs, m_config.maxBodyBytesPerAddress,
-               m_config.maxPendingOutputPerAddress, m_config.rateLimiterKeys, m_config.addressesCpuMsPerSecond})
+               m_config.maxPendingOutputPerAddress, m_config.rateLimiterKeys, m_config.addressesCpuMsPerSecond,
+               m_config.addressesCpuBurstMs, m_config.addressCpuBurstFloorMs, m_config.addressesWantedCpuMsPerSecond})
     , m_turns(m_config.addressTurnQuantumUs * 1000, m_config.addressTurnSliceUs * 1000)
 {
     // An address that spent more time than it had waits its turn.

@@ -95,10 +95,21 @@ struct ServiceConfig
     // The refill is shared: all addresses that spent in the last 10 s
     // divide addressesCpuMsPerSecond (each at most addressCpuMsPerSecond,
     // with no floor), so a laptop on twenty or fifty addresses gets no more
-    // of the thread than the crowd's phones leave.
+    // of the thread than the crowd's phones leave. What an address may spend
+    // at once is shared the same way: the addresses spending divide
+    // addressesCpuBurstMs (each between addressCpuBurstFloorMs and
+    // addressCpuBurstMs), so a phone arriving alone starts with the whole
+    // burst, and twenty addresses starting or waking at once do not take
+    // twenty bursts of the thread. A debt holds an address only while the
+    // thread is wanted: while the addresses together spent at least
+    // addressesWantedCpuMsPerSecond in the last second (0: always); on a
+    // mostly idle thread a phone that overdrew is served at once.
     qint64 addressCpuMsPerSecond = 250;
     qint64 addressCpuBurstMs = 250;
     qint64 addressesCpuMsPerSecond = 500;
+    qint64 addressesCpuBurstMs = 250;
+    qint64 addressCpuBurstFloorMs = 10;
+    qint64 addressesWantedCpuMsPerSecond = 250;
     // Fair turns (FairTurns): the addresses whose requests wait at once take
     // the thread in rounds, each this much of its time a round; the queue
     // lets the loop read the sockets again after a slice of this much.

@@ -220,6 +220,137 @@ TEST(AddressCosts, OnlyAddressesThatSpentInTheLastTenSecondsDivideTheRefill)
     }
 }
 
+// What an address may spend at once is shared: the addresses spending (one
+// counts from its first charge) divide 250 ms, each between the 10-ms floor
+// and the 250-ms burst; alone it has the whole burst. Each case spends the
+// new address's bucket, then one ns more.
+TEST(AddressCosts, AddressesSpendingAtOnceShareTheBurst)
+{
+    struct Case {
+        const char *what;
+        int others;      // addresses that spent at 0
+        qint64 atMs;     // when the one under test first spends
+        qint64 sharedMs; // 0: bursts are not shared
+        qint64 burstMs;  // what it may spend at once
+    };
+    const QList<Case> cases {
+        {"alone", 0, 0, 250, 250},
+        {"the second of two", 1, 0, 250, 125},
+        {"the twentieth of twenty", 19, 0, 250, 12},
+        {"the thirtieth: the floor", 29, 0, 250, 10},
+        {"twenty spent just under 10 s before", 20, 9'999, 250, 11},
+        {"twenty spent 10 s before: alone again", 20, 10'000, 250, 250},
+        {"not shared", 19, 0, 0, 250},
+    };
+    for (const Case &c : cases) {
+        AddressCosts::Limits limits;
+        limits.cpuMsPerSecond = 100;
+        limits.cpuBurstMs = 250;
+        limits.sharedCpuBurstMs = c.sharedMs;
+        limits.burstFloorMs = 10;
+        AddressCosts costs(limits);
+        const qint64 t0 = 100'000;
+        for (int i = 0; i < c.others; ++i)
+            costs.charge(QStringLiteral("10.0.0.%1").arg(i), 0, t0);
+        EXPECT_EQ(costs.charge(QStringLiteral("10.0.1.1"), c.burstMs * 1'000'000, t0 + c.atMs), 0) << c.what;
+        EXPECT_EQ(costs.burstMs(), c.burstMs) << c.what;
+        EXPECT_GT(costs.charge(QStringLiteral("10.0.1.1"), 1, t0 + c.atMs), 0) << c.what << ": one ns more";
+    }
+
+    // A full bucket shrinks as soon as others spend (a laptop's addresses
+    // that wait before they all spend at once), and is whole again when
+    // they have been quiet for 10 s.
+    AddressCosts::Limits limits;
+    limits.cpuMsPerSecond = 100;
+    limits.cpuBurstMs = 250;
+    limits.sharedCpuBurstMs = 250;
+    limits.burstFloorMs = 10;
+    AddressCosts costs(limits);
+    const qint64 t0 = 100'000;
+    costs.charge("a", 0, t0);
+    for (int i = 0; i < 19; ++i)
+        costs.charge(QStringLiteral("10.0.0.%1").arg(i), 0, t0 + 1);
+    EXPECT_EQ(costs.charge("a", 12'000'000, t0 + 1), 0);
+    EXPECT_GT(costs.charge("a", 1, t0 + 1), 0) << "a twentieth of the burst";
+    EXPECT_EQ(costs.charge("a", 250'000'000, t0 + 20'000), 0);
+    EXPECT_GT(costs.charge("a", 1, t0 + 20'000), 0) << "alone again: the whole burst";
+
+    // An address whose last charge is 10 s old counts again at once when it
+    // spends (a recount, at most once a second, counts every address anew).
+    for (const auto &[atMs, burstMs] : {std::pair<qint64, qint64> {9'999, 125}, {10'000, 83}}) {
+        AddressCosts again(limits);
+        again.charge("a", 0, t0);
+        again.charge("b", 0, t0 + 9'500); // recounted: a and b
+        again.charge("a", 0, t0 + atMs);
+        EXPECT_EQ(again.burstMs(), burstMs) << "a spends again " << atMs << " ms after";
+    }
+}
+
+// A debt holds an address only while the thread is wanted: while all
+// addresses together spent the budget (here 100 ms) in the last second. Each
+// case has another address spend first, then a new one with a 10-ms bucket
+// spend 20 ms: owing 10 ms at 100 ms a second is a 100-ms wait.
+TEST(AddressCosts, ADebtHoldsOnlyWhileTheThreadIsWanted)
+{
+    struct Case {
+        const char *what;
+        qint64 othersNs; // spent by another address at t0
+        qint64 atMs;     // when the one under test spends, after t0
+        qint64 wantedMs; // 0: a debt always holds
+        qint64 overdrawnMs;
+        qint64 betweenAtMs = -1; // a third address spends nothing then (the slots move on)
+    };
+    const QList<Case> cases {
+        {"an idle thread: served", 0, 0, 100, 0},
+        {"together 1 ns under the budget", 80'000'000 - 1, 0, 100, 0},
+        {"together at the budget", 80'000'000, 0, 100, 100},
+        {"the others' spending 999 ms before", 80'000'000, 999, 100, 100},
+        {"1 s before: out of the last second", 80'000'000, 1'000, 100, 0},
+        {"1 s before, with a charge 900 ms before", 80'000'000, 1'000, 100, 0, 900},
+        {"1.9 s before", 80'000'000, 1'900, 100, 0},
+        {"without the condition an idle thread holds too", 0, 0, 0, 100},
+    };
+    for (const Case &c : cases) {
+        AddressCosts::Limits limits;
+        limits.cpuMsPerSecond = 100;
+        limits.cpuBurstMs = 10;
+        limits.wantedCpuMsPerSecond = c.wantedMs;
+        AddressCosts costs(limits);
+        int told = 0;
+        costs.setOnOverdrawn([&](const QString &key, qint64) { told += key == QLatin1String("p") ? 1 : 0; });
+        const qint64 t0 = 200'000;
+        costs.charge("o", c.othersNs, t0);
+        if (c.betweenAtMs >= 0)
+            costs.charge("m", 0, t0 + c.betweenAtMs);
+        EXPECT_EQ(costs.charge("p", 20'000'000, t0 + c.atMs), c.overdrawnMs) << c.what;
+        EXPECT_EQ(costs.overdrawnMs("p", t0 + c.atMs), c.overdrawnMs) << c.what;
+        EXPECT_EQ(told, c.overdrawnMs > 0 ? 1 : 0) << c.what << ": the hold told";
+    }
+
+    AddressCosts::Limits limits;
+    limits.cpuMsPerSecond = 100;
+    limits.cpuBurstMs = 10;
+    limits.wantedCpuMsPerSecond = 100;
+    const qint64 t0 = 100'000;
+
+    // What a phone overdrew on an idle thread is let go: when the thread
+    // is wanted later it starts from nothing, not from that debt.
+    AddressCosts idle(limits);
+    EXPECT_EQ(idle.charge("p", 50'000'000, t0), 0);
+    EXPECT_EQ(idle.charge("o", 100'000'000, t0), 900) << "the other's own debt: the thread is wanted now";
+    EXPECT_EQ(idle.overdrawnMs("p", t0), 0);
+    EXPECT_EQ(idle.charge("p", 1'000'000, t0), 10) << "owes only what it spent since";
+
+    // A debt made while the thread was wanted holds while it is, and no
+    // longer once nobody spent for a second, paid back or not.
+    AddressCosts busy(limits);
+    busy.charge("o", 100'000'000, t0);
+    EXPECT_EQ(busy.charge("p", 200'000'000, t0), 1'900);
+    EXPECT_EQ(busy.overdrawnMs("p", t0 + 999), 1'900 - 999);
+    EXPECT_EQ(busy.overdrawnMs("p", t0 + 1'000), 0);
+    EXPECT_EQ(busy.charge("p", 1'000'000, t0 + 1'000), 0) << "alone on the thread again";
+}
+
 namespace {
 
 // Takes the next turn and says what it took.
@@ -375,6 +506,7 @@ TEST(AddressCosts, TheServiceHoldsAPhoneThatSpentItsTime)
     config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
     config.addressCpuMsPerSecond = 1;
     config.addressCpuBurstMs = 0;
+    config.addressesWantedCpuMsPerSecond = 0; // as if the thread were wanted
     ServiceHarness h(config);
     const auto dj = h.signIn("dj@example.com");
     h.createEvent(dj.accessToken, "e1");
@@ -394,6 +526,33 @@ TEST(AddressCosts, TheServiceHoldsAPhoneThatSpentItsTime)
     costly.pump();
     EXPECT_EQ(countOf(costly.received, "HTTP/1.1 200"), 1) << "the overdrawn phone is still waiting";
     EXPECT_TRUE(costly.waitFor([](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == 2; }));
+}
+
+// The same phone while the thread is mostly idle (nobody spent the budget in
+// the last second): its overdrawn second request is answered at once, not
+// held for its refill.
+TEST(AddressCosts, TheServiceServesAPhoneThatOverdrewOnAnIdleThread)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.addressCpuMsPerSecond = 1;
+    config.addressCpuBurstMs = 0;
+    config.addressesWantedCpuMsPerSecond = 10'000;
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+
+    NativeClient phone(h.service().port(), "127.0.0.3", 0, "127.0.0.2");
+    for (int answers = 1; answers <= 3; ++answers) {
+        ASSERT_TRUE(phone.sendAll(page));
+        spinEventLoop([&] {
+            phone.pump();
+            return countOf(phone.received, "HTTP/1.1 200") == answers || h.service().load().brakedWaiting > 0;
+        });
+        EXPECT_EQ(h.service().load().brakedWaiting, 0) << "request " << answers << " was held";
+        ASSERT_EQ(countOf(phone.received, "HTTP/1.1 200"), answers);
+    }
 }
 
 // A 200-character text of common words over 50,000 tracks: the search is
@@ -864,4 +1023,115 @@ TEST_F(PhoneBudgets, AFloodOfLiveFramesIsReadOnlyAsFastAsItsAddressMayAfford)
                 "from %lld\n",
                 qlonglong(handled), qlonglong(elapsedMs), qlonglong(affordable), qlonglong(written),
                 qlonglong(peakKb.load()), qlonglong(baseKb));
+}
+
+// Twenty addresses of one laptop join the live channel, wait, then flood
+// frames at once (each charged at least 40 µs): together they may spend at
+// once what one phone would, shared, and then get the shared refill, so the
+// frames the service handles stay within that however fast they are sent.
+// With a bucket of its own each address had filled to the whole burst while
+// it waited, and the twenty took 5 s of the thread's time at once.
+TEST_F(PhoneBudgets, AddressesSpendingAtOnceShareOneBurst)
+{
+    using jukora::test::kGiveUpMs;
+    constexpr int kAddresses = 20;
+    constexpr int kFramesPerProbe = 100;
+    std::vector<std::unique_ptr<NativeClient>> flooders;
+    for (int i = 0; i < 2 * kAddresses; ++i) {
+        const QByteArray from = "127.0.1." + QByteArray::number(i / 2 + 1);
+        auto socket = phone(from.constData());
+        ASSERT_TRUE(socket->sendAll(kUpgrade));
+        ASSERT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
+        const QByteArray id = "device-" + QByteArray::number(i) + "-start";
+        ASSERT_TRUE(socket->sendAll(webSocketText("40")
+                                    + webSocketText(R"(42["join-guest",{"eventId":"e1","deviceId":")" + id
+                                                    + R"(","sessionId":")" + id + R"("}])")
+                                    + webSocketText("2probe")));
+        ASSERT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "3probe"); }));
+        flooders.push_back(std::move(socket));
+    }
+    // Long enough for twenty buckets of their own to fill (and for the
+    // refill, recounted at most once a second, to be divided among the
+    // twenty before the flood).
+    spinEventLoop([] { return false; }, 3000);
+    auto honest = phone("127.0.0.4");
+    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    ASSERT_TRUE(honest->sendAll(page));
+    ASSERT_TRUE(honest->waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+
+    QByteArray flips;
+    while (flips.size() < 256 * 1024) {
+        for (int i = 0; i < kFramesPerProbe - 1; ++i)
+            flips += webSocketText(i % 2 ? R"(42["guest-state",{"state":"active"}])"
+                                         : R"(42["guest-state",{"state":"hidden"}])");
+        flips += webSocketText("2probe");
+    }
+    std::atomic<bool> stop = false;
+    std::atomic<int> answered = 0;
+    std::atomic<int> open = int(flooders.size());
+    QElapsedTimer clock;
+    clock.start();
+    std::thread flood([&] {
+        std::vector<qsizetype> offsets(flooders.size(), 0);
+        std::vector<QByteArray> tails(flooders.size());
+        std::vector<pollfd> fds;
+        for (const auto &client : flooders)
+            fds.push_back({client->fd(), POLLOUT | POLLIN, 0});
+        while (!stop) {
+            if (::poll(fds.data(), fds.size(), 50) <= 0)
+                continue;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (fds[i].revents & POLLIN) {
+                    char buffer[65536];
+                    const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
+                    if (n > 0) {
+                        const QByteArray seen = tails[i] + QByteArray(buffer, n);
+                        answered += countOf(seen, "3probe");
+                        tails[i] = seen.right(5);
+                    } else if (n == 0) {
+                        fds[i].fd = -1;
+                        --open;
+                    }
+                }
+                if (fds[i].fd >= 0 && (fds[i].revents & POLLOUT)) {
+                    const ssize_t n = ::send(fds[i].fd, flips.constData() + offsets[i],
+                                             size_t(flips.size() - offsets[i]), MSG_NOSIGNAL);
+                    if (n > 0) {
+                        offsets[i] = (offsets[i] + n) % flips.size();
+                    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                        fds[i].fd = -1;
+                        --open;
+                    }
+                }
+            }
+        }
+    });
+    // Until 120,000 frames were handled (twenty whole buckets pay for 125,000
+    // at once); the phone's page is asked for meanwhile and answered.
+    constexpr qint64 kHandled = 120'000;
+    int pagesAnswered = 1;
+    int rounds = 0;
+    for (; qint64(answered) * kFramesPerProbe < kHandled && open > 0 && rounds < 10'000; ++rounds) {
+        ASSERT_TRUE(honest->sendAll(page));
+        honest->waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == pagesAnswered + 1; },
+                        kGiveUpMs);
+        pagesAnswered = countOf(honest->received, "HTTP/1.1 200");
+    }
+    // Counted before the clock is read: the count cannot be from a later time.
+    const qint64 handled = qint64(answered) * kFramesPerProbe;
+    const qint64 elapsedMs = clock.elapsed();
+    stop = true;
+    flood.join();
+
+    EXPECT_EQ(pagesAnswered, rounds + 1);
+    ASSERT_GE(handled, kHandled) << "the laptop's sockets were closed";
+    // The shared burst, at most 250 ms × (1 + 1/2 + … + 1/22) < 1 s for
+    // addresses that start one after the other; the refill all addresses
+    // share, 500 ms a second; the
+    // frames each socket had read ahead when its address ran out (4 KiB).
+    const qint64 affordableMs = 1000 + 500 * elapsedMs / 1000 + 2 * kAddresses * 4096 / 40 * 40 / 1000;
+    const qint64 affordable = affordableMs * 1000 / 40;
+    EXPECT_LE(handled, affordable) << handled << " frames handled in " << elapsedMs << " ms";
+    std::printf("%lld frames handled in %lld ms (%lld affordable)\n", qlonglong(handled), qlonglong(elapsedMs),
+                qlonglong(affordable));
 }
