@@ -81,6 +81,20 @@ protected:
         }
     }
 
+    // A phone at `from` joined to the live channel of e1 as `device`, its first ping answered.
+    std::unique_ptr<NativeClient> joinLive(const char *from, const QByteArray &device)
+    {
+        auto socket = phone(from);
+        EXPECT_TRUE(socket->sendAll(kUpgrade));
+        EXPECT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
+        EXPECT_TRUE(socket->sendAll(webSocketText("40")
+                                    + webSocketText(R"(42["join-guest",{"eventId":"e1","deviceId":")" + device
+                                                    + R"(","sessionId":")" + device + R"("}])")
+                                    + webSocketText("2probe")));
+        EXPECT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "3probe"); }));
+        return socket;
+    }
+
     // The service takes no turn until go(): whatever is sent meanwhile waits at once.
     void hold() { ASSERT_EQ(::kill(pid_t(service.pid()), SIGSTOP), 0); }
     void go() { ASSERT_EQ(::kill(pid_t(service.pid()), SIGCONT), 0); }
@@ -107,6 +121,84 @@ bool readable(NativeClient &client, int ms)
     pollfd ready {client.fd(), POLLIN, 0};
     return ::poll(&ready, 1, ms) == 1;
 }
+
+// Live sockets that send state flips as fast as the service takes them, a
+// ping after every 99 flips, on a thread of their own until the flood is
+// destroyed; `answered` counts the pings answered, so the frames handled are
+// a hundred times that.
+class FlipFlood {
+public:
+    static constexpr int kFramesPerProbe = 100;
+
+    explicit FlipFlood(const std::vector<std::unique_ptr<NativeClient>> &sockets)
+        : open(int(sockets.size()))
+    {
+        while (m_flips.size() < 256 * 1024) {
+            for (int i = 0; i < kFramesPerProbe - 1; ++i)
+                m_flips += webSocketText(i % 2 ? R"(42["guest-state",{"state":"active"}])"
+                                               : R"(42["guest-state",{"state":"hidden"}])");
+            m_flips += webSocketText("2probe");
+        }
+        for (const auto &client : sockets)
+            m_fds.push_back({client->fd(), POLLOUT | POLLIN, 0});
+        m_thread = std::thread([this] { run(); });
+    }
+    ~FlipFlood() { stop(); }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    qint64 handled() const { return qint64(answered) * kFramesPerProbe; }
+
+    std::atomic<qint64> written = 0;
+    std::atomic<int> answered = 0;
+    std::atomic<int> open; // sockets the service has not closed
+
+private:
+    void run()
+    {
+        std::vector<qsizetype> offsets(m_fds.size(), 0);
+        std::vector<QByteArray> tails(m_fds.size());
+        while (!m_stop) {
+            if (::poll(m_fds.data(), m_fds.size(), 50) <= 0)
+                continue;
+            for (size_t i = 0; i < m_fds.size(); ++i) {
+                if (m_fds[i].revents & POLLIN) {
+                    char buffer[65536];
+                    const ssize_t n = ::recv(m_fds[i].fd, buffer, sizeof buffer, 0);
+                    if (n > 0) {
+                        // A ping answer split between two reads is counted once whole.
+                        const QByteArray seen = tails[i] + QByteArray(buffer, n);
+                        answered += countOf(seen, "3probe");
+                        tails[i] = seen.right(5);
+                    } else if (n == 0) {
+                        m_fds[i].fd = -1; // closed by the service: poll skips it
+                        --open;
+                    }
+                }
+                if (m_fds[i].fd >= 0 && (m_fds[i].revents & POLLOUT)) {
+                    const ssize_t n = ::send(m_fds[i].fd, m_flips.constData() + offsets[i],
+                                             size_t(m_flips.size() - offsets[i]), MSG_NOSIGNAL);
+                    if (n > 0) {
+                        offsets[i] = (offsets[i] + n) % m_flips.size();
+                        written += n;
+                    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                        m_fds[i].fd = -1;
+                        --open;
+                    }
+                }
+            }
+        }
+    }
+
+    QByteArray m_flips;
+    std::vector<pollfd> m_fds;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -903,17 +995,6 @@ TEST_F(PhoneBudgets, ASecondWaveOfUnreadRepliesReusesTheMemoryOfTheFirst)
 TEST_F(PhoneBudgets, AFloodOfLiveFramesIsReadOnlyAsFastAsItsAddressMayAfford)
 {
     using jukora::test::kGiveUpMs;
-    const auto joinLive = [&](const char *from, const QByteArray &device) {
-        auto socket = phone(from);
-        EXPECT_TRUE(socket->sendAll(kUpgrade));
-        EXPECT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
-        EXPECT_TRUE(socket->sendAll(webSocketText("40")
-                                    + webSocketText(R"(42["join-guest",{"eventId":"e1","deviceId":")" + device
-                                                    + R"(","sessionId":")" + device + R"("}])")
-                                    + webSocketText("2probe")));
-        EXPECT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "3probe"); }));
-        return socket;
-    };
     std::vector<std::unique_ptr<NativeClient>> flooders;
     for (int i = 0; i < 16; ++i)
         flooders.push_back(joinLive("127.0.0.3", "device-flood-" + QByteArray::number(i)));
@@ -923,59 +1004,13 @@ TEST_F(PhoneBudgets, AFloodOfLiveFramesIsReadOnlyAsFastAsItsAddressMayAfford)
     const qint64 baseKb = service.residentKb();
     ASSERT_GT(baseKb, 0);
 
-    constexpr int kFramesPerProbe = 100;
-    QByteArray flips;
-    while (flips.size() < 256 * 1024) {
-        for (int i = 0; i < kFramesPerProbe - 1; ++i)
-            flips += webSocketText(i % 2 ? R"(42["guest-state",{"state":"active"}])" : R"(42["guest-state",{"state":"hidden"}])");
-        flips += webSocketText("2probe");
-    }
     // The flood runs on a thread of its own until the test ends it, counting
     // the pings answered; another one looks at the service's memory.
     std::atomic<bool> stop = false;
-    std::atomic<qint64> written = 0;
-    std::atomic<int> answered = 0;
-    std::atomic<int> open = int(flooders.size());
     std::atomic<qint64> peakKb = baseKb;
     QElapsedTimer clock;
     clock.start();
-    std::thread flood([&] {
-        std::vector<qsizetype> offsets(flooders.size(), 0);
-        std::vector<QByteArray> tails(flooders.size());
-        std::vector<pollfd> fds;
-        for (const auto &client : flooders)
-            fds.push_back({client->fd(), POLLOUT | POLLIN, 0});
-        while (!stop) {
-            if (::poll(fds.data(), fds.size(), 50) <= 0)
-                continue;
-            for (size_t i = 0; i < fds.size(); ++i) {
-                if (fds[i].revents & POLLIN) {
-                    char buffer[65536];
-                    const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
-                    if (n > 0) {
-                        // A ping answer split between two reads is counted once whole.
-                        const QByteArray seen = tails[i] + QByteArray(buffer, n);
-                        answered += countOf(seen, "3probe");
-                        tails[i] = seen.right(5);
-                    } else if (n == 0) {
-                        fds[i].fd = -1; // closed by the service: poll skips it
-                        --open;
-                    }
-                }
-                if (fds[i].fd >= 0 && (fds[i].revents & POLLOUT)) {
-                    const ssize_t n = ::send(fds[i].fd, flips.constData() + offsets[i],
-                                             size_t(flips.size() - offsets[i]), MSG_NOSIGNAL);
-                    if (n > 0) {
-                        offsets[i] = (offsets[i] + n) % flips.size();
-                        written += n;
-                    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-                        fds[i].fd = -1;
-                        --open;
-                    }
-                }
-            }
-        }
-    });
+    FlipFlood flood(flooders);
     std::thread watch([&] {
         while (!stop) {
             peakKb = qMax(peakKb.load(), service.residentKb());
@@ -993,7 +1028,7 @@ TEST_F(PhoneBudgets, AFloodOfLiveFramesIsReadOnlyAsFastAsItsAddressMayAfford)
     // refill pays in 12 s or more; read as fast as they come, they take about one.
     constexpr qint64 kHandled = 100'000;
     int rounds = 0;
-    for (; rounds < 20 || (qint64(answered) * kFramesPerProbe < kHandled && open > 0 && rounds < 10'000); ++rounds) {
+    for (; rounds < 20 || (flood.handled() < kHandled && flood.open > 0 && rounds < 10'000); ++rounds) {
         djAnswered += httpRequest(service.base(), "GET", QStringLiteral("/api/events/e1"), {}, token).status == 200;
         ASSERT_TRUE(honest->sendAll(page));
         honest->waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == pagesAnswered + 1; }, kGiveUpMs);
@@ -1003,10 +1038,10 @@ TEST_F(PhoneBudgets, AFloodOfLiveFramesIsReadOnlyAsFastAsItsAddressMayAfford)
         probesAnswered = countOf(honestLive->received, "3probe");
     }
     // Counted before the clock is read: the count cannot be from a later time.
-    const qint64 handled = qint64(answered) * kFramesPerProbe;
+    const qint64 handled = flood.handled();
     const qint64 elapsedMs = clock.elapsed();
     stop = true;
-    flood.join();
+    flood.stop();
     watch.join();
 
     EXPECT_EQ(djAnswered, rounds);
@@ -1016,12 +1051,12 @@ TEST_F(PhoneBudgets, AFloodOfLiveFramesIsReadOnlyAsFastAsItsAddressMayAfford)
     // What the address's time pays for from its full bucket, and half again
     // (the frames its sockets had read when it ran out are handled still).
     const qint64 affordable = 3 * (1000 + 250 * elapsedMs / 1000) * 1000 / 40 / 2;
-    EXPECT_LE(handled, affordable) << handled << " frames handled in " << elapsedMs << " ms; the phone wrote " << written
-                                   << " bytes";
+    EXPECT_LE(handled, affordable) << handled << " frames handled in " << elapsedMs << " ms; the phone wrote "
+                                   << flood.written << " bytes";
     EXPECT_LT(peakKb - baseKb, 64 * 1024) << "peak " << peakKb.load() << " KiB from " << baseKb;
     std::printf("%lld of the phone's frames handled in %lld ms (%lld affordable); it wrote %lld bytes; peak %lld KiB "
                 "from %lld\n",
-                qlonglong(handled), qlonglong(elapsedMs), qlonglong(affordable), qlonglong(written),
+                qlonglong(handled), qlonglong(elapsedMs), qlonglong(affordable), qlonglong(flood.written),
                 qlonglong(peakKb.load()), qlonglong(baseKb));
 }
 
@@ -1035,21 +1070,12 @@ TEST_F(PhoneBudgets, AddressesSpendingAtOnceShareOneBurst)
 {
     using jukora::test::kGiveUpMs;
     constexpr int kAddresses = 20;
-    constexpr int kFramesPerProbe = 100;
     std::vector<std::unique_ptr<NativeClient>> flooders;
     for (int i = 0; i < 2 * kAddresses; ++i) {
         const QByteArray from = "127.0.1." + QByteArray::number(i / 2 + 1);
-        auto socket = phone(from.constData());
-        ASSERT_TRUE(socket->sendAll(kUpgrade));
-        ASSERT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
-        const QByteArray id = "device-" + QByteArray::number(i) + "-start";
-        ASSERT_TRUE(socket->sendAll(webSocketText("40")
-                                    + webSocketText(R"(42["join-guest",{"eventId":"e1","deviceId":")" + id
-                                                    + R"(","sessionId":")" + id + R"("}])")
-                                    + webSocketText("2probe")));
-        ASSERT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "3probe"); }));
-        flooders.push_back(std::move(socket));
+        flooders.push_back(joinLive(from.constData(), "device-" + QByteArray::number(i) + "-start"));
     }
+    ASSERT_FALSE(HasFailure());
     // Long enough for twenty buckets of their own to fill (and for the
     // refill, recounted at most once a second, to be divided among the
     // twenty before the flood).
@@ -1059,69 +1085,24 @@ TEST_F(PhoneBudgets, AddressesSpendingAtOnceShareOneBurst)
     ASSERT_TRUE(honest->sendAll(page));
     ASSERT_TRUE(honest->waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
 
-    QByteArray flips;
-    while (flips.size() < 256 * 1024) {
-        for (int i = 0; i < kFramesPerProbe - 1; ++i)
-            flips += webSocketText(i % 2 ? R"(42["guest-state",{"state":"active"}])"
-                                         : R"(42["guest-state",{"state":"hidden"}])");
-        flips += webSocketText("2probe");
-    }
-    std::atomic<bool> stop = false;
-    std::atomic<int> answered = 0;
-    std::atomic<int> open = int(flooders.size());
     QElapsedTimer clock;
     clock.start();
-    std::thread flood([&] {
-        std::vector<qsizetype> offsets(flooders.size(), 0);
-        std::vector<QByteArray> tails(flooders.size());
-        std::vector<pollfd> fds;
-        for (const auto &client : flooders)
-            fds.push_back({client->fd(), POLLOUT | POLLIN, 0});
-        while (!stop) {
-            if (::poll(fds.data(), fds.size(), 50) <= 0)
-                continue;
-            for (size_t i = 0; i < fds.size(); ++i) {
-                if (fds[i].revents & POLLIN) {
-                    char buffer[65536];
-                    const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
-                    if (n > 0) {
-                        const QByteArray seen = tails[i] + QByteArray(buffer, n);
-                        answered += countOf(seen, "3probe");
-                        tails[i] = seen.right(5);
-                    } else if (n == 0) {
-                        fds[i].fd = -1;
-                        --open;
-                    }
-                }
-                if (fds[i].fd >= 0 && (fds[i].revents & POLLOUT)) {
-                    const ssize_t n = ::send(fds[i].fd, flips.constData() + offsets[i],
-                                             size_t(flips.size() - offsets[i]), MSG_NOSIGNAL);
-                    if (n > 0) {
-                        offsets[i] = (offsets[i] + n) % flips.size();
-                    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-                        fds[i].fd = -1;
-                        --open;
-                    }
-                }
-            }
-        }
-    });
+    FlipFlood flood(flooders);
     // Until 120,000 frames were handled (twenty whole buckets pay for 125,000
     // at once); the phone's page is asked for meanwhile and answered.
     constexpr qint64 kHandled = 120'000;
     int pagesAnswered = 1;
     int rounds = 0;
-    for (; qint64(answered) * kFramesPerProbe < kHandled && open > 0 && rounds < 10'000; ++rounds) {
+    for (; flood.handled() < kHandled && flood.open > 0 && rounds < 10'000; ++rounds) {
         ASSERT_TRUE(honest->sendAll(page));
         honest->waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == pagesAnswered + 1; },
                         kGiveUpMs);
         pagesAnswered = countOf(honest->received, "HTTP/1.1 200");
     }
     // Counted before the clock is read: the count cannot be from a later time.
-    const qint64 handled = qint64(answered) * kFramesPerProbe;
+    const qint64 handled = flood.handled();
     const qint64 elapsedMs = clock.elapsed();
-    stop = true;
-    flood.join();
+    flood.stop();
 
     EXPECT_EQ(pagesAnswered, rounds + 1);
     ASSERT_GE(handled, kHandled) << "the laptop's sockets were closed";
