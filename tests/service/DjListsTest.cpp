@@ -32,6 +32,26 @@ std::optional<QJsonArray> lastList(const LiveClient &console, const QString &key
     return std::nullopt;
 }
 
+// Event e1 with no cap on a guest's requests, votes or messages and no
+// automatic ban: every write a flood sends is taken.
+void openEventWithoutCaps(const ServiceProcess &service, const QString &token)
+{
+    ASSERT_EQ(httpRequest(service.base(), "POST", QStringLiteral("/api/events"),
+                          R"({"djName":"DJ","eventName":"Party","djPin":"1234","id":"e1"})", token)
+                  .status,
+              201);
+    ASSERT_EQ(httpRequest(service.base(), "PATCH", QStringLiteral("/api/events/e1/preferences"),
+                          R"({"maxRequestsPerGuest":0,"maxVotesPerGuest":0,"messageCooldownSeconds":0})", token)
+                  .status,
+              200);
+    ASSERT_EQ(httpRequest(service.base(), "PATCH", QStringLiteral("/api/moderation/settings"),
+                          R"({"autoBanEnabled":false,"requestsPerWindow":0,"messagesPerWindow":0,"windowMinutes":10,)"
+                          R"("banDurationMinutes":60,"nameBlocklist":[]})",
+                          token)
+                  .status,
+              200);
+}
+
 } // namespace
 
 // Every kind of write that changes a list, from the phones (the venue's
@@ -228,16 +248,7 @@ TEST(DjLists, AFloodOfGuestsWritesDoesNotReadTheWholeListPerPush)
     ServiceProcess service {{QStringLiteral("--venue-address"), QStringLiteral("127.0.0.2")}};
     ASSERT_NE(service.port(), 0) << service.output().toStdString();
     const QString token = signInAt(service.base(), QStringLiteral("dj@example.com")).accessToken;
-    ASSERT_EQ(httpRequest(service.base(), "POST", QStringLiteral("/api/events"),
-                          R"({"djName":"DJ","eventName":"Party","djPin":"1234","id":"e1"})", token).status,
-              201);
-    ASSERT_EQ(httpRequest(service.base(), "PATCH", QStringLiteral("/api/events/e1/preferences"),
-                          R"({"maxRequestsPerGuest":0,"maxVotesPerGuest":0,"messageCooldownSeconds":0})", token).status,
-              200);
-    ASSERT_EQ(httpRequest(service.base(), "PATCH", QStringLiteral("/api/moderation/settings"),
-                          R"({"autoBanEnabled":false,"requestsPerWindow":0,"messagesPerWindow":0,"windowMinutes":10,)"
-                          R"("banDurationMinutes":60,"nameBlocklist":[]})", token).status,
-              200);
+    ASSERT_NO_FATAL_FAILURE(openEventWithoutCaps(service, token));
     LiveClient console(service.base());
     console.joinDj(QStringLiteral("e1"), token);
     const auto counts = [&] {
@@ -361,16 +372,7 @@ TEST(DjLists, AConsoleThatDoesNotReadIsHeldOneListAndGetsTheNewestWhenItReads)
     ServiceProcess service;
     ASSERT_NE(service.port(), 0) << service.output().toStdString();
     const QString token = signInAt(service.base(), QStringLiteral("dj@example.com")).accessToken;
-    ASSERT_EQ(httpRequest(service.base(), "POST", QStringLiteral("/api/events"),
-                          R"({"djName":"DJ","eventName":"Party","djPin":"1234","id":"e1"})", token).status,
-              201);
-    ASSERT_EQ(httpRequest(service.base(), "PATCH", QStringLiteral("/api/events/e1/preferences"),
-                          R"({"maxRequestsPerGuest":0,"maxVotesPerGuest":0,"messageCooldownSeconds":0})", token).status,
-              200);
-    ASSERT_EQ(httpRequest(service.base(), "PATCH", QStringLiteral("/api/moderation/settings"),
-                          R"({"autoBanEnabled":false,"requestsPerWindow":0,"messagesPerWindow":0,"windowMinutes":10,)"
-                          R"("banDurationMinutes":60,"nameBlocklist":[]})", token).status,
-              200);
+    ASSERT_NO_FATAL_FAILURE(openEventWithoutCaps(service, token));
     // Rows of about 2.9 kB: a control character is written as six bytes.
     const QByteArray controls = QByteArray("\\u0001").repeated(190);
     const QByteArray name = QByteArray("\\u0001").repeated(60);
