@@ -1309,6 +1309,23 @@ std::optional<std::pair<int, QByteArray>> takeFrame(QByteArray &buffer)
     return frame;
 }
 
+// Answers the channel's housekeeping from the service: a WebSocket ping, the
+// Engine.IO open (with the namespace's connect) and an Engine.IO ping. True
+// when `frame` was one of them.
+bool answerHousekeeping(QTcpSocket &socket, const std::pair<int, QByteArray> &frame, std::mt19937 &random)
+{
+    const QByteArray &text = frame.second;
+    if (frame.first == 0x9)
+        socket.write(maskedFrame(text, random, 0xA));
+    else if (text.startsWith('0'))
+        socket.write(maskedFrame("40", random));
+    else if (text == "2")
+        socket.write(maskedFrame("3", random));
+    else
+        return false;
+    return true;
+}
+
 QByteArray upgradeHead(const QByteArray &host, quint16 port, std::mt19937 &random)
 {
     QByteArray key(16, '\0');
@@ -1520,12 +1537,7 @@ private:
             while (const auto frame = takeFrame(*buffer)) {
                 const double at = nowMs();
                 const QByteArray &text = frame->second;
-                if (frame->first == 0x9) {
-                    socket->write(maskedFrame(text, m_random, 0xA));
-                } else if (text.startsWith('0')) {
-                    socket->write(maskedFrame("40", m_random));
-                } else if (text == "2") {
-                    socket->write(maskedFrame("3", m_random));
+                if (answerHousekeeping(*socket, *frame, m_random)) {
                 } else if (text.startsWith("40")) {
                     const QJsonObject join {{"eventId", QString::fromLatin1(kEventId)},
                                             {"token", QString::fromUtf8(m_token)}};
@@ -1874,12 +1886,7 @@ private:
                 return;
             while (const auto frame = takeFrame(*buffer)) {
                 const QByteArray &text = frame->second;
-                if (frame->first == 0x9) {
-                    socket->write(maskedFrame(text, m_random, 0xA));
-                } else if (text.startsWith('0')) {
-                    socket->write(maskedFrame("40", m_random));
-                } else if (text == "2") {
-                    socket->write(maskedFrame("3", m_random));
+                if (answerHousekeeping(*socket, *frame, m_random)) {
                 } else if (text.startsWith("40")) {
                     const QString id = device.isEmpty() ? QStringLiteral("made-up-%1").arg(++m_devices) : device;
                     const QJsonObject join {{"eventId", QString::fromLatin1(kEventId)}, {"deviceId", id},
