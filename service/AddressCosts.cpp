@@ -94,7 +94,7 @@ void AddressCosts::refill(Address &a, qint64 nowMs) const
 
 bool AddressCosts::threadWanted(qint64 nowMs)
 {
-    if (m_limits.wantedCpuMsPerSecond <= 0)
+    if (m_limits.wantedCpuMsPerSecond <= 0 || (m_wantedElsewhere && m_wantedElsewhere(nowMs)))
         return true;
     // The slots written last that still lie within the last second.
     const qint64 oldest = nowMs / kSpentSlotMs - kSpentSlots + 1;

@@ -33,7 +33,9 @@
 //   holds the floor.
 //   The hold can be work-conserving: an address's debt then holds it only
 //   while the thread is wanted, i.e. while all addresses together spent at
-//   least wantedCpuMsPerSecond in the last second. On a mostly idle thread an
+//   least wantedCpuMsPerSecond in the last second, or while the work their
+//   requests cause elsewhere is held back (setWantedElsewhere: the DJ's
+//   lists waiting for their share of the other lane). On a mostly idle thread an
 //   overdrawn phone is not held, and its debt is let go (its credit starts
 //   again from nothing), so a busy moment later does not hold it for what
 //   it spent while nobody else wanted the thread.
@@ -97,8 +99,10 @@ public:
     qint64 burstMs() const { return burstNs() / 1'000'000; }
     int keyCount() const { return int(m_keys.size()); }
     // Whether the addresses together spent wantedCpuMsPerSecond in the last
-    // second (always, when that is 0): only then does a debt hold.
+    // second (always, when that is 0), or `elsewhere` says the work they
+    // cause is held back: only then does a debt hold.
     bool threadWanted(qint64 nowMs);
+    void setWantedElsewhere(std::function<bool(qint64 nowMs)> elsewhere) { m_wantedElsewhere = std::move(elsewhere); }
 
 private:
     struct Address
@@ -127,6 +131,7 @@ private:
     qint64 m_spentNs[kSpentSlots] = {};
     qint64 m_spentSlot = 0; // the tenth of a second the newest slot counts
     std::function<void(const QString &, qint64)> m_onOverdrawn;
+    std::function<bool(qint64 nowMs)> m_wantedElsewhere;
 };
 
 // Fair turns of one lane's thread for the addresses that want it at once

@@ -147,7 +147,8 @@ void EventRoutes::registerRoutes(Router &router)
             throw HttpError(404, QStringLiteral("not found"));
         return HttpResponse::json({{"requestListReads", qint64(m_ctx.shared.requestListReads)},
                                    {"messageListReads", qint64(m_ctx.shared.messageListReads)},
-                                   {"listPushes", qint64(m_ctx.shared.listPushes)}});
+                                   {"listPushes", qint64(m_ctx.shared.listPushes)},
+                                   {"listPushesHeld", qint64(m_ctx.shared.listPushesHeld)}});
     });
     router.addOpen("POST", "/api/events", bind(&EventRoutes::createEvent));
     router.addOpen("POST", "/api/events/{}/dj-auth", bind(&EventRoutes::djAuth));

@@ -102,6 +102,9 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
     m_costs.setOnOverdrawn([this](const QString &key, qint64 forMs) {
         m_brake.hold(key, m_brakeClock.elapsed(), forMs);
     });
+    // Guests' writes cost the DJ's lane its lists' pushes: while those wait
+    // for their share, a phone's debt holds it however idle this thread is.
+    m_costs.setWantedElsewhere([this](qint64 nowMs) { return m_shared.listsHeld(nowMs, 1000); });
     if (m_side == Side::Venue)
         m_bodyBudget.keepForSmallHolders(m_config.maxBodyBytesInFlight / 4, m_config.smallBodyHolderBytes);
     m_brakeClock.start();

@@ -102,14 +102,20 @@ struct ServiceConfig
     // burst, and twenty addresses starting or waking at once do not take
     // twenty bursts of the thread. A debt holds an address only while the
     // thread is wanted: while the addresses together spent at least
-    // addressesWantedCpuMsPerSecond in the last second (0: always); on a
-    // mostly idle thread a phone that overdrew is served at once.
+    // addressesWantedCpuMsPerSecond in the last second (0: always), or
+    // while the DJ's lists wait for their share of the thread (guests'
+    // writes then cost the DJ's lane more than it may spend on them); on a
+    // mostly idle service a phone that overdrew is served at once.
     qint64 addressCpuMsPerSecond = 250;
     qint64 addressCpuBurstMs = 250;
     qint64 addressesCpuMsPerSecond = 500;
     qint64 addressesCpuBurstMs = 250;
     qint64 addressCpuBurstFloorMs = 10;
     qint64 addressesWantedCpuMsPerSecond = 250;
+    // What writing the DJ's lists may cost the thread that pushes them: this
+    // share of its time, with a few milliseconds saved up for a lone push.
+    double listPushShare = 0.1;
+    qint64 listPushBurstMs = 20;
     // Fair turns (FairTurns): the addresses whose requests wait at once take
     // the thread in rounds, each this much of its time a round; the queue
     // lets the loop read the sockets again after a slice of this much.

@@ -1,5 +1,6 @@
 #include "ServiceContext.h"
 
+#include "AddressCosts.h"
 #include "GuestDevices.h"
 #include "JsonInput.h"
 
@@ -380,7 +381,11 @@ void ServiceContext::pushList(ListKind kind, const QString &eventId)
     // The pushes have spent their share of the thread: this one waits (the
     // changes meanwhile ride on it).
     if (const qint64 wait = m_pushBudget.waitMs(m_pushClock.elapsed()); wait > 0) {
-        QTimer::singleShot(int(qMin<qint64>(wait, 60'000)), &live, [this, kind, eventId] { pushList(kind, eventId); });
+        const qint64 waitMs = qMin<qint64>(wait, 60'000);
+        // The venue's phones are held for their debts while this lasts.
+        shared.listsHeldUntilMs = qMax<qint64>(shared.listsHeldUntilMs, AddressCosts::nowMs() + waitMs);
+        ++shared.listPushesHeld;
+        QTimer::singleShot(int(waitMs), &live, [this, kind, eventId] { pushList(kind, eventId); });
         return;
     }
     PushPacer &pacer = kind == ListKind::Requests ? m_requestPushes : m_messagePushes;

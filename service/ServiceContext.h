@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -47,6 +48,12 @@ public:
     std::atomic<qint64> requestListReads {0};
     std::atomic<qint64> messageListReads {0};
     std::atomic<qint64> listPushes {0};
+    // Until when (AddressCosts::nowMs()) a push of the DJ's lists waits for
+    // its share of the thread, and how many pushes had to wait.
+    std::atomic<qint64> listsHeldUntilMs {std::numeric_limits<qint64>::min() / 2};
+    std::atomic<qint64> listPushesHeld {0};
+    // Whether a push waits for its share at `nowMs`, or did within `graceMs` before.
+    bool listsHeld(qint64 nowMs, qint64 graceMs) const { return nowMs < listsHeldUntilMs + graceMs; }
 
     // A draw from the configured random source (seeded or the system's).
     quint64 draw(quint64 bound);
@@ -159,10 +166,6 @@ public:
     // out at most once per this many milliseconds per event; the first
     // change after a quiet spell at once.
     static constexpr qint64 kListPushIntervalMs = 30;
-    // What writing them may cost the lane's thread: this share of its time,
-    // with a few milliseconds saved up for a lone push.
-    static constexpr double kListPushShare = 0.1;
-    static constexpr qint64 kListPushBurstNs = 20'000'000;
 
 private:
     // An event's list as the DJ's pushes carry it, kept between pushes on
@@ -195,7 +198,7 @@ private:
 
     PushPacer m_messagePushes {kListPushIntervalMs};
     PushPacer m_requestPushes {kListPushIntervalMs};
-    PushBudget m_pushBudget {kListPushShare, kListPushBurstNs};
+    PushBudget m_pushBudget {config.listPushShare, config.listPushBurstMs * 1'000'000};
     QHash<QString, KeptList> m_requestLists;
     QHash<QString, KeptList> m_messageLists;
     // Whether the event's request list push that is due brings a new request.

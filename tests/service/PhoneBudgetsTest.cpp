@@ -391,6 +391,7 @@ TEST(AddressCosts, ADebtHoldsOnlyWhileTheThreadIsWanted)
         qint64 wantedMs; // 0: a debt always holds
         qint64 overdrawnMs;
         qint64 betweenAtMs = -1; // a third address spends nothing then (the slots move on)
+        bool elsewhere = false;  // the work the addresses cause elsewhere is held back
     };
     const QList<Case> cases {
         {"an idle thread: served", 0, 0, 100, 0},
@@ -401,6 +402,7 @@ TEST(AddressCosts, ADebtHoldsOnlyWhileTheThreadIsWanted)
         {"1 s before, with a charge 900 ms before", 80'000'000, 1'000, 100, 0, 900},
         {"1.9 s before", 80'000'000, 1'900, 100, 0},
         {"without the condition an idle thread holds too", 0, 0, 0, 100},
+        {"an idle thread while their work elsewhere is held back", 0, 0, 100, 100, -1, true},
     };
     for (const Case &c : cases) {
         AddressCosts::Limits limits;
@@ -411,6 +413,7 @@ TEST(AddressCosts, ADebtHoldsOnlyWhileTheThreadIsWanted)
         int told = 0;
         costs.setOnOverdrawn([&](const QString &key, qint64) { told += key == QLatin1String("p") ? 1 : 0; });
         const qint64 t0 = 200'000;
+        costs.setWantedElsewhere([&](qint64 nowMs) { return c.elsewhere && nowMs == t0 + c.atMs; });
         costs.charge("o", c.othersNs, t0);
         if (c.betweenAtMs >= 0)
             costs.charge("m", 0, t0 + c.betweenAtMs);
@@ -645,6 +648,56 @@ TEST(AddressCosts, TheServiceServesAPhoneThatOverdrewOnAnIdleThread)
         EXPECT_EQ(h.service().load().brakedWaiting, 0) << "request " << answers << " was held";
         ASSERT_EQ(countOf(phone.received, "HTTP/1.1 200"), answers);
     }
+}
+
+// The same idle thread while the DJ's lists wait for their share of the DJ's
+// lane (here every push after the first): the guests' writes cost that lane
+// more than it may spend on them, so the overdrawn phone is held again.
+TEST(AddressCosts, TheServiceHoldsAPhoneWhileTheDJsListsWait)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.addressCpuMsPerSecond = 1;
+    config.addressCpuBurstMs = 0;
+    config.addressesWantedCpuMsPerSecond = 10'000;
+    config.listPushShare = 1e-9; // a push's cost is paid back in days
+    config.listPushBurstMs = 0;
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    LiveClient console(h.base());
+    console.joinDj("e1", dj.accessToken);
+    const quint16 port = h.service().port();
+
+    // Two requests: the first list goes out at once and spends the share,
+    // the second waits for it.
+    NativeClient writer(port, "127.0.0.5", 0, "127.0.0.2");
+    for (int i = 1; i <= 2; ++i) {
+        const QByteArray body
+            = R"({"title":"Song )" + QByteArray::number(i)
+              + R"(","artist":"Band","guestName":"G","deviceId":"device-writer","sessionId":"session-writer"})";
+        ASSERT_TRUE(writer.sendAll("POST /api/guest/events/e1/requests HTTP/1.1\r\nHost: 127.0.0.2\r\n"
+                                   "Content-Type: application/json\r\nContent-Length: "
+                                   + QByteArray::number(body.size()) + "\r\n\r\n" + body));
+        ASSERT_TRUE(writer.waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 201") == i; }))
+            << writer.received.toStdString();
+    }
+    const auto held = [&] { return h.get(QStringLiteral("/api/dev/lists")).json.value("listPushesHeld").toInteger(); };
+    spinEventLoop([&] { return held() > 0; });
+    ASSERT_GT(held(), 0);
+    // Past the second after the push was held: the push still waits.
+    spinEventLoop([] { return false; }, 1200);
+
+    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    NativeClient phone(port, "127.0.0.3", 0, "127.0.0.2");
+    ASSERT_TRUE(phone.sendAll(page));
+    ASSERT_TRUE(phone.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+    ASSERT_TRUE(phone.sendAll(page));
+    spinEventLoop([&] {
+        phone.pump();
+        return h.service().load().brakedWaiting == 1 || countOf(phone.received, "HTTP/1.1 200") == 2;
+    });
+    EXPECT_EQ(h.service().load().brakedWaiting, 1) << "the overdrawn phone was served";
 }
 
 // A 200-character text of common words over 50,000 tracks: the search is
