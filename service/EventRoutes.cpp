@@ -148,7 +148,9 @@ void EventRoutes::registerRoutes(Router &router)
         return HttpResponse::json({{"requestListReads", qint64(m_ctx.shared.requestListReads)},
                                    {"messageListReads", qint64(m_ctx.shared.messageListReads)},
                                    {"listPushes", qint64(m_ctx.shared.listPushes)},
-                                   {"listPushesHeld", qint64(m_ctx.shared.listPushesHeld)}});
+                                   {"listPushesHeld", qint64(m_ctx.shared.listPushesHeld)},
+                                   {"lastListPushCostNs", qint64(m_ctx.shared.lastListPushCostNs)},
+                                   {"listPushCostsCharged", qint64(m_ctx.shared.listPushCostsCharged)}});
     });
     router.addOpen("POST", "/api/events", bind(&EventRoutes::createEvent));
     router.addOpen("POST", "/api/events/{}/dj-auth", bind(&EventRoutes::djAuth));

@@ -530,7 +530,8 @@ void HttpConnection::refuse(const HttpResponse &response, qint64 contentLength, 
 qint64 HttpConnection::dispatch()
 {
     HttpResponse response;
-    // A phone's request is charged the thread time it took.
+    // A phone's request is charged the thread time it took, and what it made
+    // another lane spend.
     const qint64 cpuBefore = m_options.costs && !m_request.signedIn ? AddressCosts::threadCpuNs() : -1;
     try {
         response = m_handler(m_request);
@@ -539,7 +540,7 @@ qint64 HttpConnection::dispatch()
     }
     const qint64 took = cpuBefore >= 0 ? AddressCosts::threadCpuNs() - cpuBefore : 0;
     if (cpuBefore >= 0)
-        m_options.costs->charge(m_addressKey, took, AddressCosts::nowMs());
+        m_options.costs->charge(m_addressKey, took + qMax<qint64>(0, response.causedCostNs), AddressCosts::nowMs());
     releaseBody();
     const bool keepAlive = m_keepAlive;
     if (response.durableMark != 0 && m_options.disk && !m_options.disk->isDurable(response.durableMark)) {

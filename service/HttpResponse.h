@@ -17,6 +17,9 @@ struct HttpResponse
     // Sent only once the store's writes up to this DiskSync mark are on
     // disk (0: at once). Set for every request that wrote.
     quint64 durableMark = 0;
+    // Charged to a phone's address besides the thread time its request
+    // took: what the request makes another lane spend (ServiceContext).
+    qint64 causedCostNs = 0;
 
     void addHeader(const QByteArray &name, const QByteArray &value) { headers.append({name, value}); }
 

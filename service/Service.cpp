@@ -104,7 +104,7 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
     });
     // Guests' writes cost the DJ's lane its lists' pushes: while those wait
     // for their share, a phone's debt holds it however idle this thread is.
-    m_costs.setWantedElsewhere([this](qint64 nowMs) { return m_shared.listsHeld(nowMs, 1000); });
+    m_costs.setWantedElsewhere([this](qint64 nowMs) { return m_shared.listsHeld(nowMs); });
     if (m_side == Side::Venue)
         m_bodyBudget.keepForSmallHolders(m_config.maxBodyBytesInFlight / 4, m_config.smallBodyHolderBytes);
     m_brakeClock.start();
@@ -648,6 +648,7 @@ HttpResponse ServiceLane::handle(HttpRequest &request)
     } catch (const StorageError &) {
     }
     HttpResponse response = route(request);
+    response.causedCostNs = m_context.takeCausedCostNs();
     // Every limit's refusal brakes its address (a DJ's calls are never braked).
     if (response.status == 429 && !request.signedIn)
         m_brake.refused(ConnectionLimits::peerKey(request.peer), m_brakeClock.elapsed());

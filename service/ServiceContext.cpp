@@ -308,11 +308,24 @@ void ServiceContext::publishRequests(const QString &eventId, bool newRequest, qi
     // less often rather than keeping the DJ's calls waiting. "new-request"
     // when the burst brought a new request.
     live.hintGuests(eventId, QStringLiteral("requests-changed"));
+    listWriteCaused();
     if (toDjLane) {
         toDjLane([eventId, newRequest, requestId](ServiceContext &dj) { dj.pushRequests(eventId, newRequest, requestId); });
         return;
     }
     pushRequests(eventId, newRequest, requestId);
+}
+
+void ServiceContext::listWriteCaused()
+{
+    // A push carries every write since the last, so this over-counts while
+    // writes come faster than pushes; it is charged only while the DJ's
+    // lane is at its share, which is when the writers must pay for it.
+    if (!shared.listsHeld(AddressCosts::nowMs()))
+        return;
+    const qint64 cost = shared.lastListPushCostNs;
+    m_causedCostNs += cost;
+    shared.listPushCostsCharged += cost;
 }
 
 void ServiceContext::pushRequests(const QString &eventId, bool newRequest, qint64 requestId)
@@ -328,6 +341,7 @@ void ServiceContext::publishMessages(const QString &eventId, QList<qint64> messa
     // conversation deleted message by message) sends a few lists, each as
     // the store holds it when it goes out, so no list brings back what the
     // burst removed before it.
+    listWriteCaused();
     if (toDjLane) {
         toDjLane([eventId, messageIds](ServiceContext &dj) { dj.pushMessages(eventId, messageIds); });
         return;
@@ -411,6 +425,7 @@ void ServiceContext::pushList(ListKind kind, const QString &eventId)
                                                      : QStringLiteral("requests-updated");
     live.emitListToDj(eventId, name, listFrame(kind, name, list));
     ++shared.listPushes;
+    shared.lastListPushCostNs = cost.nsecsElapsed();
     m_pushBudget.spent(cost.nsecsElapsed(), m_pushClock.elapsed());
 }
 

@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 struct HttpRequest;
@@ -52,8 +53,14 @@ public:
     // its share of the thread, and how many pushes had to wait.
     std::atomic<qint64> listsHeldUntilMs {std::numeric_limits<qint64>::min() / 2};
     std::atomic<qint64> listPushesHeld {0};
-    // Whether a push waits for its share at `nowMs`, or did within `graceMs` before.
-    bool listsHeld(qint64 nowMs, qint64 graceMs) const { return nowMs < listsHeldUntilMs + graceMs; }
+    // What the last push of a DJ's list cost its thread, and what guests'
+    // writes were charged for the pushes they caused while they waited.
+    std::atomic<qint64> lastListPushCostNs {0};
+    std::atomic<qint64> listPushCostsCharged {0};
+    // Whether a push waits for its share at `nowMs`, or did within a second
+    // before: the DJ's lane is then spending its share on the lists.
+    static constexpr qint64 kListsHeldGraceMs = 1000;
+    bool listsHeld(qint64 nowMs) const { return nowMs < listsHeldUntilMs + kListsHeldGraceMs; }
 
     // A draw from the configured random source (seeded or the system's).
     quint64 draw(quint64 bound);
@@ -132,6 +139,9 @@ public:
     void forgetLists();
     void publishGuestCount(const QString &eventId);
     void publishPreferences(const QString &eventId);
+    // What the request just handled made another lane spend (see
+    // listWriteCaused), handed over once.
+    qint64 takeCausedCostNs() { return std::exchange(m_causedCostNs, 0); }
 
     // The ad the event's guest page shows: {"html", "type", "durationSeconds"
     // [, "expiresAt"]}, or an empty object when none is active or a
@@ -185,6 +195,9 @@ private:
     };
     enum class ListKind { Requests, Messages };
 
+    // A guest's write changed a DJ's list while the pushes wait for their
+    // share: the writer is charged what the last push cost.
+    void listWriteCaused();
     // The paced pushes of the DJ's lists, on the lane that holds the DJ's sockets.
     void pushRequests(const QString &eventId, bool newRequest, qint64 requestId);
     void pushMessages(const QString &eventId, const QList<qint64> &messageIds);
@@ -196,6 +209,7 @@ private:
     // The list pushed as "name": the whole frame for the consoles.
     static QByteArray listFrame(ListKind kind, const QString &name, const KeptList &list);
 
+    qint64 m_causedCostNs = 0;
     PushPacer m_messagePushes {kListPushIntervalMs};
     PushPacer m_requestPushes {kListPushIntervalMs};
     PushBudget m_pushBudget {config.listPushShare, config.listPushBurstMs * 1'000'000};

@@ -652,7 +652,8 @@ TEST(AddressCosts, TheServiceServesAPhoneThatOverdrewOnAnIdleThread)
 
 // The same idle thread while the DJ's lists wait for their share of the DJ's
 // lane (here every push after the first): the guests' writes cost that lane
-// more than it may spend on them, so the overdrawn phone is held again.
+// more than it may spend on them, so each write made meanwhile is charged
+// what the last push cost, and the overdrawn phone is held again.
 TEST(AddressCosts, TheServiceHoldsAPhoneWhileTheDJsListsWait)
 {
     ServiceConfig config = ServiceHarness::testConfig();
@@ -669,22 +670,31 @@ TEST(AddressCosts, TheServiceHoldsAPhoneWhileTheDJsListsWait)
     console.joinDj("e1", dj.accessToken);
     const quint16 port = h.service().port();
 
-    // Two requests: the first list goes out at once and spends the share,
-    // the second waits for it.
     NativeClient writer(port, "127.0.0.5", 0, "127.0.0.2");
-    for (int i = 1; i <= 2; ++i) {
+    const auto write = [&](int i) {
         const QByteArray body
             = R"({"title":"Song )" + QByteArray::number(i)
               + R"(","artist":"Band","guestName":"G","deviceId":"device-writer","sessionId":"session-writer"})";
-        ASSERT_TRUE(writer.sendAll("POST /api/guest/events/e1/requests HTTP/1.1\r\nHost: 127.0.0.2\r\n"
+        EXPECT_TRUE(writer.sendAll("POST /api/guest/events/e1/requests HTTP/1.1\r\nHost: 127.0.0.2\r\n"
                                    "Content-Type: application/json\r\nContent-Length: "
                                    + QByteArray::number(body.size()) + "\r\n\r\n" + body));
-        ASSERT_TRUE(writer.waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 201") == i; }))
+        EXPECT_TRUE(writer.waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 201") == i; }))
             << writer.received.toStdString();
-    }
-    const auto held = [&] { return h.get(QStringLiteral("/api/dev/lists")).json.value("listPushesHeld").toInteger(); };
-    spinEventLoop([&] { return held() > 0; });
-    ASSERT_GT(held(), 0);
+    };
+    const auto counts = [&] { return h.get(QStringLiteral("/api/dev/lists")).json; };
+    // Two requests: the first list goes out at once and spends the share,
+    // the second waits for it. Neither was made while the lists waited.
+    write(1);
+    write(2);
+    spinEventLoop([&] { return counts().value("listPushesHeld").toInteger() > 0; });
+    ASSERT_GT(counts().value("listPushesHeld").toInteger(), 0);
+    EXPECT_EQ(counts().value("listPushCostsCharged").toInteger(), 0);
+    // The third is charged what the first push cost.
+    write(3);
+    ASSERT_FALSE(HasFailure());
+    const QJsonObject after = counts();
+    EXPECT_GT(after.value("lastListPushCostNs").toInteger(), 0);
+    EXPECT_EQ(after.value("listPushCostsCharged").toInteger(), after.value("lastListPushCostNs").toInteger());
     // Past the second after the push was held: the push still waits.
     spinEventLoop([] { return false; }, 1200);
 
