@@ -17,13 +17,6 @@ import re
 import subprocess
 import sys
 
-# Layouts whose hand-over is not typed yet. The list only shrinks: a file
-# converted leaves it, and a listed file found clean fails the check until it
-# is taken off.
-NOT_YET_TYPED = {
-    "src/screens/settings/SettingsView.qml",
-}
-
 # Property lookups on Qt's own types (a delegate's parent chain, a map of
 # values) are no hand-over; on QObject or on one of our types they are.
 QT_TYPE = re.compile(r'^(QQuick|QQml|QVariant|QString|QUrl|QWindow|QJS|Dialog|void\*)')
@@ -168,42 +161,22 @@ def main():
         raise SystemExit(__doc__)
     root, qml_dir, qmllint = sys.argv[1:4]
     chosen = sys.argv[4:]
-    src = os.path.join(root, "src")
     if chosen:
         files = [os.path.abspath(f) for f in chosen]
-        pending = set()
     else:
         files = []
-        for folder, _, names in os.walk(src):
+        for folder, _, names in os.walk(os.path.join(root, "src")):
             for name in sorted(names):
                 if name.endswith(".qml"):
                     files.append(os.path.abspath(os.path.join(folder, name)))
-        pending = {os.path.abspath(os.path.join(root, p)) for p in NOT_YET_TYPED}
-        missing = [p for p in NOT_YET_TYPED if not os.path.exists(os.path.join(root, p))]
-        if missing:
-            print("listed as not yet typed but not there: " + ", ".join(missing))
-            return 1
 
     faults = handover_faults(lint(qmllint, qml_dir, sorted(files)), OurTypes(qml_dir))
-    by_file = {}
-    for path, line, message in faults:
-        by_file.setdefault(os.path.abspath(path), []).append((line, message))
-
-    status = 0
-    for path in sorted(by_file):
-        if path in pending:
-            continue
-        for line, message in sorted(by_file[path]):
-            print(f"{os.path.relpath(path, root)}:{line}: {message}")
-        status = 1
-    for path in sorted(pending):
-        if path not in by_file:
-            print(f"{os.path.relpath(path, root)}: typed now, take it off NOT_YET_TYPED")
-            status = 1
-    if status == 0:
-        print(f"{len(files) - len(pending)} QML files checked, every hand-over typed"
-              + (f"; {len(pending)} not yet typed" if pending else ""))
-    return status
+    for path, line, message in sorted(faults, key=lambda f: (os.path.abspath(f[0]), f[1], f[2])):
+        print(f"{os.path.relpath(os.path.abspath(path), root)}:{line}: {message}")
+    if faults:
+        return 1
+    print(f"{len(files)} QML files checked, every hand-over typed")
+    return 0
 
 
 if __name__ == "__main__":
