@@ -5,7 +5,9 @@ object handed in untyped (QObject) or on one of our own types, and on a
 property whose type it cannot resolve, unless that property is one of Qt's
 own types' or of a type Qt's own descriptions leave out (QImage, qlonglong).
 Such a warning means a layout reads what it likes off an object no check can
-see.
+see. A layout of the screens, the console, the overlay or the shell that
+declares an object property as a plain QtObject fails too, even when it only
+passes the object on (qmllint then has no read to warn about).
 
 Usage: check_qml_handover.py <source root> <build qml folder> <qmllint> [files...]
 With files, only those are checked (the check's own test uses it).
@@ -146,6 +148,22 @@ def handover_faults(report, ours):
     return faults
 
 
+# What a layout declares it is handed, untyped.
+UNTYPED_DECLARATION = re.compile(r'^\s*(?:(?:required|readonly|default)\s+)*property\s+QtObject\s+(\w+)')
+# The layouts the shell and the screens hand their objects to.
+HANDED_LAYOUTS = ("src/screens/", "src/console/", "src/overlay/", "src/app/")
+
+
+def untyped_declarations(path):
+    faults = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            match = UNTYPED_DECLARATION.match(line)
+            if match:
+                faults.append((path, number, f'Property "{match.group(1)}" is declared as QtObject, not as the type handed in'))
+    return faults
+
+
 def lint(qmllint, qml_dir, files):
     out = subprocess.run([qmllint, "--json", "-", "-I", qml_dir, *files],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -163,14 +181,18 @@ def main():
     chosen = sys.argv[4:]
     if chosen:
         files = [os.path.abspath(f) for f in chosen]
+        declaring = files
     else:
         files = []
         for folder, _, names in os.walk(os.path.join(root, "src")):
             for name in sorted(names):
                 if name.endswith(".qml"):
                     files.append(os.path.abspath(os.path.join(folder, name)))
+        declaring = [f for f in files if os.path.relpath(f, root).startswith(HANDED_LAYOUTS)]
 
     faults = handover_faults(lint(qmllint, qml_dir, sorted(files)), OurTypes(qml_dir))
+    for path in declaring:
+        faults += untyped_declarations(path)
     for path, line, message in sorted(faults, key=lambda f: (os.path.abspath(f[0]), f[1], f[2])):
         print(f"{os.path.relpath(os.path.abspath(path), root)}:{line}: {message}")
     if faults:
