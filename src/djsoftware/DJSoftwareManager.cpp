@@ -85,7 +85,9 @@ QCoro::Task<> uploadNowPlaying(live::EventServiceApi *api, QString eventId, QStr
 } // namespace
 
 DJSoftwareManager::DJSoftwareManager(DJSoftwareManagerParts parts, QObject *parent)
-    : QObject(parent), m_parts(std::move(parts)), m_scheduler(m_parts.scheduler)
+    : DJSoftwareManagerApi(parent)
+    , m_parts(std::move(parts))
+    , m_scheduler(m_parts.scheduler)
 {
     if (!m_scheduler)
         m_scheduler = std::make_shared<live::QtScheduler>();

@@ -37,7 +37,7 @@ struct DJSoftwareManagerParts {
     QString processHome;                     // the process's home folder; empty: QDir::homePath()
 };
 
-class DJSoftwareManager final : public QObject, public live::DJSoftwareManagerApi {
+class DJSoftwareManager final : public live::DJSoftwareManagerApi {
     Q_OBJECT
 public:
     explicit DJSoftwareManager(DJSoftwareManagerParts parts, QObject *parent = nullptr);

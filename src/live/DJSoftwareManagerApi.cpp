@@ -176,3 +176,5 @@ QCoro::Task<> UnavailableDJSoftwareManager::loadTrackToDeck(MusicRequest, int, Q
 }
 
 } // namespace jukora::live
+
+#include "moc_DJSoftwareManagerApi.cpp"

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -107,12 +108,19 @@ struct RekordboxAccessOutcome {
 
 // What AppStore uses of the DJ software manager (the bridges to rekordbox,
 // Serato and VirtualDJ, now-playing polling and the event playlist). One
-// process-wide instance; everything runs on the main thread.
-class DJSoftwareManagerApi {
+// process-wide instance; everything runs on the main thread. A layout names
+// the manager it is handed by this type (`required property
+// DJSoftwareManagerApi djManager`).
+class DJSoftwareManagerApi : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application hands in its DJ software manager.")
+
 public:
     using NowPlayingCallback = std::function<void(std::optional<NowPlayingInfo>)>;
 
-    virtual ~DJSoftwareManagerApi() = default;
+    using QObject::QObject;
+    ~DJSoftwareManagerApi() override = default;
 
     // The event playlist's identifier in the active DJ program.
     virtual std::optional<QString> djSoftwarePlaylistId() const = 0;

@@ -5,7 +5,9 @@ object handed in untyped (QObject) or on one of our own types, and on a
 property whose type it cannot resolve, unless that property is one of Qt's
 own types' or of a type Qt's own descriptions leave out (QImage, qlonglong).
 Such a warning means a layout reads what it likes off an object no check can
-see.
+see. A layout of the screens, the console, the overlay or the shell that
+declares an object property as a plain QtObject fails too, even when it only
+passes the object on (qmllint then has no read to warn about).
 
 Usage: check_qml_handover.py <source root> <build qml folder> <qmllint> [files...]
 With files, only those are checked (the check's own test uses it).
@@ -16,13 +18,6 @@ import os
 import re
 import subprocess
 import sys
-
-# Layouts whose hand-over is not typed yet. The list only shrinks: a file
-# converted leaves it, and a listed file found clean fails the check until it
-# is taken off.
-NOT_YET_TYPED = {
-    "src/screens/settings/SettingsView.qml",
-}
 
 # Property lookups on Qt's own types (a delegate's parent chain, a map of
 # values) are no hand-over; on QObject or on one of our types they are.
@@ -153,6 +148,22 @@ def handover_faults(report, ours):
     return faults
 
 
+# What a layout declares it is handed, untyped.
+UNTYPED_DECLARATION = re.compile(r'^\s*(?:(?:required|readonly|default)\s+)*property\s+QtObject\s+(\w+)')
+# The layouts the shell and the screens hand their objects to.
+HANDED_LAYOUTS = ("src/screens/", "src/console/", "src/overlay/", "src/app/")
+
+
+def untyped_declarations(path):
+    faults = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            match = UNTYPED_DECLARATION.match(line)
+            if match:
+                faults.append((path, number, f'Property "{match.group(1)}" is declared as QtObject, not as the type handed in'))
+    return faults
+
+
 def lint(qmllint, qml_dir, files):
     out = subprocess.run([qmllint, "--json", "-", "-I", qml_dir, *files],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -168,42 +179,26 @@ def main():
         raise SystemExit(__doc__)
     root, qml_dir, qmllint = sys.argv[1:4]
     chosen = sys.argv[4:]
-    src = os.path.join(root, "src")
     if chosen:
         files = [os.path.abspath(f) for f in chosen]
-        pending = set()
+        declaring = files
     else:
         files = []
-        for folder, _, names in os.walk(src):
+        for folder, _, names in os.walk(os.path.join(root, "src")):
             for name in sorted(names):
                 if name.endswith(".qml"):
                     files.append(os.path.abspath(os.path.join(folder, name)))
-        pending = {os.path.abspath(os.path.join(root, p)) for p in NOT_YET_TYPED}
-        missing = [p for p in NOT_YET_TYPED if not os.path.exists(os.path.join(root, p))]
-        if missing:
-            print("listed as not yet typed but not there: " + ", ".join(missing))
-            return 1
+        declaring = [f for f in files if os.path.relpath(f, root).startswith(HANDED_LAYOUTS)]
 
     faults = handover_faults(lint(qmllint, qml_dir, sorted(files)), OurTypes(qml_dir))
-    by_file = {}
-    for path, line, message in faults:
-        by_file.setdefault(os.path.abspath(path), []).append((line, message))
-
-    status = 0
-    for path in sorted(by_file):
-        if path in pending:
-            continue
-        for line, message in sorted(by_file[path]):
-            print(f"{os.path.relpath(path, root)}:{line}: {message}")
-        status = 1
-    for path in sorted(pending):
-        if path not in by_file:
-            print(f"{os.path.relpath(path, root)}: typed now, take it off NOT_YET_TYPED")
-            status = 1
-    if status == 0:
-        print(f"{len(files) - len(pending)} QML files checked, every hand-over typed"
-              + (f"; {len(pending)} not yet typed" if pending else ""))
-    return status
+    for path in declaring:
+        faults += untyped_declarations(path)
+    for path, line, message in sorted(faults, key=lambda f: (os.path.abspath(f[0]), f[1], f[2])):
+        print(f"{os.path.relpath(os.path.abspath(path), root)}:{line}: {message}")
+    if faults:
+        return 1
+    print(f"{len(files)} QML files checked, every hand-over typed")
+    return 0
 
 
 if __name__ == "__main__":

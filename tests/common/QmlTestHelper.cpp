@@ -37,11 +37,12 @@ QmlLoad::QmlLoad(const QUrl &url, const QVariantMap &initialProperties)
         return;
     }
     m_object.reset(component.createWithInitialProperties(initialProperties));
-    if (!m_object) {
-        for (const QQmlError &error : component.errors())
-            ADD_FAILURE() << "QML error: " << error.toString().toStdString();
+    // An object the layout could not take (another type in a typed
+    // property's place) is an error even though the layout was made.
+    for (const QQmlError &error : component.errors())
+        ADD_FAILURE() << "QML error: " << error.toString().toStdString();
+    if (!m_object)
         ADD_FAILURE() << "QML component could not be created: " << url.toString().toStdString();
-    }
     settle(0);
 }
 

@@ -55,19 +55,33 @@ TEST(QmlScreen, TheLayoutFillsAShownWindowOfItsSizeFromTheStart)
 }
 
 // A warning while the layout is made, or later while it is shown, fails the
-// test that set it up, once the screen goes; so does a layout that does not load.
+// test that set it up, once the screen goes; so does a layout that does not
+// load, one handed no object or another type where it declares a typed one,
+// and one handed an object it does not declare.
 TEST(QmlScreen, AnyWarningOfTheLayoutFailsTheTest)
 {
     struct Case {
         const char *name;
         QByteArray qml;
+        QVariantMap handed;
         const char *failure;
     };
+    QObject notAnItem;
+    const QByteArray typed
+        = "import QtQuick\nItem { required property Item target; width: target ? target.width : 0 }\n";
     const Case cases[] = {
-        {"while made", "import QtQuick\nItem { width: noSuchItem.width }\n", "noSuchItem"},
-        {"while shown", "import QtQuick\nItem { Timer { running: true; interval: 1; onTriggered: noSuchItem.open() } }\n",
+        {"while made", "import QtQuick\nItem { width: noSuchItem.width }\n", {}, "noSuchItem"},
+        {"while shown",
+         "import QtQuick\nItem { Timer { running: true; interval: 1; onTriggered: noSuchItem.open() } }\n",
+         {},
          "noSuchItem"},
-        {"not loading", "import QtQuick\nItem { noSuchProperty: 1 }\n", "noSuchProperty"},
+        {"not loading", "import QtQuick\nItem { noSuchProperty: 1 }\n", {}, "noSuchProperty"},
+        {"not handed in", typed, {}, "target"},
+        {"another type handed in", typed, {{QStringLiteral("target"), QVariant::fromValue(&notAnItem)}}, "target"},
+        {"an object it does not declare",
+         "import QtQuick\nItem {}\n",
+         {{QStringLiteral("target"), QVariant::fromValue(&notAnItem)}},
+         "target"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +92,7 @@ TEST(QmlScreen, AnyWarningOfTheLayoutFailsTheTest)
         {
             testing::ScopedFakeTestPartResultReporter reporter(
                 testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-            QmlScreen screen(url, {}, QSize(200, 100));
+            QmlScreen screen(url, c.handed, QSize(200, 100));
             screen.settle(50);
         }
         ASSERT_GE(failures.size(), 1);

@@ -9,8 +9,9 @@ import Jukora.Screens.Contests
 Item {
     id: root
     objectName: "contestCreateContent"
-    property QtObject service
-    property QtObject host
+    required property ContestService service
+    // The contests screen, which reloads the list and selects a new contest.
+    required property ContestViewModel host
     property string eventId
     signal closeRequested()
 

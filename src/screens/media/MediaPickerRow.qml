@@ -3,12 +3,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Media
 
 // A caption and a menu of choices ({labelKey or label, value}) bound to one field.
 RowLayout {
     id: row
     property string key
-    property QtObject designer
+    required property MediaDesignerModel designer
     property string field
     property var choices: []
     property int pickerWidth: 110

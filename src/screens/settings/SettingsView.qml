@@ -19,7 +19,8 @@ Rectangle {
     required property SettingsStore settings
     required property EventSession session
     required property NavigationState navigation
-    required property var djManager
+    // The DJ programs' manager: the bridges' statuses and the folder checks.
+    required property DJSoftwareManagerApi djManager
     // The web-service client (APIClient) and the streaming secrets (StreamingSecrets) the application built.
     required property APIClient client
     required property StreamingSecrets streamingSecrets
@@ -27,7 +28,7 @@ Rectangle {
     required property SpotifyService spotify
     // The server switches that outlive the screen (the application's).
     required property ServerSwitchQueue serverSwitches
-    property QtObject auth: null
+    property AuthStore auth: null
     property SettingsHelpActions help: null
     readonly property SettingsViewModel model: view
 

@@ -144,7 +144,7 @@ TEST(MessagesQml, ModerationTabsAndAddBanSheetLoadWithoutWarnings)
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Moderation/ModerationView.qml")),
         app.layoutObjects(
-            {"settings", "messages", "messageStore"},
+            {"settings", "messageStore"},
             {{QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}),
         QSize(1200, 800));
     ASSERT_TRUE(screen.root());

@@ -5,10 +5,11 @@
 
 #include "QmlTestHelper.h"
 
-#include "settings/DataManagementView.h"
-#include "settings/RekordboxKeyView.h"
+#include "live/EventSession.h"
 #include "matching/SpotifyService.h"
 #include "matching/StreamingSecrets.h"
+#include "settings/DataManagementView.h"
+#include "settings/RekordboxKeyView.h"
 #include "webservice/APIClient.h"
 
 #include "Waits.h"
@@ -17,7 +18,11 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QTest>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace jukora;
 using namespace jukora::settings;
@@ -114,6 +119,39 @@ TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
     EXPECT_TRUE(data.warnings().isEmpty()) << data.warnings().join('\n').toStdString();
 }
 
+// The settings layout takes only the DJ programs' manager where it declares
+// it: handed none, or another of the shell's objects in its place, making it
+// fails, naming the object, rather than showing a screen whose DJ program
+// checks do nothing.
+TEST(SettingsQml, AWrongDJProgramsManagerFailsWhereTheLayoutIsMade)
+{
+    SettingsRig rig;
+    rig.make();
+    struct Case {
+        const char *name;
+        std::optional<QVariant> djManager; // nothing: not handed in
+    };
+    const Case cases[] = {
+        {"not handed in", std::nullopt},
+        {"the session in its place", QVariant::fromValue<QObject *>(rig.app.session.get())},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap objects = settingsObjects(rig);
+        objects.remove(QStringLiteral("djManager"));
+        if (c.djManager)
+            objects.insert(QStringLiteral("djManager"), *c.djManager);
+        testing::TestPartResultArray failures;
+        {
+            testing::ScopedFakeTestPartResultReporter reporter(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
+                                           objects, QSize(1000, 800));
+        }
+        ASSERT_GE(failures.size(), 1);
+        EXPECT_THAT(failures.GetTestPartResult(0).message(), testing::HasSubstr("djManager"));
+    }
+}
 
 // The appearance and language pickers look like every other segmented
 // picker: the chosen segment is painted in the accent colour, the others not,
