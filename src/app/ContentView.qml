@@ -24,6 +24,8 @@ Item {
     required property ScreenServices services
     // The work the screens start that outlives them (ScreenWork).
     required property ScreenWork work
+    // The window's save dialog (SharedSaveDialog).
+    required property SharedSaveDialog sharedSaveDialog
 
     Binding {
         target: Theme
@@ -73,6 +75,7 @@ Item {
             contests: root.contests
             services: root.services
             work: root.work
+            sharedSaveDialog: root.sharedSaveDialog
         }
     }
 

@@ -64,7 +64,12 @@ ApplicationWindow {
         contests: window.contests
         services: window.services
         work: window.work
+        sharedSaveDialog: saveDialog
     }
+
+    // The window's one save dialog, which every saver shown in it borrows:
+    // Qt 6.4's own file dialog leaves a thread behind for each one made.
+    SharedSaveDialog { id: saveDialog }
 
     // The question before quitting; shown on this window, brought to the front
     // when Ctrl+Q came from the compact window.

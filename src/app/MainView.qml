@@ -40,6 +40,9 @@ Item {
     // The work the screens start that outlives them (ScreenWork); each screen
     // takes its own through its own property.
     required property ScreenWork work
+    // The window's save dialog (SharedSaveDialog), which the savers of every
+    // screen share.
+    required property SharedSaveDialog sharedSaveDialog
 
     MainViewModel {
         id: view
@@ -212,6 +215,7 @@ Item {
                         navigation: root.store.navigation
                         eventCalls: root.services.eventCalls
                         eventActions: root.work.eventActions
+                        sharedSaveDialog: root.sharedSaveDialog
                     }
                 }
 
@@ -236,6 +240,7 @@ Item {
                         settings: root.store.settingsStore
                         session: root.store.session
                         profilesCalls: root.services.profilesCalls
+                        sharedSaveDialog: root.sharedSaveDialog
                     }
                 }
 
@@ -247,6 +252,7 @@ Item {
                         profilesCalls: root.services.profilesCalls
                         sharing: root.services.sharing
                         storyExports: root.services.storyExports
+                        sharedSaveDialog: root.sharedSaveDialog
                     }
                 }
 
@@ -258,6 +264,7 @@ Item {
                         requestStore: root.store.requestStore
                         messageStore: root.store.messageStore
                         profilesCalls: root.services.profilesCalls
+                        sharedSaveDialog: root.sharedSaveDialog
                     }
                 }
 
@@ -380,6 +387,7 @@ Item {
                         navigation: root.store.navigation
                         webSocket: root.store.webSocket
                         notificationStore: root.notifications
+                        sharedSaveDialog: root.sharedSaveDialog
                     }
                 }
 

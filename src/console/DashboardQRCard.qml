@@ -12,6 +12,8 @@ Rectangle {
     id: root
     required property SettingsStore settings
     required property EventSession session
+    // The window's save dialog, which its savers share.
+    required property SharedSaveDialog sharedSaveDialog
     readonly property DashboardQRCardModel model: card
 
     visible: card.hasEvent
@@ -115,6 +117,7 @@ Rectangle {
 
     SaveFileDialog {
         id: saveDialog
+        dialog: root.sharedSaveDialog
         title: Tr.t("save_title_qr_code", Tr.language)
         nameFilters: ["PNG (*.png)"]
         suffix: "png"

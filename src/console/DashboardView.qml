@@ -19,6 +19,8 @@ Rectangle {
     required property NavigationState navigation
     required property WebSocketManager webSocket
     property NotificationStore notificationStore: null
+    // The window's save dialog, which its savers share.
+    required property SharedSaveDialog sharedSaveDialog
     readonly property DashboardViewModel model: view
 
     color: Theme.background
@@ -182,6 +184,7 @@ Rectangle {
                     Layout.rightMargin: 16
                     settings: root.settings
                     session: root.session
+                    sharedSaveDialog: root.sharedSaveDialog
                 }
                 RecentRequestsView {
                     Layout.fillWidth: true

@@ -4,16 +4,13 @@
 #include "model/LocalizedString.h"
 #include "platform/FileNames.h"
 
-#include <QDebug>
 #include <QDir>
-#include <algorithm>
 #include <QFileInfo>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <algorithm>
 
 namespace jukora::ui {
 
@@ -303,33 +300,6 @@ bool SaveFiles::keepFileName(QWindow *window, const QString &name)
         }
     }
     return false;
-}
-
-QObject *SaveFiles::sharedDialog(QObject *request, QObject *shownIn)
-{
-    QWindow *window = qobject_cast<QWindow *>(shownIn);
-    for (QObject *up = request; up && !window; up = up->parent()) {
-        if (auto *item = qobject_cast<QQuickItem *>(up))
-            window = item->window();
-        else
-            window = qobject_cast<QWindow *>(up);
-    }
-    QQmlEngine *engine = qmlEngine(request);
-    if (!window || !engine)
-        return nullptr;
-    const QString name = QStringLiteral("jukoraSaveDialog");
-    if (auto *made = window->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
-        return made;
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Jukora/Ui/SharedSaveDialog.qml")));
-    QObject *dialog = component.createWithInitialProperties({{QStringLiteral("parentWindow"), QVariant::fromValue(window)}});
-    if (!dialog) {
-        qWarning().noquote() << "The save dialog could not be made:" << component.errorString();
-        return nullptr;
-    }
-    dialog->setObjectName(name);
-    dialog->setParent(window);
-    QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
-    return dialog;
 }
 
 } // namespace jukora::ui

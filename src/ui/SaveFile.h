@@ -109,11 +109,6 @@ public:
     // the DJ moves to another folder; this puts `name` back (in the visible
     // dialog of `window`). False where there is no such dialog (a native one).
     Q_INVOKABLE static bool keepFileName(QWindow *window, const QString &name);
-    // The save dialog of the window `shownIn` (else of the one `request` is in), made
-    // on first use and kept with the window: Qt 6.4's own file dialog leaves a
-    // thread behind for every instance made, so savers share one. Null when
-    // there is no window.
-    Q_INVOKABLE static QObject *sharedDialog(QObject *request, QObject *shownIn);
 };
 
 } // namespace jukora::ui

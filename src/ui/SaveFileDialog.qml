@@ -1,33 +1,22 @@
 import QtQuick
 import Jukora.Ui
 
-// What a saver declares to ask for a file to save to: the kind's standard
-// folder, the proposed name, the name filters. The dialog itself is its
-// window's one (SharedSaveDialog), lent from openToSave until it closes; only
-// the saver that opened it hears the answer (`chosen` or `rejected`). An
-// answer that would replace a file is asked about first. A saver that goes
-// away while it shows closes it.
-QtObject {
+// What a saver declares to ask for a file to save to (a SaveRequest: the
+// kind's standard folder, the proposed name, the name filters). The dialog
+// itself is its window's one (SharedSaveDialog), handed to the saver's layout
+// and lent from openToSave until it closes; only the saver that opened it
+// hears the answer (`chosen` or `rejected`). An answer that would replace a
+// file is asked about first. A saver that goes away while it shows closes it.
+SaveRequest {
     id: request
 
-    // The dialog's title line: what is saved ("QR-Code speichern").
-    property string title
-    property var nameFilters: []
-    // "pictures", "videos" or "documents".
-    property string folderKind: "pictures"
-    // The file name the dialog proposes, with its extension.
-    property string proposedName
-    // The extension a typed name gets when it lacks it, without the dot.
-    property string suffix
-    // The window the dialog shows in; when unset, the saver's own.
-    property QtObject parentWindow
+    // The save dialog of the window the saver shows in.
+    required property SharedSaveDialog dialog
 
     // The answer, made absolute; the saver writes there (SaveFile.h checks it).
     signal chosen(url file)
     signal rejected()
 
-    // The window's dialog, once this saver opened it.
-    property SharedSaveDialog dialog
     // Its answers, each meant for the saver that holds it.
     readonly property Connections answers: Connections {
         target: request.dialog
@@ -45,9 +34,8 @@ QtObject {
     readonly property string acceptLabel: dialog ? dialog.acceptLabel : ""
 
     // Opens the dialog in the standard folder with the proposed name; false
-    // when the saver is in no window.
+    // when the saver was handed none.
     function openToSave() {
-        dialog = SaveFiles.sharedDialog(request, parentWindow)
         if (!dialog)
             return false
         dialog.openFor(request)

@@ -4,23 +4,24 @@ import QtQuick.Dialogs
 import Jukora.Model
 import Jukora.Ui
 
-// The save dialog of a window, made once (SaveFiles.sharedDialog) and lent to
-// one saver (a SaveFileDialog) at a time: Qt 6.4's own file dialog keeps a
-// thread of every instance made, after the instance is gone. It opens in the
-// saver's standard folder (made when missing, else the home folder) with the
-// proposed name and the saver's title, keeps the typed name when the DJ moves
-// to another folder, and hands the absolute local file address to the saver
-// that opened it, and to no other. An answer that would replace something asks
-// first; "Cancel" there goes back to the dialog with the name in place, so the
-// DJ can choose another name or cancel the save itself.
+// The save dialog of a window, made once with the window and handed to the
+// layouts shown in it, lent to one saver (a SaveFileDialog) at a time: Qt
+// 6.4's own file dialog keeps a thread of every instance made, after the
+// instance is gone. It opens in the saver's standard folder (made when
+// missing, else the home folder) with the proposed name and the saver's
+// title, keeps the typed name when the DJ moves to another folder, and hands
+// the absolute local file address to the saver that opened it, and to no
+// other. An answer that would replace something asks first; "Cancel" there
+// goes back to the dialog with the name in place, so the DJ can choose
+// another name or cancel the save itself.
 FileDialog {
     id: dialog
 
     // The saver that opened the dialog; null once it answered or went away.
-    property QtObject owner
+    property SaveRequest owner
     // The answer for `saver` (a SaveFileDialog): its file, or that it was cancelled.
-    signal answeredTo(QtObject saver, url file)
-    signal cancelledFor(QtObject saver)
+    signal answeredTo(SaveRequest saver, url file)
+    signal cancelledFor(SaveRequest saver)
     // The owner's extension for a typed name without one (no dot).
     property string suffix
     // The name last shown or typed, so moving between folders keeps it.
@@ -135,7 +136,10 @@ FileDialog {
         objectName: "saveReplaceQuestion"
         parent: dialog.parentWindow ? dialog.parentWindow.contentItem : null
         anchors.centerIn: parent
-        width: Math.min(440, parent ? parent.width - 40 : 440)
+        // Not bound to the window's width: the question is made with the window,
+        // and a width that follows it while hidden makes its wrapped text lay
+        // itself out in a loop. No window it shows in is narrower.
+        width: 440
         modal: true
         closePolicy: Popup.CloseOnEscape
         header: DialogHeader {

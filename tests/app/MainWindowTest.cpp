@@ -462,6 +462,16 @@ TEST(MainWindow, ALeftScreenGivesItsMemoryBackAndComesBackWhole)
     store.setSelectedNavigation(live::AppStore::NavigationItem::qrCode);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownQRImage() != nullptr; }, jukora::test::kGiveUpMs));
     EXPECT_EQ(shownQRImage()->property("sourceSize").toSize(), qrSize);
+    // Its saver borrows the save dialog the main window was made with.
+    QObject *saver = nullptr;
+    for (QObject *object : find(window, "qrView")->findChildren<QObject *>()) {
+        if (QByteArray(object->metaObject()->className()).startsWith("SaveFileDialog_QMLTYPE"))
+            saver = object;
+    }
+    ASSERT_NE(saver, nullptr);
+    QObject *saveDialog = saver->property("dialog").value<QObject *>();
+    ASSERT_NE(saveDialog, nullptr);
+    EXPECT_EQ(saveDialog->property("parentWindow").value<QWindow *>(), window);
     // Every screen of the evening after a release: each is made without a warning.
     for (const auto destination : {live::AppStore::NavigationItem::dashboard, live::AppStore::NavigationItem::requests,
                                    live::AppStore::NavigationItem::media, live::AppStore::NavigationItem::settings,

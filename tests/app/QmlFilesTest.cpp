@@ -235,7 +235,7 @@ TEST(QmlFiles, ShellViewsLoadWithTheirStores)
         mainViews.insert(QStringLiteral("store"), QVariant::fromValue(&store));
         mainViews.insert(QStringLiteral("services"), QVariant::fromValue<QObject *>(&services));
         mainViews.insert(QStringLiteral("work"), QVariant::fromValue<QObject *>(&work));
-        QmlLoad main(appQmlUrl("MainView.qml"), mainViews);
+        QmlLoad main(appQmlUrl("MainView.qml"), mainViews, jukora::test::SaveDialog::handedIn);
         ASSERT_TRUE(main.object());
         store.navigation()->setSelectedNavigation(jukora::live::NavigationItem::media);
         main.settle(100);

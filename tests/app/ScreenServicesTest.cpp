@@ -12,9 +12,13 @@
 #include "app/DemoDataManager.h"
 #include "app/OnboardingGuideManager.h"
 #include "live/AppStoreFakes.h"
+#include "model/DJEvent.h"
 #include "screens/events/EventActions.h"
+#include "screens/events/EventManagementView.h"
 #include "screens/library/PlaylistImports.h"
 #include "screens/matching/MatchImports.h"
+#include "screens/media/MediaView.h"
+#include "screens/media/StoryExport.h"
 #include "screens/playlists/RematchImports.h"
 #include "screens/profiles/ProfileActions.h"
 #include "screens/settings/ServerSwitchQueue.h"
@@ -30,6 +34,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -82,7 +87,7 @@ TEST(ScreenWork, EveryShowingOfAScreenIsHandedTheApplicationsWork)
                                   {QStringLiteral("windows"), QVariant::fromValue<QObject *>(nullptr)},
                                   {QStringLiteral("services"), QVariant::fromValue<QObject *>(&services)},
                                   {QStringLiteral("work"), QVariant::fromValue<QObject *>(&work)}},
-                                 QSize(1200, 800));
+                                 QSize(1200, 800), jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(main.object());
     auto *loader = main.object()->findChild<QObject *>(QStringLiteral("detailScreen"));
     ASSERT_TRUE(loader);
@@ -138,4 +143,83 @@ TEST(ScreenWork, EveryShowingOfAScreenIsHandedTheApplicationsWork)
         EXPECT_EQ(handed(matchScreen.get(), "imports"), kind.imports);
     }
     shownScreen(live::NavigationItem::dashboard);
+}
+
+// The savers of every screen the shell shows, in its tabs and sheets too,
+// borrow the one save dialog the window was made with: none is handed one of
+// its own (Qt 6.4's own file dialog leaves a thread behind for each one made).
+TEST(SharedSaveDialog, EverySaverTheShellShowsBorrowsTheWindowsOne)
+{
+    live::test::AppStoreRig rig;
+    live::AppStore &store = rig.make();
+    app::OnboardingGuideManager guide(rig.prefs());
+    app::DemoDataManager demo(rig.prefs());
+    rig.prefs().setBoolean(QStringLiteral("guide_welcome_shown"), true);
+    app::ScreenServices services(webservice::APIClient::shared(), matching::StreamingSecrets::shared(), rig.prefs());
+    app::ScreenWork work(*store.session(), *store.deck(), *store.settingsStore());
+    DJEvent event;
+    event.id = QStringLiteral("evt1");
+    event.eventName = QStringLiteral("Party");
+    event.isActive = true; // the dashboard shows its QR card
+    store.session()->setEvent(event);
+    jukora::test::QmlScreen main(QUrl(QStringLiteral("qrc:/Jukora/App/MainView.qml")),
+                                 {{QStringLiteral("store"), QVariant::fromValue(&store)},
+                                  {QStringLiteral("guide"), QVariant::fromValue(&guide)},
+                                  {QStringLiteral("demo"), QVariant::fromValue(&demo)},
+                                  {QStringLiteral("windows"), QVariant::fromValue<QObject *>(nullptr)},
+                                  {QStringLiteral("services"), QVariant::fromValue<QObject *>(&services)},
+                                  {QStringLiteral("work"), QVariant::fromValue<QObject *>(&work)}},
+                                 QSize(1200, 800), jukora::test::SaveDialog::handedIn);
+    ASSERT_TRUE(main.object());
+    ASSERT_TRUE(main.saveDialog());
+    auto *loader = main.object()->findChild<QObject *>(QStringLiteral("detailScreen"));
+    ASSERT_TRUE(loader);
+
+    const auto visitMediaTabs = [&](QObject *screen) {
+        auto *hub = screen->property("model").value<media::MediaView *>();
+        ASSERT_TRUE(hub);
+        for (const media::MediaTab tab :
+             {media::MediaTab::qrPrint, media::MediaTab::social, media::MediaTab::animated}) {
+            hub->setSelectedTab(tab);
+            main.settle(0);
+        }
+    };
+    const auto openPosterSheet = [&](QObject *screen) {
+        auto *events = screen->property("model").value<events::EventManagementView *>();
+        ASSERT_TRUE(events);
+        events->setShowQRPrintSheet(true);
+        main.settle(0);
+    };
+    const struct {
+        const char *name;
+        live::NavigationItem destination;
+        std::function<void(QObject *)> shownWhole; // its tabs and sheets
+        qsizetype savers;
+    } cases[] = {
+        {"dashboard", live::NavigationItem::dashboard, {}, 1},
+        {"QR code", live::NavigationItem::qrCode, {}, 1},
+        {"statistics", live::NavigationItem::statistics, {}, 1},
+        {"marketing", live::NavigationItem::media, visitMediaTabs, 4},
+        {"events", live::NavigationItem::events, openPosterSheet, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        store.navigation()->setSelectedNavigation(c.destination);
+        main.settle(0);
+        QObject *screen = loader->property("item").value<QObject *>();
+        ASSERT_TRUE(screen);
+        if (c.shownWhole)
+            c.shownWhole(screen);
+        qsizetype savers = 0;
+        for (QObject *object : screen->findChildren<QObject *>()) {
+            if (!QByteArray(object->metaObject()->className()).startsWith("SaveFileDialog_QMLTYPE"))
+                continue;
+            ++savers;
+            EXPECT_EQ(object->property("dialog").value<QObject *>(), main.saveDialog());
+        }
+        EXPECT_EQ(savers, c.savers);
+    }
+    store.navigation()->setSelectedNavigation(live::NavigationItem::requests);
+    main.settle(0);
+    EXPECT_TRUE(main.warnings().isEmpty()) << main.warnings().join('\n').toStdString();
 }

@@ -151,7 +151,7 @@ def handover_faults(report, ours):
 # What a layout declares it is handed, untyped.
 UNTYPED_DECLARATION = re.compile(r'^\s*(?:(?:required|readonly|default)\s+)*property\s+QtObject\s+(\w+)')
 # The layouts the shell and the screens hand their objects to.
-HANDED_LAYOUTS = ("src/screens/", "src/console/", "src/overlay/", "src/app/")
+HANDED_LAYOUTS = ("src/screens/", "src/console/", "src/overlay/", "src/app/", "src/ui/")
 
 
 def untyped_declarations(path):

@@ -14,6 +14,11 @@
 namespace jukora::test {
 
 QmlLoad::QmlLoad(const QUrl &url, const QVariantMap &initialProperties)
+    : QmlLoad(url, initialProperties, SaveDialog::none)
+{
+}
+
+QmlLoad::QmlLoad(const QUrl &url, const QVariantMap &initialProperties, SaveDialog saveDialog, QWindow *window)
     : m_engine(std::make_unique<QQmlEngine>())
 {
     m_engine->addImportPath(QStringLiteral("qrc:/"));
@@ -30,13 +35,27 @@ QmlLoad::QmlLoad(const QUrl &url, const QVariantMap &initialProperties)
         }
     });
 
+    QVariantMap properties = initialProperties;
+    if (saveDialog == SaveDialog::handedIn) {
+        // As the main window declares its own: a SharedSaveDialog of the window.
+        QQmlComponent made(m_engine.get(), QUrl(QStringLiteral("qrc:/Jukora/Ui/SharedSaveDialog.qml")));
+        if (made.isReady())
+            m_saveDialog.reset(
+                made.createWithInitialProperties({{QStringLiteral("parentWindow"), QVariant::fromValue(window)}}));
+        if (!m_saveDialog) {
+            ADD_FAILURE() << "The save dialog could not be made: " << made.errorString().toStdString();
+            return;
+        }
+        properties.insert(QStringLiteral("sharedSaveDialog"), QVariant::fromValue(m_saveDialog.get()));
+    }
+
     QQmlComponent component(m_engine.get(), url);
     if (component.isError()) {
         for (const QQmlError &error : component.errors())
             ADD_FAILURE() << "QML error: " << error.toString().toStdString();
         return;
     }
-    m_object.reset(component.createWithInitialProperties(initialProperties));
+    m_object.reset(component.createWithInitialProperties(properties));
     // An object the layout could not take (another type in a typed
     // property's place) is an error even though the layout was made.
     for (const QQmlError &error : component.errors())
@@ -50,6 +69,7 @@ QmlLoad::~QmlLoad()
 {
     settle(0);
     m_object.reset();
+    m_saveDialog.reset();
     for (const QString &warning : std::as_const(m_warnings))
         ADD_FAILURE() << "QML warning: " << warning.toStdString();
     log::removeSink(m_sinkId);
@@ -77,8 +97,8 @@ QVariantMap sizedProperties(QVariantMap properties, QSize size)
 
 } // namespace
 
-QmlScreen::QmlScreen(const QUrl &url, const QVariantMap &initialProperties, QSize size)
-    : m_load(url, sizedProperties(initialProperties, size))
+QmlScreen::QmlScreen(const QUrl &url, const QVariantMap &initialProperties, QSize size, SaveDialog saveDialog)
+    : m_load(url, sizedProperties(initialProperties, size), saveDialog, &m_window)
 {
     m_window.resize(size);
     if (QQuickItem *item = root()) {

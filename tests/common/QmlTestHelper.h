@@ -9,10 +9,16 @@
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
+#include <QWindow>
 
 #include <memory>
 
 namespace jukora::test {
+
+// Whether a layout is handed the save dialog of its window as
+// `sharedSaveDialog`, the layouts with savers (and those that show them) are:
+// one SharedSaveDialog, made in the window as the main window makes its own.
+enum class SaveDialog { none, handedIn };
 
 // Loads a QML file and fails the running test on any QML warning or error,
 // both while the component is created and for as long as the object lives.
@@ -21,9 +27,14 @@ namespace jukora::test {
 class QmlLoad {
 public:
     explicit QmlLoad(const QUrl &url, const QVariantMap &initialProperties = {});
+    // With the save dialog of `window` handed in (SaveDialog above); without a
+    // window the dialog shows nowhere. The window outlives the load.
+    QmlLoad(const QUrl &url, const QVariantMap &initialProperties, SaveDialog saveDialog, QWindow *window = nullptr);
     ~QmlLoad();
 
     QObject *object() const { return m_object.get(); }
+    // The save dialog the layout was handed; null when none was.
+    QObject *saveDialog() const { return m_saveDialog.get(); }
     QQmlEngine &engine() { return *m_engine; }
     QStringList warnings() const { return m_warnings; }
     // Lets queued work (bindings, timers, deferred loading) run for a while.
@@ -31,6 +42,8 @@ public:
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
+    // Goes after the layout, which gives it up as its savers go.
+    std::unique_ptr<QObject> m_saveDialog;
     std::unique_ptr<QObject> m_object;
     QStringList m_warnings;
     int m_sinkId = -1;
@@ -48,13 +61,15 @@ private:
 //   QQuickItem *button = screen.find("saveButton");
 class QmlScreen {
 public:
-    QmlScreen(const QUrl &url, const QVariantMap &initialProperties, QSize size);
+    QmlScreen(const QUrl &url, const QVariantMap &initialProperties, QSize size,
+              SaveDialog saveDialog = SaveDialog::none);
 
     // The layout's root item; null (and the test failed) when it did not load.
     QQuickItem *root() const { return qobject_cast<QQuickItem *>(m_load.object()); }
     QObject *object() const { return m_load.object(); }
     QQuickWindow &window() { return m_window; }
     QmlLoad &load() { return m_load; }
+    QObject *saveDialog() const { return m_load.saveDialog(); }
     QStringList warnings() const { return m_load.warnings(); }
     void settle(int milliseconds = 50) { m_load.settle(milliseconds); }
     // Waits until the window is on screen (its first frame can be grabbed).

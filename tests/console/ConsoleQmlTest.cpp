@@ -60,6 +60,13 @@ QVariantMap handedIn(live::test::LiveObjectsRig &rig, const char *file, QVariant
     return more;
 }
 
+// Whether the layout is handed its window's save dialog: the dashboard's QR card saves.
+jukora::test::SaveDialog saveDialogOf(const char *file)
+{
+    return QLatin1String(file) == QLatin1String("DashboardView.qml") ? jukora::test::SaveDialog::handedIn
+                                                                     : jukora::test::SaveDialog::none;
+}
+
 QList<MusicRequest> sampleRequests()
 {
     QList<MusicRequest> list;
@@ -189,7 +196,7 @@ TEST(ConsoleQml, GuestMarkupIsShownAsText)
         QVariantMap properties = handedIn(rig, screen.file, {{"width", 900}, {"height", 600}});
         if (QLatin1String(screen.file) == QLatin1String("CompactDJView.qml"))
             properties.insert(QStringLiteral("client"), object(nullptr)); // no bans to read
-        QmlLoad load(qml(screen.file), properties);
+        QmlLoad load(qml(screen.file), properties, saveDialogOf(screen.file));
         ASSERT_TRUE(load.object());
         load.settle(40);
         expectShownLiterally(qobject_cast<QQuickItem *>(load.object()), screen.shown);
@@ -524,7 +531,8 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
     {
         QmlLoad load(qml("DashboardView.qml"),
                      handedIn(rig, "DashboardView.qml",
-                              {{"notificationStore", object(&notifications)}, {"width", 700}, {"height", 900}}));
+                              {{"notificationStore", object(&notifications)}, {"width", 700}, {"height", 900}}),
+                     jukora::test::SaveDialog::handedIn);
         ASSERT_TRUE(load.object());
         load.settle(60);
         expectClear(qobject_cast<QQuickItem *>(load.object()), "dashboard");
@@ -577,7 +585,8 @@ TEST(ConsoleQml, DashboardInEachState)
     NotificationStore notifications(api);
     QmlLoad load(qml("DashboardView.qml"),
                  handedIn(rig, "DashboardView.qml",
-                          {{"notificationStore", object(&notifications)}, {"width", 900}, {"height", 700}}));
+                          {{"notificationStore", object(&notifications)}, {"width", 900}, {"height", 700}}),
+                 jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(load.object());
     load.settle(30);
     EXPECT_EQ(notifications.notifications().size(), 1);

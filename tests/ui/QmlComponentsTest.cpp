@@ -232,15 +232,34 @@ Control {
 // Every layout of the folder is loaded by a test here.
 TEST(QmlComponents, EveryLayoutIsLoadedByATest)
 {
-    const QStringList covered {"SymbolImage.qml", "QuickTip.qml", "TrackVoteBar.qml", "GuestPresenceView.qml",
-                               "EmojiField.qml", "EmojiPickerView.qml", "FloatingParticlesView.qml",
-                               "ImageDropZone.qml", "Theme.qml", "SymbolMenuItem.qml", "DeleteButtonLabel.qml",
-                               "ContentUnavailableView.qml", "SymbolButton.qml", "FontPresetCard.qml", "FontPresetRow.qml",
-                               "BgModePicker.qml", "GradientSwatchGrid.qml", "DesignColorWell.qml", "StreamingServiceBadge.qml",
-                               "SaveFileDialog.qml", "SharedSaveDialog.qml", // SaveFileTest.cpp
-                               "ThemePalette.qml", "SegmentButton.qml",
-                               "DialogHeader.qml", "Spinner.qml", "OutlineButton.qml",
-                               "FittingLabel.qml", // and in the events and library screens
+    const QStringList covered {"SymbolImage.qml",
+                               "QuickTip.qml",
+                               "TrackVoteBar.qml",
+                               "GuestPresenceView.qml",
+                               "EmojiField.qml",
+                               "EmojiPickerView.qml",
+                               "FloatingParticlesView.qml",
+                               "ImageDropZone.qml",
+                               "Theme.qml",
+                               "SymbolMenuItem.qml",
+                               "DeleteButtonLabel.qml",
+                               "ContentUnavailableView.qml",
+                               "SymbolButton.qml",
+                               "FontPresetCard.qml",
+                               "FontPresetRow.qml",
+                               "BgModePicker.qml",
+                               "GradientSwatchGrid.qml",
+                               "DesignColorWell.qml",
+                               "StreamingServiceBadge.qml",
+                               "SaveRequest.qml",
+                               "SaveFileDialog.qml",
+                               "SharedSaveDialog.qml", // SaveFileTest.cpp
+                               "ThemePalette.qml",
+                               "SegmentButton.qml",
+                               "DialogHeader.qml",
+                               "Spinner.qml",
+                               "OutlineButton.qml",
+                               "FittingLabel.qml",  // and in the events and library screens
                                "HeldListView.qml"}; // the requests screen's and the conversations' lists
     const QDir folder(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/src/ui"));
     const QStringList files = folder.entryList({QStringLiteral("*.qml")}, QDir::Files);

@@ -299,65 +299,18 @@ QQuickItem *dialogButtonWithText(QQuickItem *root, const QString &text)
 
 } // namespace
 
-// The real dialog of Qt 6.4: it opens in the standard folder (made in a fresh
-// account) with the proposed name and a "Save" button; moving to another
-// folder keeps the name; a typed name without extension becomes an absolute
-// file address with it.
-TEST(SaveFileDialog, ATypedNameSurvivesAFolderChangeAndBecomesTheFile)
-{
-    jukora::test::TestPreferences prefs;
-    TemporaryHome home;
-
-    QQuickWindow window;
-    window.resize(900, 700);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, jukora::test::kGiveUpMs));
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Ui/SaveFileDialog.qml")),
-                               {{QStringLiteral("parentWindow"), QVariant::fromValue<QObject *>(&window)},
-                                {QStringLiteral("proposedName"), QStringLiteral("Poster #1.png")},
-                                {QStringLiteral("suffix"), QStringLiteral("png")}});
-    QObject *dialog = load.object();
-    ASSERT_TRUE(dialog);
-    QSignalSpy chosen(dialog, SIGNAL(chosen(QUrl)));
-    QVariant opened;
-    QMetaObject::invokeMethod(dialog, "openToSave", Q_RETURN_ARG(QVariant, opened));
-    ASSERT_TRUE(opened.toBool());
-    QQuickItem *nameField = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        nameField = dialogItemNamed(window.contentItem(), QStringLiteral("fileNameTextField"));
-        return nameField && nameField->isVisible();
-    }, jukora::test::kGiveUpMs));
-    EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral("Pictures"))).isDir());
-    EXPECT_EQ(nameField->property("text").toString(), QStringLiteral("Poster #1.png"));
-    QQuickItem *save = dialogButtonWithText(window.contentItem(), localizedString(QStringLiteral("btn_save")));
-    ASSERT_TRUE(save) << "the button reads Save";
-
-    // Another folder, as a click on the path bar chooses it: the name stays.
-    QObject *shown = dialog->property("dialog").value<QObject *>();
-    ASSERT_TRUE(shown);
-    shown->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nameField->property("text").toString() == QStringLiteral("Poster #1.png"); }, jukora::test::kGiveUpMs))
-        << nameField->property("text").toString().toStdString();
-
-    // A typed name without extension, then Save.
-    nameField->setProperty("text", QStringLiteral("Insta-Post"));
-    QMetaObject::invokeMethod(nameField, "editingFinished");
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
-    ASSERT_TRUE(chosen.count() > 0 || chosen.wait(jukora::test::kGiveUpMs));
-    EXPECT_EQ(chosen.at(0).at(0).toUrl(), QUrl::fromLocalFile(home.filePath(QStringLiteral("Insta-Post.png"))));
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
-}
-
 namespace {
 
-// Screens with a saver each, made and destroyed as the DJ visits them; every
-// answer a saver hears goes to `log` as "<screen> chose <file name>" or
-// "<screen> cancelled".
+// Screens with a saver each, made and destroyed as the DJ visits them, all
+// handed the window's one save dialog as the shell hands it; every answer a
+// saver hears goes to `log` as "<screen> chose <file name>" or "<screen>
+// cancelled".
 constexpr auto kSaverScreens = R"qml(
 import QtQuick
 import Jukora.Ui
 Item {
     id: root
+    required property SharedSaveDialog sharedSaveDialog
     property var log: []
     property Component screen: Component {
         Item {
@@ -366,6 +319,7 @@ Item {
             property alias save: save
             SaveFileDialog {
                 id: save
+                dialog: root.sharedSaveDialog
                 nameFilters: ["PNG (*.png)"]
                 suffix: "png"
                 title: "Save " + screen.name
@@ -393,7 +347,8 @@ public:
         QFile file(m_folder.filePath(QStringLiteral("Screens.qml")));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(kSaverScreens) > 0);
         file.close();
-        m_load = std::make_unique<jukora::test::QmlLoad>(QUrl::fromLocalFile(file.fileName()));
+        m_load = std::make_unique<jukora::test::QmlLoad>(QUrl::fromLocalFile(file.fileName()), QVariantMap(),
+                                                         jukora::test::SaveDialog::handedIn, &m_window);
     }
     ~SaverScreens() { m_load.reset(); }
 
@@ -413,7 +368,7 @@ public:
         QVariant opened;
         QMetaObject::invokeMethod(saver, "openToSave", Q_RETURN_ARG(QVariant, opened));
         if (opened.isValid() && !opened.toBool())
-            return false; // in no window
+            return false; // no dialog handed in
         return QTest::qWaitFor([&] { return saver->property("visible").toBool(); }, jukora::test::kGiveUpMs);
     }
     QStringList log() const { return m_load->object()->property("log").toStringList(); }
@@ -427,6 +382,56 @@ private:
 };
 
 } // namespace
+
+// The real dialog of Qt 6.4: it opens in the standard folder (made in a fresh
+// account) with the proposed name and a "Save" button; moving to another
+// folder keeps the name; a typed name without extension becomes an absolute
+// file address with it.
+TEST(SaveFileDialog, ATypedNameSurvivesAFolderChangeAndBecomesTheFile)
+{
+    jukora::test::TestPreferences prefs;
+    TemporaryHome home;
+
+    SaverScreens screens;
+    QQuickWindow &window = screens.window();
+    std::unique_ptr<QQuickItem> poster = screens.visit(QStringLiteral("Poster #1"));
+    ASSERT_TRUE(poster);
+    QObject *dialog = SaverScreens::saver(poster);
+    ASSERT_TRUE(dialog);
+    QSignalSpy chosen(dialog, SIGNAL(chosen(QUrl)));
+    QVariant opened;
+    QMetaObject::invokeMethod(dialog, "openToSave", Q_RETURN_ARG(QVariant, opened));
+    ASSERT_TRUE(opened.toBool());
+    QQuickItem *nameField = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            nameField = dialogItemNamed(window.contentItem(), QStringLiteral("fileNameTextField"));
+            return nameField && nameField->isVisible();
+        },
+        jukora::test::kGiveUpMs));
+    EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral("Pictures"))).isDir());
+    EXPECT_EQ(nameField->property("text").toString(), QStringLiteral("Poster #1.png"));
+    QQuickItem *save = dialogButtonWithText(window.contentItem(), localizedString(QStringLiteral("btn_save")));
+    ASSERT_TRUE(save) << "the button reads Save";
+
+    // Another folder, as a click on the path bar chooses it: the name stays.
+    QObject *shown = dialog->property("dialog").value<QObject *>();
+    ASSERT_TRUE(shown);
+    shown->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return nameField->property("text").toString() == QStringLiteral("Poster #1.png"); },
+                        jukora::test::kGiveUpMs))
+        << nameField->property("text").toString().toStdString();
+
+    // A typed name without extension, then Save.
+    nameField->setProperty("text", QStringLiteral("Insta-Post"));
+    QMetaObject::invokeMethod(nameField, "editingFinished");
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                      save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
+    ASSERT_TRUE(chosen.count() > 0 || chosen.wait(jukora::test::kGiveUpMs));
+    EXPECT_EQ(chosen.at(0).at(0).toUrl(), QUrl::fromLocalFile(home.filePath(QStringLiteral("Insta-Post.png"))));
+    EXPECT_TRUE(screens.warnings().isEmpty()) << screens.warnings().join('\n').toStdString();
+}
 
 // The savers' screens are made anew with each visit; opening their save
 // dialog and cancelling it leaves no thread behind (Qt 6.4's own file dialog

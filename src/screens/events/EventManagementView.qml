@@ -22,6 +22,8 @@ Rectangle {
     required property EventManagementCalls eventCalls
     // The create and save that outlive the screen (the application's).
     required property EventActions eventActions
+    // The window's save dialog, which its savers share.
+    required property SharedSaveDialog sharedSaveDialog
     readonly property EventManagementViewModel model: view
 
     color: Theme.background
@@ -236,6 +238,7 @@ Rectangle {
     EventQRSheet {
         id: qrSheet
         view: view
+        sharedSaveDialog: root.sharedSaveDialog
         anchors.centerIn: parent
         onClosed: view.showQRSheet = false
     }
@@ -264,6 +267,7 @@ Rectangle {
             sourceComponent: QRPrintDesignerView {
                 settings: root.settings
                 session: root.session
+                sharedSaveDialog: root.sharedSaveDialog
                 isEmbedded: false
             }
         }

@@ -13,6 +13,8 @@ Popup {
     objectName: "qrSheet"
 
     required property EventManagementViewModel view
+    // The window's save dialog, which its savers share.
+    required property SharedSaveDialog sharedSaveDialog
 
     modal: true
     width: 400
@@ -135,6 +137,7 @@ Popup {
 
     SaveFileDialog {
         id: saveDialog
+        dialog: sheet.sharedSaveDialog
         nameFilters: ["PNG (*.png)"]
         suffix: "png"
         folderKind: "pictures"

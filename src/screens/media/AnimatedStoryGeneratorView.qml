@@ -17,6 +17,8 @@ Rectangle {
     required property EventSession session
     // The story exports (StoryExports) the application built; they outlive the screen.
     required property StoryExports storyExports
+    // The window's save dialog, which its savers share.
+    required property SharedSaveDialog sharedSaveDialog
     property bool isEmbedded: true
     readonly property AnimatedStoryGeneratorViewModel model: view
 
@@ -297,6 +299,7 @@ Rectangle {
 
     SaveFileDialog {
         id: saveDialog
+        dialog: root.sharedSaveDialog
         title: Tr.t("save_title_story", Tr.language)
         objectName: "storySaveDialog"
         nameFilters: ["MPEG-4 (*.mp4)"]

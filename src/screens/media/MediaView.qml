@@ -22,6 +22,8 @@ Rectangle {
     required property SharingService sharing
     // The story exports (StoryExports) the application built; they outlive the screen.
     required property StoryExports storyExports
+    // The window's save dialog, which its savers share.
+    required property SharedSaveDialog sharedSaveDialog
     readonly property MediaViewModel model: view
     readonly property Item screen: tabScreens.currentIndex === 1 ? posterLoader.item
                                    : tabScreens.currentIndex === 2 ? socialLoader.item
@@ -122,11 +124,17 @@ Rectangle {
             settings: root.settings
             session: root.session
             profilesCalls: root.profilesCalls
+            sharedSaveDialog: root.sharedSaveDialog
         }
     }
     Component {
         id: posterTab
-        QRPrintDesignerView { settings: root.settings; session: root.session; isEmbedded: true }
+        QRPrintDesignerView {
+            settings: root.settings
+            session: root.session
+            sharedSaveDialog: root.sharedSaveDialog
+            isEmbedded: true
+        }
     }
     Component {
         id: socialTab
@@ -134,6 +142,7 @@ Rectangle {
             settings: root.settings
             session: root.session
             sharing: root.sharing
+            sharedSaveDialog: root.sharedSaveDialog
             isEmbedded: true
         }
     }
@@ -143,6 +152,7 @@ Rectangle {
             settings: root.settings
             session: root.session
             storyExports: root.storyExports
+            sharedSaveDialog: root.sharedSaveDialog
             isEmbedded: true
         }
     }

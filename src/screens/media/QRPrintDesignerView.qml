@@ -14,6 +14,8 @@ Rectangle {
 
     required property SettingsStore settings
     required property EventSession session
+    // The window's save dialog, which its savers share.
+    required property SharedSaveDialog sharedSaveDialog
     property bool isEmbedded: true
     readonly property QRPrintDesignerViewModel model: view
 
@@ -254,6 +256,7 @@ Rectangle {
 
     SaveFileDialog {
         id: saveDialog
+        dialog: root.sharedSaveDialog
         title: Tr.t("save_title_poster", Tr.language)
         nameFilters: ["PNG (*.png)"]
         suffix: "png"

@@ -17,6 +17,8 @@ Rectangle {
     required property EventSession session
     // Copying and e-mailing the picture (SharingService), from the application.
     required property SharingService sharing
+    // The window's save dialog, which its savers share.
+    required property SharedSaveDialog sharedSaveDialog
     property bool isEmbedded: true
     readonly property SocialMediaGeneratorViewModel model: view
 
@@ -207,6 +209,7 @@ Rectangle {
 
     SaveFileDialog {
         id: saveDialog
+        dialog: root.sharedSaveDialog
         title: Tr.t("save_title_social", Tr.language)
         nameFilters: ["PNG (*.png)"]
         suffix: "png"

@@ -16,6 +16,8 @@ Rectangle {
     required property EventSession session
     // The profile calls the application built.
     required property ProfilesCalls profilesCalls
+    // The window's save dialog, which its savers share.
+    required property SharedSaveDialog sharedSaveDialog
     readonly property QRViewModel model: view
 
     color: Theme.background
@@ -213,6 +215,7 @@ Rectangle {
 
     SaveFileDialog {
         id: saveDialog
+        dialog: root.sharedSaveDialog
         title: Tr.t("save_title_qr_code", Tr.language)
         nameFilters: ["PNG (*.png)"]
         suffix: "png"

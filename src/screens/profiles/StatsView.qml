@@ -18,6 +18,8 @@ Rectangle {
     required property MessageStore messageStore
     // The profile calls the application built.
     required property ProfilesCalls profilesCalls
+    // The window's save dialog, which its savers share.
+    required property SharedSaveDialog sharedSaveDialog
     readonly property StatsViewModel model: view
 
     color: Theme.background
@@ -282,6 +284,7 @@ Rectangle {
 
     SaveFileDialog {
         id: exportDialog
+        dialog: root.sharedSaveDialog
         title: Tr.t("save_title_stats", Tr.language)
         nameFilters: ["CSV (*.csv)"]
         suffix: "csv"

@@ -71,7 +71,7 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
                            {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
-        QSize(1200, 800));
+        QSize(1200, 800), jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
@@ -165,7 +165,7 @@ TEST(EventsQml, TheQRSheetsSaveConfirmationMovesNoButton)
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
                            {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
-        QSize(1200, 800));
+        QSize(1200, 800), jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
@@ -217,7 +217,7 @@ TEST(EventsQml, RowsUpdateInPlace)
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
                            {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
-        QSize(1200, 800));
+        QSize(1200, 800), jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
@@ -265,7 +265,8 @@ TEST(EventsQml, EmptyListExplainsHowToBeginAndTheHeaderCounts)
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
                            {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
                            {QStringLiteral("width"), 1100},
-                           {QStringLiteral("height"), 700}}));
+                           {QStringLiteral("height"), 700}}),
+        jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(load.object());
     auto *view = load.object()->property("model").value<EventManagementView *>();
     ASSERT_TRUE(view);
@@ -338,7 +339,7 @@ TEST(EventsQml, GuestMessagePauseInTheInterfaceLanguage)
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
                            {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
-        QSize(1200, 800));
+        QSize(1200, 800), jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
@@ -417,6 +418,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
         import Jukora.Live
         import Jukora.Model
         import Jukora.Screens.Events
+        import Jukora.Ui
         Item {
             id: shell
             required property SettingsStore settings
@@ -426,6 +428,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
             required property NavigationState navigation
             required property EventManagementCalls eventCalls
             required property EventActions eventActions
+            required property SharedSaveDialog sharedSaveDialog
             property string destination: "events"
             Loader {
                 objectName: "screenLoader"
@@ -442,6 +445,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
                     navigation: shell.navigation
                     eventCalls: shell.eventCalls
                     eventActions: shell.eventActions
+                    sharedSaveDialog: shell.sharedSaveDialog
                 }
             }
             Component { id: other; Rectangle { color: "grey" } }
@@ -455,7 +459,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
                            {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
-        QSize(1200, 800));
+        QSize(1200, 800), jukora::test::SaveDialog::handedIn);
     QQuickItem *root = host.root();
     ASSERT_TRUE(root);
     ASSERT_TRUE(host.waitExposed());
@@ -538,7 +542,7 @@ TEST(EventsQml, TheStartIsShownWholeWhateverTheDJName)
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
                            {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
-        QSize(1200, 800));
+        QSize(1200, 800), jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(screen.root());
     ASSERT_TRUE(screen.waitExposed());
     auto *list = screen.find(QStringLiteral("eventList"));
@@ -605,7 +609,7 @@ TEST(EventsQml, SwitchesLineUpAndOnlyANameWithoutRoomIsCut)
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
                            {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
-        QSize(1400, 900));
+        QSize(1400, 900), jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(screen.root());
     ASSERT_TRUE(screen.waitExposed());
     auto *view = screen.model<EventManagementView>();

@@ -104,7 +104,7 @@ TEST_F(MediaHubServiceTest, EveryDesignerShowsTheBannerFromTheService)
                             {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&m_profiles)},
                              {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&m_sharing)},
                              {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&m_exports)}}),
-        QSize(1280, 860));
+        QSize(1280, 860), jukora::test::SaveDialog::handedIn);
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);
     ASSERT_TRUE(screen.waitExposed());

@@ -71,7 +71,8 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
     hubProps.insert(QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing));
     hubProps.insert(QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports));
     {
-        jukora::test::QmlScreen screen(mediaQmlUrl("MediaView.qml"), hubProps, QSize(1200, 800));
+        jukora::test::QmlScreen screen(mediaQmlUrl("MediaView.qml"), hubProps, QSize(1200, 800),
+                                       jukora::test::SaveDialog::handedIn);
         ASSERT_TRUE(screen.root());
         auto *hub = screen.model<MediaView>();
         ASSERT_TRUE(hub);
@@ -173,7 +174,8 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
         // On its own, as the event screens show it.
         QVariantMap standalone = props;
         standalone.insert(QStringLiteral("isEmbedded"), false);
-        jukora::test::QmlScreen screen(mediaQmlUrl("QRPrintDesignerView.qml"), standalone, QSize(1200, 800));
+        jukora::test::QmlScreen screen(mediaQmlUrl("QRPrintDesignerView.qml"), standalone, QSize(1200, 800),
+                                       jukora::test::SaveDialog::handedIn);
         ASSERT_TRUE(screen.root());
         screen.settle();
         EXPECT_EQ(screen.object()->property("implicitWidth").toDouble(), 800);
@@ -210,7 +212,8 @@ TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
                 props.insert(QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing));
             if (QString::fromLatin1(file) == QLatin1String("AnimatedStoryGeneratorView.qml"))
                 props.insert(QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports));
-            jukora::test::QmlScreen screen(mediaQmlUrl(file), props, QSize(1200, 800));
+            jukora::test::QmlScreen screen(mediaQmlUrl(file), props, QSize(1200, 800),
+                                           jukora::test::SaveDialog::handedIn);
             QQuickItem *root = screen.root();
             ASSERT_TRUE(root);
             screen.settle();
@@ -258,7 +261,8 @@ TEST(MediaQml, FormatCardsHoldTheirCaptionsInBothLanguages)
         event.eventName = QStringLiteral("Party");
         app.session->setEvent(event);
         jukora::test::QmlScreen screen(mediaQmlUrl("QRPrintDesignerView.qml"),
-                                       app.layoutObjects({"settings", "session"}), QSize(1200, 800));
+                                       app.layoutObjects({"settings", "session"}), QSize(1200, 800),
+                                       jukora::test::SaveDialog::handedIn);
         QQuickItem *root = screen.root();
         ASSERT_TRUE(root);
         screen.settle();
@@ -314,9 +318,8 @@ TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
         {"settings", "session"}, {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)},
                                   {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing)},
                                   {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)}});
-    const auto shownScreen = [](jukora::test::QmlLoad &load) {
-        return load.object()->property("screen").value<QQuickItem *>();
-    };
+    const auto shownScreen
+        = [](jukora::test::QmlScreen &load) { return load.object()->property("screen").value<QQuickItem *>(); };
 
     QTemporaryDir temp;
     // The export is held at its first reported frame until the test lets it go.
@@ -324,7 +327,8 @@ TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
     std::atomic<bool> released = false;
     const auto release = qScopeGuard([&] { released = true; });
     {
-        jukora::test::QmlLoad load(mediaQmlUrl("MediaView.qml"), props);
+        jukora::test::QmlScreen load(mediaQmlUrl("MediaView.qml"), props, QSize(1200, 800),
+                                     jukora::test::SaveDialog::handedIn);
         ASSERT_TRUE(load.object());
         load.object()->property("model").value<MediaView *>()->setSelectedTabText(QStringLiteral("Animiert"));
         load.settle();
@@ -344,7 +348,8 @@ TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
         ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, jukora::test::kGiveUpMs));
     }
 
-    jukora::test::QmlLoad again(mediaQmlUrl("MediaView.qml"), props);
+    jukora::test::QmlScreen again(mediaQmlUrl("MediaView.qml"), props, QSize(1200, 800),
+                                  jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(again.object());
     again.settle();
     EXPECT_EQ(again.object()->property("model").value<MediaView *>()->selectedTabText(), QStringLiteral("Animiert"));

@@ -123,7 +123,8 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
         EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
     {
-        jukora::test::QmlScreen screen(profilesQmlUrl("QRView.qml"), props, QSize(1000, 800));
+        jukora::test::QmlScreen screen(profilesQmlUrl("QRView.qml"), props, QSize(1000, 800),
+                                       jukora::test::SaveDialog::handedIn);
         ASSERT_TRUE(screen.root());
         auto *view = screen.model<QRView>();
         view->setApi(&api);
@@ -134,7 +135,8 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
         EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
     {
-        jukora::test::QmlScreen screen(profilesQmlUrl("StatsView.qml"), statsProps, QSize(1000, 800));
+        jukora::test::QmlScreen screen(profilesQmlUrl("StatsView.qml"), statsProps, QSize(1000, 800),
+                                       jukora::test::SaveDialog::handedIn);
         ASSERT_TRUE(screen.root());
         auto *view = screen.model<StatsView>();
         view->setApi(&api);
@@ -315,7 +317,7 @@ TEST(ProfilesQml, StatisticsShowTheyAreLoadingUntilTheFiguresAreIn)
         profilesQmlUrl("StatsView.qml"),
         app.layoutObjects({"settings", "session", "requestStore", "messageStore"},
                           {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)}}),
-        QSize(1000, 700));
+        QSize(1000, 700), jukora::test::SaveDialog::handedIn);
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);
     auto *view = screen.model<StatsView>();

@@ -529,8 +529,11 @@ TEST_F(ProfilesServiceTest, ScreensAsAPersonSeesThem)
         ProfileActions saves;
         if (QString::fromLatin1(file) == QLatin1String("ProfilesView.qml"))
             props.insert(QStringLiteral("profileActions"), QVariant::fromValue<QObject *>(&saves));
-        jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Profiles/") + QString::fromLatin1(file)),
-                                       props, QSize(1000, 720));
+        const bool hasSavers = QString::fromLatin1(file) == QLatin1String("QRView.qml")
+                               || QString::fromLatin1(file) == QLatin1String("StatsView.qml");
+        jukora::test::QmlScreen screen(
+            QUrl(QStringLiteral("qrc:/Jukora/Screens/Profiles/") + QString::fromLatin1(file)), props, QSize(1000, 720),
+            hasSavers ? jukora::test::SaveDialog::handedIn : jukora::test::SaveDialog::none);
         ASSERT_TRUE(screen.root());
         screen.window().setColor(Qt::white);
         QTest::qWait(1500); // loads, logo downloads, drawing
