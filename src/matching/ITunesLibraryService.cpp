@@ -277,12 +277,22 @@ ITunesLibraryService &ITunesLibraryService::shared()
     return *service;
 }
 
+ITunesLibraryService::FileStamp ITunesLibraryService::stampOf(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return {};
+    return {file.lastModified(), file.size()};
+}
+
 QCoro::Task<std::optional<ITunesLibraryError>> ITunesLibraryService::connect(QString path)
 {
     // Every call counts, the one answered from the open library too: a read
     // still running for an earlier choice must not replace it afterwards.
     const quint64 load = ++m_loads;
-    if (m_library && m_libraryPath == path)
+    // Taken before the read: a write during it makes the next call read again.
+    const FileStamp stamp = stampOf(path);
+    if (m_library && m_libraryPath == path && m_libraryStamp == stamp)
         co_return std::nullopt;
     QFuture<std::variant<ITunesLibraryContents, ITunesLibraryError>> reading =
         QtConcurrent::run([path] { return readITunesLibrary(path); });
@@ -299,6 +309,7 @@ QCoro::Task<std::optional<ITunesLibraryError>> ITunesLibraryService::connect(QSt
         co_return std::nullopt;
     m_library = std::make_shared<const ITunesLibraryContents>(std::move(std::get<ITunesLibraryContents>(result)));
     m_libraryPath = path;
+    m_libraryStamp = stamp;
     qInfo().noquote() << QStringLiteral("[iTunes] Library verbunden — %1 Items, %2 Playlists")
                              .arg(m_library->items.size())
                              .arg(m_library->playlists.size());

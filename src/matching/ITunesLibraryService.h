@@ -13,6 +13,7 @@
 #include "model/RekordboxTrack.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -90,7 +91,8 @@ public:
     bool isConnected() const { return m_library != nullptr; }
 
     // Reads the export at `path` unless the library open already was read
-    // from that path; another path reads the new file. On failure the service
+    // from that path as it is now (same modification time and size); another
+    // path, or the file written anew, reads the file. On failure the service
     // is unconnected and the next call tries again. When calls overlap, the
     // latest one decides what is open.
     QCoro::Task<std::optional<ITunesLibraryError>> connect(QString path);
@@ -108,11 +110,21 @@ public:
     {
         m_library.reset();
         m_libraryPath.clear();
+        m_libraryStamp = {};
     }
 
 private:
+    // What tells one state of an export file from another.
+    struct FileStamp {
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const FileStamp &) const = default;
+    };
+    static FileStamp stampOf(const QString &path);
+
     std::shared_ptr<const ITunesLibraryContents> m_library;
-    QString m_libraryPath; // where m_library was read from
+    QString m_libraryPath;    // where m_library was read from
+    FileStamp m_libraryStamp; // the file as it was when it was read
     quint64 m_loads = 0;   // numbers the connect calls
 
 };

@@ -4,6 +4,7 @@
 #include "model/AppSettings.h"
 #include "platform/Log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -184,6 +185,49 @@ TEST(ITunesLibrary, AnotherExportReplacesTheOpenOne)
 
     // A choice that cannot be read leaves nothing of the earlier one open.
     ASSERT_TRUE(connect(service, dir.filePath(QStringLiteral("missing.xml"))));
+    EXPECT_FALSE(service.isConnected());
+}
+
+// The DJ exports the library anew to the same file and reloads: the new
+// export is read; a connect with the file unchanged reads nothing.
+TEST(ITunesLibrary, AnExportWrittenAnewIsReadAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Library.xml"));
+    writeLibrary(path, libraryWithLocations({QStringLiteral("file:///m/one.mp3")}));
+    const QDateTime written = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const auto stamp = [&](const QDateTime &time) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    stamp(written);
+    ITunesLibraryService service;
+    ASSERT_FALSE(connect(service, path));
+    ASSERT_EQ(service.tracks(QStringLiteral("__ALL__")).size(), 1);
+
+    jukora::log::Capture log;
+    ASSERT_FALSE(connect(service, path));
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+
+    // Written again within the same second of the clock (same time, another
+    // size), and later with the same size: each is read anew.
+    writeLibrary(path,
+                 libraryWithLocations({QStringLiteral("file:///m/one.mp3"), QStringLiteral("file:///m/two.mp3")}));
+    stamp(written);
+    ASSERT_FALSE(connect(service, path));
+    EXPECT_EQ(service.tracks(QStringLiteral("__ALL__")).size(), 2);
+    writeLibrary(path,
+                 libraryWithLocations({QStringLiteral("file:///m/thr.mp3"), QStringLiteral("file:///m/fou.mp3")}));
+    stamp(written.addSecs(30));
+    ASSERT_FALSE(connect(service, path));
+    const QList<RekordboxTrack> all = service.tracks(QStringLiteral("__ALL__"));
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all.first().folderPath, QStringLiteral("/m/thr.mp3"));
+
+    // Gone since: the reload says so and nothing of the old export stays open.
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(connect(service, path));
     EXPECT_FALSE(service.isConnected());
 }
 

@@ -9,6 +9,7 @@ import Jukora.Screens.Library
 // search results), with its loading, error and empty states.
 ColumnLayout {
     id: root
+    objectName: "playlistColumn"
     required property MusikImportViewModel view
     signal pickFolder(string kind)
     signal pickMusicLibrary()
@@ -22,8 +23,17 @@ ColumnLayout {
         Layout.topMargin: 10
         Layout.bottomMargin: 10
         SymbolImage { symbol: root.view.sourceSymbol; color: Theme.secondaryText }
-        Label { textFormat: Text.PlainText; text: Tr.language, root.view.playlistsHeader; font.pixelSize: Theme.body; font.weight: Font.DemiBold; color: Theme.primaryText }
-        Item { Layout.fillWidth: true }
+        // A long source name is cut: the column keeps to its side of the divider.
+        Label {
+            objectName: "playlistsHeader"
+            Layout.fillWidth: true
+            textFormat: Text.PlainText
+            text: Tr.language, root.view.playlistsHeader
+            elide: Text.ElideRight
+            font.pixelSize: Theme.body
+            font.weight: Font.DemiBold
+            color: Theme.primaryText
+        }
         Spinner { visible: root.view.isLoadingPlaylists; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
     }
     Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }

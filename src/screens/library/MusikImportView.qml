@@ -271,6 +271,8 @@ Rectangle {
                             }
                         }
                     }
+                    // Keeps the button at the bar's end whatever shows at its start.
+                    Item { Layout.fillWidth: true }
                     Spinner { visible: view.isImporting; running: visible; Layout.preferredWidth: 20; Layout.preferredHeight: 20; Layout.rightMargin: 8 }
                     Button {
                         objectName: "libraryImportButton"

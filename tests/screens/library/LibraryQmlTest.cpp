@@ -450,6 +450,65 @@ TEST(LibraryQml, ImportWithoutAnEventKeepsTheListAndSaysWhatToDo)
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
 }
 
+// The playlist column keeps to its side of the divider whatever its heading
+// says ("Musikbibliothek (XML-Export) Playlists" is wider than the column):
+// the heading is cut, the counts and "deselect all" stay in view. After an
+// import its outcome shows at the bar's start and the button stays at its end.
+TEST(LibraryQml, TheImportColumnsKeepToTheirSidesWhateverTheyShow)
+{
+    jukora::test::ScreenRig app;
+    app.make();
+    app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt1"); });
+    LayoutFakes fakes;
+    fakes.sources.musicPlaylists = {playlistNode("1", "Warm-up", 3), playlistNode("2", "Peak Time", 990)};
+    fakes.sources.musicTracks.insert(QStringLiteral("1"), {localTrack(QStringLiteral("T"), QStringLiteral("A"))});
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), fakes.importProps(app), QSize(1100, 700));
+    ASSERT_TRUE(screen.root());
+    auto *view = screen.model<MusikImportView>();
+    ASSERT_NE(view, nullptr);
+    view->selectSource(ImportSource::iTunes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rekordboxPlaylists().size() == 2; }, jukora::test::kGiveUpMs));
+    auto *column = screen.find(QStringLiteral("playlistColumn"));
+    auto *list = screen.find(QStringLiteral("playlistList"));
+    auto *bar = screen.find(QStringLiteral("importBar"));
+    auto *button = screen.find(QStringLiteral("libraryImportButton"));
+    ASSERT_TRUE(column && list && bar && button);
+
+    // Every row of the column, the heading's and the list's among them, no
+    // wider than the column: nothing of it lies under the preview.
+    const auto keepsToTheColumn = [&](const char *state) {
+        screen.settle(50);
+        for (QQuickItem *part : column->childItems()) {
+            if (part->isVisible()) {
+                EXPECT_LE(part->width(), column->width() + 0.5)
+                    << state << ": a part of the column is " << part->width() << " px wide, the column "
+                    << column->width();
+            }
+        }
+        EXPECT_LE(list->mapToItem(column, QPointF(list->width(), 0)).x(), column->width() + 0.5) << state;
+    };
+    ASSERT_GT(view->playlistsHeader().size(), 30) << view->playlistsHeader().toStdString();
+    keepsToTheColumn("library mode");
+    view->selectMode(ImportMode::playlist);
+    view->togglePlaylistForImport(false, QStringLiteral("2"));
+    keepsToTheColumn("playlist mode with a ticked list");
+
+    // The import's outcome beside the button: the button keeps its place at the end.
+    view->selectMode(ImportMode::library);
+    view->toggleLibraryPlaylist(QStringLiteral("1"));
+    screen.settle(50);
+    const auto buttonEnd = [&] { return button->mapToItem(bar, QPointF(button->width(), 0)).x(); };
+    const qreal before = buttonEnd();
+    view->openLibraryNameSheet();
+    screen.settle(50);
+    view->startImportToLibrary();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasImportResult(); }, jukora::test::kGiveUpMs));
+    screen.settle(50);
+    EXPECT_NEAR(buttonEnd(), before, 1.0) << "the button moved from " << before << " to " << buttonEnd();
+    EXPECT_GT(before, bar->width() - 40);
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+}
+
 // Every layout of the folder is loaded by a test here.
 TEST(LibraryQml, EveryLayoutIsLoadedByATest)
 {
