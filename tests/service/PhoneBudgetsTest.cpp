@@ -941,16 +941,17 @@ TEST_F(PhoneBudgets, UnreadRepliesOfOneAddressAreCappedAndClosed)
     EXPECT_LT(peakKb - baseKb, 64 * 1024) << "peak " << peakKb << " KiB from " << baseKb;
 }
 
-// A wave of phones that take nothing: 32 readers from 8 addresses (4
-// connections each, within every share) ask for a 253-KiB font, and are
-// closed once every reply was handed to its socket, 8 MiB held at once.
-// The fresh pages the service took for the wave (minor faults: each page
-// of memory it touches for the first time counts one).
 namespace {
 constexpr int kUnreadReaders = 32;
 constexpr qint64 kUnreadPagesHeld = kUnreadReaders * 259'000 / 4096;
 const QByteArray kFontRequest = "GET /fonts/inter-400.otf HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
 } // namespace
+
+// A wave of phones that take nothing: 32 readers from 8 addresses (4
+// connections each, within every share) ask for a 253-KiB font, and are
+// closed once every reply was handed to its socket, 8 MiB held at once.
+// The fresh pages the service took for the wave (minor faults: each page
+// of memory it touches for the first time counts one).
 
 qint64 PhoneBudgets::waveOfUnreadReplies()
 {
