@@ -11,6 +11,9 @@ void keepFreedMemoryForReuse()
     // the moving thresholds off.
     ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     ::mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    // Before the lanes' threads start: a thread takes its heap when it
+    // first allocates.
+    ::mallopt(M_ARENA_MAX, 1);
 }
 
 } // namespace ProcessHeap

@@ -95,6 +95,9 @@ protected:
         return socket;
     }
 
+    qint64 waveOfUnreadReplies();
+    void warmFont();
+
     // The service takes no turn until go(): whatever is sent meanwhile waits at once.
     void hold() { ASSERT_EQ(::kill(pid_t(service.pid()), SIGSTOP), 0); }
     void go() { ASSERT_EQ(::kill(pid_t(service.pid()), SIGCONT), 0); }
@@ -1001,6 +1004,48 @@ TEST_F(PhoneBudgets, UnreadRepliesOfOneAddressAreCappedAndClosed)
     EXPECT_LT(peakKb - baseKb, 64 * 1024) << "peak " << peakKb << " KiB from " << baseKb;
 }
 
+namespace {
+constexpr int kUnreadReaders = 32;
+constexpr qint64 kUnreadPagesHeld = kUnreadReaders * 259'000 / 4096;
+const QByteArray kFontRequest = "GET /fonts/inter-400.otf HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+} // namespace
+
+// A wave of phones that take nothing: 32 readers from 8 addresses (4
+// connections each, within every share) ask for a 253-KiB font, and are
+// closed once every reply was handed to its socket, 8 MiB held at once.
+// The fresh pages the service took for the wave (minor faults: each page
+// of memory it touches for the first time counts one).
+
+qint64 PhoneBudgets::waveOfUnreadReplies()
+{
+    const int baseFiles = service.openFiles();
+    const qint64 faultsBefore = service.minorFaults();
+    std::vector<std::unique_ptr<NativeClient>> readers;
+    for (int i = 0; i < kUnreadReaders; ++i) {
+        const QByteArray from = "127.0.3." + QByteArray::number(i / 4 + 1);
+        readers.push_back(phone(from.constData(), 4096));
+        EXPECT_TRUE(readers.back()->sendAll(kFontRequest));
+    }
+    // The first bytes of a reply arrive once the whole of it was handed
+    // to the socket; the readers take nothing more.
+    spinEventLoop(
+        [&] { return std::all_of(readers.begin(), readers.end(), [](const auto &r) { return readable(*r, 0); }); });
+    const qint64 faults = service.minorFaults() - faultsBefore;
+    EXPECT_TRUE(std::all_of(readers.begin(), readers.end(), [](const auto &r) { return readable(*r, 0); }));
+    readers.clear(); // closed with their replies untaken
+    spinEventLoop([&] { return service.openFiles() <= baseFiles; });
+    EXPECT_LE(service.openFiles(), baseFiles) << "the readers' connections are closed";
+    return faults;
+}
+
+// The font read once, so that the service keeps its bytes before a wave.
+void PhoneBudgets::warmFont()
+{
+    auto warm = phone("127.0.0.4");
+    ASSERT_TRUE(warm->sendAll(kFontRequest));
+    ASSERT_TRUE(warm->waitFor([](const QByteArray &r) { return r.size() > 250'000; }));
+}
+
 // Phones that take nothing come in waves (a laptop's connections closing at
 // their send deadline and opening again). Memory freed after one wave is
 // kept for the next: handing it back to the system and taking it again
@@ -1009,41 +1054,26 @@ TEST_F(PhoneBudgets, UnreadRepliesOfOneAddressAreCappedAndClosed)
 // the second wave of the same replies takes almost no fresh page.
 TEST_F(PhoneBudgets, ASecondWaveOfUnreadRepliesReusesTheMemoryOfTheFirst)
 {
-    const QByteArray font = "GET /fonts/inter-400.otf HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
-    auto warm = phone("127.0.0.4");
-    ASSERT_TRUE(warm->sendAll(font));
-    ASSERT_TRUE(warm->waitFor([](const QByteArray &r) { return r.size() > 250'000; }));
-    const int baseFiles = service.openFiles();
-    // 8 addresses × 4 connections × a 253-KiB reply: 8 MiB held, within
-    // every share.
-    constexpr int kReaders = 32;
-    const auto wave = [&] {
-        const qint64 faultsBefore = service.minorFaults();
-        std::vector<std::unique_ptr<NativeClient>> readers;
-        for (int i = 0; i < kReaders; ++i) {
-            const QByteArray from = "127.0.3." + QByteArray::number(i / 4 + 1);
-            readers.push_back(phone(from.constData(), 4096));
-            EXPECT_TRUE(readers.back()->sendAll(font));
-        }
-        // The first bytes of a reply arrive once the whole of it was handed
-        // to the socket; the readers take nothing more.
-        spinEventLoop([&] {
-            return std::all_of(readers.begin(), readers.end(), [](const auto &r) { return readable(*r, 0); });
-        });
-        const qint64 faults = service.minorFaults() - faultsBefore;
-        EXPECT_TRUE(std::all_of(readers.begin(), readers.end(), [](const auto &r) { return readable(*r, 0); }));
-        readers.clear(); // closed with their replies untaken
-        spinEventLoop([&] { return service.openFiles() <= baseFiles; });
-        EXPECT_LE(service.openFiles(), baseFiles) << "the readers' connections are closed";
-        return faults;
-    };
-    const qint64 first = wave();
+    warmFont();
+    const qint64 first = waveOfUnreadReplies();
     // A pause (no wait for a state) in which freed memory could be handed back.
     spinEventLoop([] { return false; }, 1000);
-    const qint64 second = wave();
-    constexpr qint64 kPagesHeld = kReaders * 259'000 / 4096;
-    EXPECT_LT(second, kPagesHeld / 4) << "the second wave took " << second << " fresh pages (the first " << first
-                                      << "); its replies hold " << kPagesHeld;
+    const qint64 second = waveOfUnreadReplies();
+    EXPECT_LT(second, kUnreadPagesHeld / 4) << "the second wave took " << second << " fresh pages (the first " << first
+                                            << "); its replies hold " << kUnreadPagesHeld;
+}
+
+// What the DJ's lane freed serves the phones: a library import on the DJ's
+// thread (tens of MB while it runs) leaves memory the venue's thread takes
+// for its next wave instead of fresh pages, so the evening's resident size
+// is the most either lane held, not both added.
+TEST_F(PhoneBudgets, MemoryTheDjsImportFreedServesTheNextWaveOfPhones)
+{
+    warmFont();
+    importTracks(20'000);
+    const qint64 wave = waveOfUnreadReplies();
+    EXPECT_LT(wave, kUnreadPagesHeld / 8)
+        << "the wave took " << wave << " fresh pages; its replies hold " << kUnreadPagesHeld;
 }
 
 // One phone floods the live channel from 16 sockets, writing guest-state
