@@ -67,27 +67,46 @@ TEST(ScreenServices, TheApplicationsMatchServicesAreWhole)
     EXPECT_TRUE(screen.hasPlaylists()) << screen.errorMessage().toStdString();
 }
 
+namespace {
+
+// The shell as the application puts it together, on the store's fakes.
+struct Shell {
+    Shell() { rig.prefs().setBoolean(QStringLiteral("guide_welcome_shown"), true); }
+
+    // MainView in a window of its own, with the window's save dialog.
+    std::unique_ptr<jukora::test::QmlScreen> show()
+    {
+        return std::make_unique<jukora::test::QmlScreen>(
+            QUrl(QStringLiteral("qrc:/Jukora/App/MainView.qml")),
+            QVariantMap {{QStringLiteral("store"), QVariant::fromValue(&store)},
+                         {QStringLiteral("guide"), QVariant::fromValue(&guide)},
+                         {QStringLiteral("demo"), QVariant::fromValue(&demo)},
+                         {QStringLiteral("windows"), QVariant::fromValue<QObject *>(nullptr)},
+                         {QStringLiteral("services"), QVariant::fromValue<QObject *>(&services)},
+                         {QStringLiteral("work"), QVariant::fromValue<QObject *>(&work)}},
+            QSize(1200, 800), jukora::test::SaveDialog::handedIn);
+    }
+
+    live::test::AppStoreRig rig;
+    live::AppStore &store = rig.make();
+    app::OnboardingGuideManager guide {rig.prefs()};
+    app::DemoDataManager demo {rig.prefs()};
+    app::ScreenServices services {webservice::APIClient::shared(), matching::StreamingSecrets::shared(), rig.prefs()};
+    app::ScreenWork work {*store.session(), *store.deck(), *store.settingsStore()};
+};
+
+} // namespace
+
 // The work a screen starts outlives it: the shell hands every showing of a
 // screen the one object the application made for that work, and each kind of
 // match screen the imports of its own kind.
 TEST(ScreenWork, EveryShowingOfAScreenIsHandedTheApplicationsWork)
 {
-    live::test::AppStoreRig rig;
-    live::AppStore &store = rig.make();
-    app::OnboardingGuideManager guide(rig.prefs());
-    app::DemoDataManager demo(rig.prefs());
-    rig.prefs().setBoolean(QStringLiteral("guide_welcome_shown"), true);
-    app::ScreenServices services(webservice::APIClient::shared(), matching::StreamingSecrets::shared(), rig.prefs());
-    app::ScreenWork work(*store.session(), *store.deck(), *store.settingsStore());
+    Shell shell;
+    live::AppStore &store = shell.store;
     // In a window: a screen whose load fails shows its error dialog there.
-    jukora::test::QmlScreen main(QUrl(QStringLiteral("qrc:/Jukora/App/MainView.qml")),
-                                 {{QStringLiteral("store"), QVariant::fromValue(&store)},
-                                  {QStringLiteral("guide"), QVariant::fromValue(&guide)},
-                                  {QStringLiteral("demo"), QVariant::fromValue(&demo)},
-                                  {QStringLiteral("windows"), QVariant::fromValue<QObject *>(nullptr)},
-                                  {QStringLiteral("services"), QVariant::fromValue<QObject *>(&services)},
-                                  {QStringLiteral("work"), QVariant::fromValue<QObject *>(&work)}},
-                                 QSize(1200, 800), jukora::test::SaveDialog::handedIn);
+    const std::unique_ptr<jukora::test::QmlScreen> shown = shell.show();
+    jukora::test::QmlScreen &main = *shown;
     ASSERT_TRUE(main.object());
     auto *loader = main.object()->findChild<QObject *>(QStringLiteral("detailScreen"));
     ASSERT_TRUE(loader);
@@ -107,11 +126,11 @@ TEST(ScreenWork, EveryShowingOfAScreenIsHandedTheApplicationsWork)
         const char *property; // the screen's model's
         QObject *work;
     } cases[] = {
-        {"events", live::NavigationItem::events, "actions", work.eventActions()},
-        {"profiles", live::NavigationItem::profiles, "actions", work.profileActions()},
-        {"settings", live::NavigationItem::settings, "serverSwitches", work.serverSwitches()},
-        {"music import", live::NavigationItem::musikImport, "imports", work.playlistImports()},
-        {"playlists", live::NavigationItem::playlists, "rematchImports", work.rematchImports()},
+        {"events", live::NavigationItem::events, "actions", shell.work.eventActions()},
+        {"profiles", live::NavigationItem::profiles, "actions", shell.work.profileActions()},
+        {"settings", live::NavigationItem::settings, "serverSwitches", shell.work.serverSwitches()},
+        {"music import", live::NavigationItem::musikImport, "imports", shell.work.playlistImports()},
+        {"playlists", live::NavigationItem::playlists, "rematchImports", shell.work.rematchImports()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,11 +148,12 @@ TEST(ScreenWork, EveryShowingOfAScreenIsHandedTheApplicationsWork)
     // The music import's match screens, as it makes them: each kind its own imports.
     QObject *musicImport = shownScreen(live::NavigationItem::musikImport);
     ASSERT_TRUE(musicImport);
-    ASSERT_NE(work.spotifyImports(), work.appleMusicImports());
+    ASSERT_NE(shell.work.spotifyImports(), shell.work.appleMusicImports());
     const struct {
         const char *component;
         matchscreens::MatchImports *imports;
-    } kinds[] = {{"spotifyMatchScreen", work.spotifyImports()}, {"appleMusicMatchScreen", work.appleMusicImports()}};
+    } kinds[] = {{"spotifyMatchScreen", shell.work.spotifyImports()},
+                 {"appleMusicMatchScreen", shell.work.appleMusicImports()}};
     for (const auto &kind : kinds) {
         SCOPED_TRACE(kind.component);
         auto *component = musicImport->property(kind.component).value<QQmlComponent *>();
@@ -150,26 +170,15 @@ TEST(ScreenWork, EveryShowingOfAScreenIsHandedTheApplicationsWork)
 // its own (Qt 6.4's own file dialog leaves a thread behind for each one made).
 TEST(SharedSaveDialog, EverySaverTheShellShowsBorrowsTheWindowsOne)
 {
-    live::test::AppStoreRig rig;
-    live::AppStore &store = rig.make();
-    app::OnboardingGuideManager guide(rig.prefs());
-    app::DemoDataManager demo(rig.prefs());
-    rig.prefs().setBoolean(QStringLiteral("guide_welcome_shown"), true);
-    app::ScreenServices services(webservice::APIClient::shared(), matching::StreamingSecrets::shared(), rig.prefs());
-    app::ScreenWork work(*store.session(), *store.deck(), *store.settingsStore());
+    Shell shell;
+    live::AppStore &store = shell.store;
     DJEvent event;
     event.id = QStringLiteral("evt1");
     event.eventName = QStringLiteral("Party");
     event.isActive = true; // the dashboard shows its QR card
     store.session()->setEvent(event);
-    jukora::test::QmlScreen main(QUrl(QStringLiteral("qrc:/Jukora/App/MainView.qml")),
-                                 {{QStringLiteral("store"), QVariant::fromValue(&store)},
-                                  {QStringLiteral("guide"), QVariant::fromValue(&guide)},
-                                  {QStringLiteral("demo"), QVariant::fromValue(&demo)},
-                                  {QStringLiteral("windows"), QVariant::fromValue<QObject *>(nullptr)},
-                                  {QStringLiteral("services"), QVariant::fromValue<QObject *>(&services)},
-                                  {QStringLiteral("work"), QVariant::fromValue<QObject *>(&work)}},
-                                 QSize(1200, 800), jukora::test::SaveDialog::handedIn);
+    const std::unique_ptr<jukora::test::QmlScreen> shown = shell.show();
+    jukora::test::QmlScreen &main = *shown;
     ASSERT_TRUE(main.object());
     ASSERT_TRUE(main.saveDialog());
     auto *loader = main.object()->findChild<QObject *>(QStringLiteral("detailScreen"));
