@@ -94,7 +94,7 @@ void AddressCosts::refill(Address &a, qint64 nowMs) const
 
 bool AddressCosts::threadWanted(qint64 nowMs)
 {
-    if (m_limits.wantedCpuMsPerSecond <= 0)
+    if (m_limits.wantedCpuMsPerSecond <= 0 || (m_wantedElsewhere && m_wantedElsewhere(nowMs)))
         return true;
     // The slots written last that still lie within the last second.
     const qint64 oldest = nowMs / kSpentSlotMs - kSpentSlots + 1;
@@ -102,13 +102,6 @@ bool AddressCosts::threadWanted(qint64 nowMs)
     for (qint64 s = m_spentSlot; s > m_spentSlot - kSpentSlots && s >= qMax<qint64>(0, oldest); --s)
         spent += m_spentNs[s % kSpentSlots];
     return spent >= m_limits.wantedCpuMsPerSecond * 1'000'000;
-}
-
-bool AddressCosts::holds(const Address &a, qint64 nowMs)
-{
-    if (threadWanted(nowMs))
-        return true;
-    return a.causedAt >= 0 && nowMs - a.causedAt < 1000 && m_wantedElsewhere && m_wantedElsewhere(nowMs);
 }
 
 qint64 AddressCosts::debtMs(const Address &a) const
@@ -119,7 +112,7 @@ qint64 AddressCosts::debtMs(const Address &a) const
     return (-a.creditNs + perMs - 1) / perMs;
 }
 
-qint64 AddressCosts::charge(const QString &key, qint64 cpuNs, qint64 nowMs, qint64 causedNs)
+qint64 AddressCosts::charge(const QString &key, qint64 cpuNs, qint64 nowMs)
 {
     refillUsPerSecond(nowMs);
     // An address spending for the first time in 10 s counts at once: a wave
@@ -130,10 +123,8 @@ qint64 AddressCosts::charge(const QString &key, qint64 cpuNs, qint64 nowMs, qint
     Address &a = address(key, nowMs);
     refill(a, nowMs);
     const qint64 cost = qMax<qint64>(0, cpuNs);
-    a.creditNs -= cost + qMax<qint64>(0, causedNs);
+    a.creditNs -= cost;
     a.chargedAt = nowMs;
-    if (causedNs > 0)
-        a.causedAt = nowMs;
     // What all spent, by tenths of a second (slots older than a second are
     // emptied as the newest moves on).
     const qint64 slot = nowMs / kSpentSlotMs;
@@ -144,7 +135,7 @@ qint64 AddressCosts::charge(const QString &key, qint64 cpuNs, qint64 nowMs, qint
     }
     if (slot > m_spentSlot - kSpentSlots)
         m_spentNs[slot % kSpentSlots] += cost;
-    if (!holds(a, nowMs))
+    if (!threadWanted(nowMs))
         a.creditNs = qMax<qint64>(0, a.creditNs);
     const qint64 debt = debtMs(a);
     if (debt > 0 && m_onOverdrawn)
@@ -158,7 +149,7 @@ qint64 AddressCosts::overdrawnMs(const QString &key, qint64 nowMs)
     if (it == m_keys.end())
         return 0;
     refill(it.value(), nowMs);
-    if (!holds(it.value(), nowMs))
+    if (!threadWanted(nowMs))
         it->creditNs = qMax<qint64>(0, it->creditNs);
     const qint64 debt = debtMs(it.value());
     if (debt == 0)

@@ -33,10 +33,9 @@
 //   holds the floor.
 //   The hold can be work-conserving: an address's debt then holds it only
 //   while the thread is wanted, i.e. while all addresses together spent at
-//   least wantedCpuMsPerSecond in the last second; and an address whose
-//   requests caused work elsewhere in the last second (charge's causedNs)
-//   is held while that work is held back (setWantedElsewhere: the DJ's lists
-//   waiting for their share of the other lane). On a mostly idle thread an
+//   least wantedCpuMsPerSecond in the last second, or while the work their
+//   requests cause elsewhere is held back (setWantedElsewhere: the DJ's
+//   lists waiting for their share of the other lane). On a mostly idle thread an
 //   overdrawn phone is not held, and its debt is let go (its credit starts
 //   again from nothing), so a busy moment later does not hold it for what
 //   it spent while nobody else wanted the thread.
@@ -69,10 +68,9 @@ public:
     static qint64 threadCpuNs();
 
     // ---- Time
-    // Charges the address `cpuNs` of thread time and `causedNs` of work its
-    // request made elsewhere; returns how long (ms) it is now overdrawn, 0
-    // while it has credit. Overdrawing tells onOverdrawn.
-    qint64 charge(const QString &key, qint64 cpuNs, qint64 nowMs, qint64 causedNs = 0);
+    // Charges the address `cpuNs` of thread time; returns how long (ms) it is
+    // now overdrawn, 0 while it has credit. Overdrawing tells onOverdrawn.
+    qint64 charge(const QString &key, qint64 cpuNs, qint64 nowMs);
     // How long until the address has credit again (0: it has).
     qint64 overdrawnMs(const QString &key, qint64 nowMs);
     void setOnOverdrawn(std::function<void(const QString &key, qint64 forMs)> tell) { m_onOverdrawn = std::move(tell); }
@@ -101,8 +99,8 @@ public:
     qint64 burstMs() const { return burstNs() / 1'000'000; }
     int keyCount() const { return int(m_keys.size()); }
     // Whether the addresses together spent wantedCpuMsPerSecond in the last
-    // second (always, when that is 0): only then does a debt hold, or while
-    // `elsewhere` says the work an address caused is held back.
+    // second (always, when that is 0), or `elsewhere` says the work they
+    // cause is held back: only then does a debt hold.
     bool threadWanted(qint64 nowMs);
     void setWantedElsewhere(std::function<bool(qint64 nowMs)> elsewhere) { m_wantedElsewhere = std::move(elsewhere); }
 
@@ -112,7 +110,6 @@ private:
         qint64 creditNs = 0; // may be negative: the debt
         qint64 refilledAt = 0;
         qint64 chargedAt = 0;
-        qint64 causedAt = -1; // when its request last caused work elsewhere
         qint64 body = 0;
         qint64 output = 0;
         QList<std::function<void()>> outputWaiters;
@@ -120,8 +117,6 @@ private:
     Address &address(const QString &key, qint64 nowMs);
     void refill(Address &a, qint64 nowMs) const;
     qint64 debtMs(const Address &a) const;
-    // Whether a's debt holds it now.
-    bool holds(const Address &a, qint64 nowMs);
     void forgetIfSpent(const QString &key);
     void makeRoom(qint64 nowMs);
     qint64 burstNs() const;

@@ -540,7 +540,7 @@ qint64 HttpConnection::dispatch()
     }
     const qint64 took = cpuBefore >= 0 ? AddressCosts::threadCpuNs() - cpuBefore : 0;
     if (cpuBefore >= 0)
-        m_options.costs->charge(m_addressKey, took, AddressCosts::nowMs(), response.causedCostNs);
+        m_options.costs->charge(m_addressKey, took + qMax<qint64>(0, response.causedCostNs), AddressCosts::nowMs());
     releaseBody();
     const bool keepAlive = m_keepAlive;
     if (response.durableMark != 0 && m_options.disk && !m_options.disk->isDurable(response.durableMark)) {

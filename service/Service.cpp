@@ -103,8 +103,7 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
         m_brake.hold(key, m_brakeClock.elapsed(), forMs);
     });
     // Guests' writes cost the DJ's lane its lists' pushes: while those wait
-    // for their share, the debt of a phone whose writes caused them holds it
-    // however idle this thread is.
+    // for their share, a phone's debt holds it however idle this thread is.
     m_costs.setWantedElsewhere([this](qint64 nowMs) { return m_shared.listsHeld(nowMs); });
     if (m_side == Side::Venue)
         m_bodyBudget.keepForSmallHolders(m_config.maxBodyBytesInFlight / 4, m_config.smallBodyHolderBytes);

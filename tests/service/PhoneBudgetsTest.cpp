@@ -395,7 +395,6 @@ TEST(AddressCosts, ADebtHoldsOnlyWhileTheThreadIsWanted)
         qint64 overdrawnMs;
         qint64 betweenAtMs = -1; // a third address spends nothing then (the slots move on)
         bool elsewhere = false;  // the work the addresses cause elsewhere is held back
-        qint64 causedNs = 0;     // of the 20 ms charged, work elsewhere
     };
     const QList<Case> cases {
         {"an idle thread: served", 0, 0, 100, 0},
@@ -406,9 +405,7 @@ TEST(AddressCosts, ADebtHoldsOnlyWhileTheThreadIsWanted)
         {"1 s before, with a charge 900 ms before", 80'000'000, 1'000, 100, 0, 900},
         {"1.9 s before", 80'000'000, 1'900, 100, 0},
         {"without the condition an idle thread holds too", 0, 0, 0, 100},
-        {"an idle thread while the work it caused elsewhere is held back", 0, 0, 100, 100, -1, true, 1'000'000},
-        {"an idle thread while others' work elsewhere is held back", 0, 0, 100, 0, -1, true, 0},
-        {"an idle thread, its work elsewhere not held back", 0, 0, 100, 0, -1, false, 1'000'000},
+        {"an idle thread while their work elsewhere is held back", 0, 0, 100, 100, -1, true},
     };
     for (const Case &c : cases) {
         AddressCosts::Limits limits;
@@ -423,7 +420,7 @@ TEST(AddressCosts, ADebtHoldsOnlyWhileTheThreadIsWanted)
         costs.charge("o", c.othersNs, t0);
         if (c.betweenAtMs >= 0)
             costs.charge("m", 0, t0 + c.betweenAtMs);
-        EXPECT_EQ(costs.charge("p", 20'000'000 - c.causedNs, t0 + c.atMs, c.causedNs), c.overdrawnMs) << c.what;
+        EXPECT_EQ(costs.charge("p", 20'000'000, t0 + c.atMs), c.overdrawnMs) << c.what;
         EXPECT_EQ(costs.overdrawnMs("p", t0 + c.atMs), c.overdrawnMs) << c.what;
         EXPECT_EQ(told, c.overdrawnMs > 0 ? 1 : 0) << c.what << ": the hold told";
     }
@@ -433,13 +430,6 @@ TEST(AddressCosts, ADebtHoldsOnlyWhileTheThreadIsWanted)
     limits.cpuBurstMs = 10;
     limits.wantedCpuMsPerSecond = 100;
     const qint64 t0 = 100'000;
-
-    // The work an address caused elsewhere holds it for a second after.
-    AddressCosts caused(limits);
-    caused.setWantedElsewhere([](qint64) { return true; });
-    EXPECT_GT(caused.charge("p", 1'000'000, t0, 2'000'000'000), 0);
-    EXPECT_GT(caused.overdrawnMs("p", t0 + 999), 0);
-    EXPECT_EQ(caused.overdrawnMs("p", t0 + 1000), 0);
 
     // What a phone overdrew on an idle thread is let go: when the thread
     // is wanted later it starts from nothing, not from that debt.
@@ -666,9 +656,8 @@ TEST(AddressCosts, TheServiceServesAPhoneThatOverdrewOnAnIdleThread)
 // The same idle thread while the DJ's lists wait for their share of the DJ's
 // lane (here every push after the first): the guests' writes cost that lane
 // more than it may spend on them, so each write made meanwhile is charged
-// what the last push cost, and the phone that wrote is held for its debt; a
-// phone that only reads (its page re-read on every change) is not.
-TEST(AddressCosts, TheServiceHoldsThePhonesWhoseWritesMakeTheDJsListsWait)
+// what the last push cost, and the overdrawn phone is held again.
+TEST(AddressCosts, TheServiceHoldsAPhoneWhileTheDJsListsWait)
 {
     ServiceConfig config = ServiceHarness::testConfig();
     config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
@@ -703,33 +692,25 @@ TEST(AddressCosts, TheServiceHoldsThePhonesWhoseWritesMakeTheDJsListsWait)
     spinEventLoop([&] { return counts().value("listPushesHeld").toInteger() > 0; });
     ASSERT_GT(counts().value("listPushesHeld").toInteger(), 0);
     EXPECT_EQ(counts().value("listPushCostsCharged").toInteger(), 0);
-    // Past the second after the push was held: the push still waits. A
-    // phone that overdrew by reading is served.
-    spinEventLoop([] { return false; }, 1200);
-    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
-    NativeClient reader(port, "127.0.0.3", 0, "127.0.0.2");
-    for (int answers = 1; answers <= 2; ++answers) {
-        ASSERT_TRUE(reader.sendAll(page));
-        spinEventLoop([&] {
-            reader.pump();
-            return countOf(reader.received, "HTTP/1.1 200") == answers || h.service().load().brakedWaiting > 0;
-        });
-        ASSERT_EQ(h.service().load().brakedWaiting, 0) << "the reader's request " << answers << " was held";
-    }
-
-    // The third write is charged what the first push cost, and its writer
-    // is held for that debt.
+    // The third is charged what the first push cost.
     write(3);
     ASSERT_FALSE(HasFailure());
     const QJsonObject after = counts();
     EXPECT_GT(after.value("lastListPushCostNs").toInteger(), 0);
     EXPECT_EQ(after.value("listPushCostsCharged").toInteger(), after.value("lastListPushCostNs").toInteger());
-    ASSERT_TRUE(writer.sendAll(page));
+    // Past the second after the push was held: the push still waits.
+    spinEventLoop([] { return false; }, 1200);
+
+    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    NativeClient phone(port, "127.0.0.3", 0, "127.0.0.2");
+    ASSERT_TRUE(phone.sendAll(page));
+    ASSERT_TRUE(phone.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+    ASSERT_TRUE(phone.sendAll(page));
     spinEventLoop([&] {
-        writer.pump();
-        return h.service().load().brakedWaiting == 1 || countOf(writer.received, "HTTP/1.1 200") == 1;
+        phone.pump();
+        return h.service().load().brakedWaiting == 1 || countOf(phone.received, "HTTP/1.1 200") == 2;
     });
-    EXPECT_EQ(h.service().load().brakedWaiting, 1) << "the writer was served";
+    EXPECT_EQ(h.service().load().brakedWaiting, 1) << "the overdrawn phone was served";
 }
 
 // A 200-character text of common words over 50,000 tracks: the search is
