@@ -595,16 +595,29 @@ TEST(AddressCosts, AnOverdrawnAddressWaitsItsTurn)
     EXPECT_EQ(brake.request("a", 5, 500), Turn::Now) << "paid back, not braked";
 }
 
-// In-process, where the service's own count shows who waits: with almost no
-// time to spend, a phone's second request waits for its address's credit
-// while another phone is answered at once, and then it is answered too.
-TEST(AddressCosts, TheServiceHoldsAPhoneThatSpentItsTime)
+namespace {
+
+// Venue mode where every phone overdraws with its first request (a refill
+// of 1 ms a second, nothing saved up); a debt holds while the phones spent
+// `wantedMs` of the thread in the last second (0: always).
+ServiceConfig overdrawingPhones(qint64 wantedMs)
 {
     ServiceConfig config = ServiceHarness::testConfig();
     config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
     config.addressCpuMsPerSecond = 1;
     config.addressCpuBurstMs = 0;
-    config.addressesWantedCpuMsPerSecond = 0; // as if the thread were wanted
+    config.addressesWantedCpuMsPerSecond = wantedMs;
+    return config;
+}
+
+} // namespace
+
+// In-process, where the service's own count shows who waits: with almost no
+// time to spend, a phone's second request waits for its address's credit
+// while another phone is answered at once, and then it is answered too.
+TEST(AddressCosts, TheServiceHoldsAPhoneThatSpentItsTime)
+{
+    ServiceConfig config = overdrawingPhones(0);
     ServiceHarness h(config);
     const auto dj = h.signIn("dj@example.com");
     h.createEvent(dj.accessToken, "e1");
@@ -631,11 +644,7 @@ TEST(AddressCosts, TheServiceHoldsAPhoneThatSpentItsTime)
 // held for its refill.
 TEST(AddressCosts, TheServiceServesAPhoneThatOverdrewOnAnIdleThread)
 {
-    ServiceConfig config = ServiceHarness::testConfig();
-    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
-    config.addressCpuMsPerSecond = 1;
-    config.addressCpuBurstMs = 0;
-    config.addressesWantedCpuMsPerSecond = 10'000;
+    ServiceConfig config = overdrawingPhones(10'000);
     ServiceHarness h(config);
     const auto dj = h.signIn("dj@example.com");
     h.createEvent(dj.accessToken, "e1");
@@ -659,11 +668,7 @@ TEST(AddressCosts, TheServiceServesAPhoneThatOverdrewOnAnIdleThread)
 // what the last push cost, and the overdrawn phone is held again.
 TEST(AddressCosts, TheServiceHoldsAPhoneWhileTheDJsListsWait)
 {
-    ServiceConfig config = ServiceHarness::testConfig();
-    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
-    config.addressCpuMsPerSecond = 1;
-    config.addressCpuBurstMs = 0;
-    config.addressesWantedCpuMsPerSecond = 10'000;
+    ServiceConfig config = overdrawingPhones(10'000);
     config.listPushShare = 1e-9; // a push's cost is paid back in days
     config.listPushBurstMs = 0;
     ServiceHarness h(config);
