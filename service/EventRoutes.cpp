@@ -150,6 +150,7 @@ void EventRoutes::registerRoutes(Router &router)
                                    {"listPushes", qint64(m_ctx.shared.listPushes)},
                                    {"listPushesHeld", qint64(m_ctx.shared.listPushesHeld)},
                                    {"lastListPushCostNs", qint64(m_ctx.shared.lastListPushCostNs)},
+                                   {"lastListPushWrites", qint64(m_ctx.shared.lastListPushWrites)},
                                    {"listPushCostsCharged", qint64(m_ctx.shared.listPushCostsCharged)}});
     });
     router.addOpen("POST", "/api/events", bind(&EventRoutes::createEvent));

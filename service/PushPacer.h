@@ -54,7 +54,7 @@ class PushBudget
 {
 public:
     PushBudget(double share, qint64 burstNs)
-        : m_nsPerMs(share * 1e6)
+        : m_nsPerMs(qMax(share, 1e-12) * 1e6) // a share of 0 or less: the smallest, never a division by 0
         , m_burstNs(burstNs)
         , m_creditNs(burstNs)
     {

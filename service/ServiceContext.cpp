@@ -318,12 +318,14 @@ void ServiceContext::publishRequests(const QString &eventId, bool newRequest, qi
 
 void ServiceContext::listWriteCaused()
 {
-    // A push carries every write since the last, so this over-counts while
-    // writes come faster than pushes; it is charged only while the DJ's
+    // A push carries every write since the last: each is charged its share
+    // of what the last push cost, so a phone's one request in a flood pays a
+    // sliver of the push and the flood the rest. Charged only while the DJ's
     // lane is at its share, which is when the writers must pay for it.
+    ++shared.listWritesSincePush;
     if (!shared.listsHeld(AddressCosts::nowMs()))
         return;
-    const qint64 cost = shared.lastListPushCostNs;
+    const qint64 cost = shared.listWriteShareNs();
     m_causedCostNs += cost;
     shared.listPushCostsCharged += cost;
 }
@@ -412,6 +414,7 @@ void ServiceContext::pushList(ListKind kind, const QString &eventId)
     }
     QElapsedTimer cost;
     cost.start();
+    const qint64 cpuBefore = AddressCosts::threadCpuNs();
     KeptList &list = lists[eventId];
     try {
         refresh(kind, eventId, list);
@@ -425,7 +428,10 @@ void ServiceContext::pushList(ListKind kind, const QString &eventId)
                                                      : QStringLiteral("requests-updated");
     live.emitListToDj(eventId, name, listFrame(kind, name, list));
     ++shared.listPushes;
-    shared.lastListPushCostNs = cost.nsecsElapsed();
+    // The writers are charged the thread's own time: a push the CPU took
+    // away from midway costs them no more.
+    shared.lastListPushCostNs = AddressCosts::threadCpuNs() - cpuBefore;
+    shared.lastListPushWrites = shared.listWritesSincePush.exchange(0);
     m_pushBudget.spent(cost.nsecsElapsed(), m_pushClock.elapsed());
 }
 

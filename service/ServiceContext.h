@@ -53,10 +53,16 @@ public:
     // its share of the thread, and how many pushes had to wait.
     std::atomic<qint64> listsHeldUntilMs {std::numeric_limits<qint64>::min() / 2};
     std::atomic<qint64> listPushesHeld {0};
-    // What the last push of a DJ's list cost its thread, and what guests'
-    // writes were charged for the pushes they caused while they waited.
+    // What the last push of a DJ's list cost its thread (its CPU time), how
+    // many writes it carried (those since the push before), the writes made
+    // since, and what guests' writes were charged for the pushes they caused
+    // while they waited.
     std::atomic<qint64> lastListPushCostNs {0};
+    std::atomic<qint64> lastListPushWrites {0};
+    std::atomic<qint64> listWritesSincePush {0};
     std::atomic<qint64> listPushCostsCharged {0};
+    // A write's share of the last push: the writes it carried divide its cost.
+    qint64 listWriteShareNs() const { return lastListPushCostNs / qMax<qint64>(1, lastListPushWrites); }
     // Whether a push waits for its share at `nowMs`, or did within a second
     // before: the DJ's lane is then spending its share on the lists.
     static constexpr qint64 kListsHeldGraceMs = 1000;

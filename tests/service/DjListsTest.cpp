@@ -235,6 +235,13 @@ TEST(DjLists, ListPushesTakeABoundedShareOfTheThread)
     budget.spent(kMs, 60'000);
     EXPECT_GT(budget.waitMs(60'000), 0);
     EXPECT_LE(budget.waitMs(60'000), 11);
+    // No share at all: after the first push the others wait, for a long time.
+    for (const double share : {0.0, -1.0}) {
+        PushBudget none(share, 0);
+        EXPECT_EQ(none.waitMs(0), 0);
+        none.spent(kMs, 0);
+        EXPECT_GT(none.waitMs(1'000), 60'000);
+    }
 }
 
 // The executable in venue mode, caps off, as a DJ may set them: twenty

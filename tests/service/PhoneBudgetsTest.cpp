@@ -665,7 +665,8 @@ TEST(AddressCosts, TheServiceServesAPhoneThatOverdrewOnAnIdleThread)
 // The same idle thread while the DJ's lists wait for their share of the DJ's
 // lane (here every push after the first): the guests' writes cost that lane
 // more than it may spend on them, so each write made meanwhile is charged
-// what the last push cost, and the overdrawn phone is held again.
+// its share of the last push (what it cost, divided among the writes it
+// carried), and the overdrawn phone is held again.
 TEST(AddressCosts, TheServiceHoldsAPhoneWhileTheDJsListsWait)
 {
     ServiceConfig config = overdrawingPhones(10'000);
@@ -674,15 +675,14 @@ TEST(AddressCosts, TheServiceHoldsAPhoneWhileTheDJsListsWait)
     ServiceHarness h(config);
     const auto dj = h.signIn("dj@example.com");
     h.createEvent(dj.accessToken, "e1");
-    LiveClient console(h.base());
-    console.joinDj("e1", dj.accessToken);
     const quint16 port = h.service().port();
 
     NativeClient writer(port, "127.0.0.5", 0, "127.0.0.2");
     const auto write = [&](int i) {
-        const QByteArray body
-            = R"({"title":"Song )" + QByteArray::number(i)
-              + R"(","artist":"Band","guestName":"G","deviceId":"device-writer","sessionId":"session-writer"})";
+        const QByteArray body = R"({"title":"Song )" + QByteArray::number(i)
+                                + R"(","artist":"Band","guestName":"G","deviceId":"device-writer-)"
+                                + QByteArray::number(i)
+                                + R"(","sessionId":"session-writer"})"; // a guest's own requests are capped
         EXPECT_TRUE(writer.sendAll("POST /api/guest/events/e1/requests HTTP/1.1\r\nHost: 127.0.0.2\r\n"
                                    "Content-Type: application/json\r\nContent-Length: "
                                    + QByteArray::number(body.size()) + "\r\n\r\n" + body));
@@ -690,19 +690,26 @@ TEST(AddressCosts, TheServiceHoldsAPhoneWhileTheDJsListsWait)
             << writer.received.toStdString();
     };
     const auto counts = [&] { return h.get(QStringLiteral("/api/dev/lists")).json; };
-    // Two requests: the first list goes out at once and spends the share,
-    // the second waits for it. Neither was made while the lists waited.
+    // Two requests nobody hears yet, then a third once the DJ listens: the
+    // first list goes out at once, carries all three and spends the share.
     write(1);
     write(2);
+    LiveClient console(h.base());
+    console.joinDj("e1", dj.accessToken);
+    write(3);
+    spinEventLoop([&] { return counts().value("listPushes").toInteger() > 0; });
+    EXPECT_EQ(counts().value("lastListPushWrites").toInteger(), 3);
+    // The fourth waits for the share. None was made while the lists waited.
+    write(4);
     spinEventLoop([&] { return counts().value("listPushesHeld").toInteger() > 0; });
     ASSERT_GT(counts().value("listPushesHeld").toInteger(), 0);
     EXPECT_EQ(counts().value("listPushCostsCharged").toInteger(), 0);
-    // The third is charged what the first push cost.
-    write(3);
+    // The fifth is charged its third of what the first push cost.
+    write(5);
     ASSERT_FALSE(HasFailure());
     const QJsonObject after = counts();
     EXPECT_GT(after.value("lastListPushCostNs").toInteger(), 0);
-    EXPECT_EQ(after.value("listPushCostsCharged").toInteger(), after.value("lastListPushCostNs").toInteger());
+    EXPECT_EQ(after.value("listPushCostsCharged").toInteger(), after.value("lastListPushCostNs").toInteger() / 3);
     // Past the second after the push was held: the push still waits.
     spinEventLoop([] { return false; }, 1200);
 
