@@ -1,5 +1,6 @@
 #include "GuestRoutes.h"
 
+#include "AddressCosts.h"
 #include "ConnectionLimits.h"
 #include "ContestDraw.h"
 
@@ -500,6 +501,7 @@ const GuestRoutes::EventPage &GuestRoutes::eventPage(const QString &eventId)
         return *it;
 
     ++m_eventPageReads;
+    const qint64 cpuBefore = AddressCosts::threadCpuNs();
     EventPage page;
     page.changes = changes;
     page.event = m_ctx.event(eventId); // 404 for an unknown event, which is not kept
@@ -572,7 +574,9 @@ const GuestRoutes::EventPage &GuestRoutes::eventPage(const QString &eventId)
 
     if (it == m_pages.end() && m_pages.size() >= kMaxCachedEvents)
         m_pages.clear();
-    return *m_pages.insert(eventId, std::move(page));
+    const EventPage &kept = *m_pages.insert(eventId, std::move(page));
+    m_ctx.didSharedWork(AddressCosts::threadCpuNs() - cpuBefore);
+    return kept;
 }
 
 HttpResponse GuestRoutes::postRequest(HttpRequest &request)

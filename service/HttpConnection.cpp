@@ -530,8 +530,8 @@ void HttpConnection::refuse(const HttpResponse &response, qint64 contentLength, 
 qint64 HttpConnection::dispatch()
 {
     HttpResponse response;
-    // A phone's request is charged the thread time it took, and what it made
-    // another lane spend.
+    // A phone's request is charged the thread time it took, less the work it
+    // did for every guest, and what it made another lane spend or stale.
     const qint64 cpuBefore = m_options.costs && !m_request.signedIn ? AddressCosts::threadCpuNs() : -1;
     try {
         response = m_handler(m_request);
@@ -539,8 +539,13 @@ qint64 HttpConnection::dispatch()
         response = HttpResponse::error(500, QStringLiteral("internal error"));
     }
     const qint64 took = cpuBefore >= 0 ? AddressCosts::threadCpuNs() - cpuBefore : 0;
-    if (cpuBefore >= 0)
-        m_options.costs->charge(m_addressKey, took + qMax<qint64>(0, response.causedCostNs), AddressCosts::nowMs());
+    if (cpuBefore >= 0) {
+        const qint64 charged
+            = qMax<qint64>(0, took - qMax<qint64>(0, response.sharedWorkNs)) + qMax<qint64>(0, response.causedCostNs);
+        m_options.costs->charge(m_addressKey, charged, AddressCosts::nowMs());
+        if (m_options.onCharged)
+            m_options.onCharged(m_request, response, took, charged);
+    }
     releaseBody();
     const bool keepAlive = m_keepAlive;
     if (response.durableMark != 0 && m_options.disk && !m_options.disk->isDurable(response.durableMark)) {

@@ -71,6 +71,8 @@ public:
         // Unsent reply bytes of which the client takes none for this long
         // close the connection.
         int sendStallMs = 15'000;
+        // Tests: told what each counted request took and was charged.
+        std::function<void(const HttpRequest &, const HttpResponse &, qint64 tookNs, qint64 chargedNs)> onCharged;
     };
 
     static constexpr qint64 kMaxHeadBytes = 16 * 1024;

@@ -18,8 +18,13 @@ struct HttpResponse
     // disk (0: at once). Set for every request that wrote.
     quint64 durableMark = 0;
     // Charged to a phone's address besides the thread time its request
-    // took: what the request makes another lane spend (ServiceContext).
+    // took: what the request makes another lane spend, and what the
+    // shared work it made stale will cost (ServiceContext).
     qint64 causedCostNs = 0;
+    // Not charged to the phone: the part of its thread time spent on work
+    // done once for every guest (the shared event page read again after a
+    // write, which that write paid for).
+    qint64 sharedWorkNs = 0;
 
     void addHeader(const QByteArray &name, const QByteArray &value) { headers.append({name, value}); }
 

@@ -422,6 +422,7 @@ void ServiceLane::onNewConnection()
         options.costs = venueSide ? &m_costs : nullptr; // the DJ's machine is not counted
         options.turns = venueSide ? &m_turns : nullptr;
         options.sendStallMs = m_config.sendStallMs;
+        options.onCharged = m_config.onPhoneCharged;
         auto *connection = new HttpConnection(
             socket, [this](HttpRequest &r) { return handle(r); },
             [this](HttpRequest &r, qint64 length) { return checkHead(r, length); },
@@ -649,6 +650,7 @@ HttpResponse ServiceLane::handle(HttpRequest &request)
     }
     HttpResponse response = route(request);
     response.causedCostNs = m_context.takeCausedCostNs();
+    response.sharedWorkNs = m_context.takeSharedWorkNs();
     // Every limit's refusal brakes its address (a DJ's calls are never braked).
     if (response.status == 429 && !request.signedIn)
         m_brake.refused(ConnectionLimits::peerKey(request.peer), m_brakeClock.elapsed());
@@ -657,8 +659,11 @@ HttpResponse ServiceLane::handle(HttpRequest &request)
         wrote = changesBefore < 0 || m_db.totalChanges() != changesBefore;
     } catch (const StorageError &) {
     }
-    if (wrote)
+    if (wrote) {
         response.durableMark = m_db.markWrites();
+        // The next guest to read the event page reads it again for all.
+        response.causedCostNs += m_context.lastSharedWorkNs();
+    }
     return response;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 struct HttpRequest;
+struct HttpResponse;
 
 // Everything the service can be told at start. Defaults suit a DJ's machine;
 // tests shorten the lifetimes and use an in-memory store.
@@ -165,6 +166,9 @@ struct ServiceConfig
     // Tests: runs on the thread of the lane that answers a request, before
     // it does (a test holds it to keep that lane busy).
     std::function<void(const HttpRequest &)> beforeRequest;
+    // Tests: told, on the lane's thread, what each phone's request took of
+    // it and what its address was charged (AddressCosts).
+    std::function<void(const HttpRequest &, const HttpResponse &, qint64 tookNs, qint64 chargedNs)> onPhoneCharged;
 
     // Roles given to accounts by address (lower case): "developer" or
     // "admin"; every other account has the stored role ("dj").

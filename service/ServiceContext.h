@@ -148,6 +148,17 @@ public:
     // What the request just handled made another lane spend (see
     // listWriteCaused), handed over once.
     qint64 takeCausedCostNs() { return std::exchange(m_causedCostNs, 0); }
+    // Work done once for every guest while answering one (the event page
+    // read again after a write): the guest who asked first is not charged
+    // for it; each guest write that changes the store is charged what it
+    // last cost instead, as that write makes it stale again.
+    void didSharedWork(qint64 ns)
+    {
+        m_sharedWorkNs += ns;
+        m_lastSharedWorkNs = ns;
+    }
+    qint64 takeSharedWorkNs() { return std::exchange(m_sharedWorkNs, 0); }
+    qint64 lastSharedWorkNs() const { return m_lastSharedWorkNs; }
 
     // The ad the event's guest page shows: {"html", "type", "durationSeconds"
     // [, "expiresAt"]}, or an empty object when none is active or a
@@ -216,6 +227,8 @@ private:
     static QByteArray listFrame(ListKind kind, const QString &name, const KeptList &list);
 
     qint64 m_causedCostNs = 0;
+    qint64 m_sharedWorkNs = 0;
+    qint64 m_lastSharedWorkNs = 0;
     PushPacer m_messagePushes {kListPushIntervalMs};
     PushPacer m_requestPushes {kListPushIntervalMs};
     PushBudget m_pushBudget {config.listPushShare, config.listPushBurstMs * 1'000'000};

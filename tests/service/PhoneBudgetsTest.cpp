@@ -725,6 +725,66 @@ TEST(AddressCosts, TheServiceHoldsAPhoneWhileTheDJsListsWait)
     EXPECT_EQ(h.service().load().brakedWaiting, 1) << "the overdrawn phone was served";
 }
 
+// The event page every guest reads is read again after each write, once for
+// all: the guest who happens to ask first is not charged for that, and each
+// guest write that changed the store is charged what it last cost instead
+// (a flood's writes make every reader read it again; the reads would
+// otherwise pay for the flood). A refused write changes nothing and pays
+// only its own time.
+TEST(AddressCosts, TheSharedEventPageIsPaidByTheWritesThatMakeItStaleNotByItsFirstReader)
+{
+    struct Charge {
+        QByteArray method;
+        int status = 0;
+        qint64 tookNs = 0, chargedNs = 0, sharedNs = 0, causedNs = 0;
+    };
+    QList<Charge> charges;
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.onPhoneCharged = [&](const HttpRequest &request, const HttpResponse &response, qint64 took, qint64 charged) {
+        charges.append({request.method, response.status, took, charged, response.sharedWorkNs, response.causedCostNs});
+    };
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    const quint16 port = h.service().port();
+    NativeClient writer(port, "127.0.0.5", 0, "127.0.0.2");
+    NativeClient reader(port, "127.0.0.3", 0, "127.0.0.2");
+    NativeClient other(port, "127.0.0.4", 0, "127.0.0.2");
+    const auto call = [&](NativeClient &client, const QByteArray &request) {
+        const int before = int(charges.size());
+        EXPECT_TRUE(client.sendAll(request));
+        spinEventLoop([&] { return charges.size() > before; });
+        return charges.size() > before ? charges.last() : Charge {};
+    };
+    const auto write = [&](const QByteArray &title) {
+        const QByteArray body = R"({"title":")" + title + R"(","artist":"Band","guestName":"G","deviceId":"device-w-)"
+                                + title + R"(","sessionId":"session-w"})";
+        return call(writer, "POST /api/guest/events/e1/requests HTTP/1.1\r\nHost: 127.0.0.2\r\n"
+                            "Content-Type: application/json\r\nContent-Length: "
+                                + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    };
+    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+
+    ASSERT_EQ(write("One").status, 201);
+    const Charge first = call(reader, page);
+    ASSERT_EQ(first.status, 200);
+    EXPECT_GT(first.sharedNs, 0) << "the first read after a write reads the page again";
+    EXPECT_EQ(first.chargedNs, first.tookNs - first.sharedNs);
+    const Charge second = call(other, page);
+    EXPECT_EQ(second.sharedNs, 0) << "the page is kept until the next write";
+    EXPECT_EQ(second.chargedNs, second.tookNs);
+
+    const Charge refused = write(""); // no title: refused, nothing written
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.causedNs, 0);
+    EXPECT_EQ(refused.chargedNs, refused.tookNs);
+    const Charge stale = write("Two");
+    EXPECT_EQ(stale.status, 201);
+    EXPECT_EQ(stale.causedNs, first.sharedNs) << "the write pays for the page it made stale";
+    EXPECT_EQ(stale.chargedNs, stale.tookNs + stale.causedNs);
+}
+
 // A 200-character text of common words over 50,000 tracks: the search is
 // cut short ("partial") at a small cost, and a phone searching on two
 // connections does not keep another phone waiting behind its searches.
