@@ -151,6 +151,7 @@ void EventRoutes::registerRoutes(Router &router)
                                    {"listPushesHeld", qint64(m_ctx.shared.listPushesHeld)},
                                    {"lastListPushCostNs", qint64(m_ctx.shared.lastListPushCostNs)},
                                    {"lastListPushWrites", qint64(m_ctx.shared.lastListPushWrites)},
+                                   {"listWritesSincePush", qint64(m_ctx.shared.listWritesSincePush)},
                                    {"listPushCostsCharged", qint64(m_ctx.shared.listPushCostsCharged)}});
     });
     router.addOpen("POST", "/api/events", bind(&EventRoutes::createEvent));

@@ -13,6 +13,7 @@
 
 #include "service/AddressCosts.h"
 #include "service/ConnectionLimits.h"
+#include "service/ServiceContext.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -669,60 +670,79 @@ TEST(AddressCosts, TheServiceServesAPhoneThatOverdrewOnAnIdleThread)
 // carried), and the overdrawn phone is held again.
 TEST(AddressCosts, TheServiceHoldsAPhoneWhileTheDJsListsWait)
 {
-    ServiceConfig config = overdrawingPhones(10'000);
-    config.listPushShare = 1e-9; // a push's cost is paid back in days
-    config.listPushBurstMs = 0;
-    ServiceHarness h(config);
-    const auto dj = h.signIn("dj@example.com");
-    h.createEvent(dj.accessToken, "e1");
-    const quint16 port = h.service().port();
+    // Requests nobody hears yet (0 or 2), then one once the DJ listens: the
+    // first list goes out at once, carries them all and spends the share.
+    for (const int unheard : {0, 2}) {
+        SCOPED_TRACE(unheard);
+        ServiceConfig config = overdrawingPhones(10'000);
+        config.listPushShare = 1e-9; // a push's cost is paid back in days
+        config.listPushBurstMs = 0;
+        ServiceHarness h(config);
+        const auto dj = h.signIn("dj@example.com");
+        h.createEvent(dj.accessToken, "e1");
+        const quint16 port = h.service().port();
 
-    NativeClient writer(port, "127.0.0.5", 0, "127.0.0.2");
-    const auto write = [&](int i) {
-        const QByteArray body = R"({"title":"Song )" + QByteArray::number(i)
-                                + R"(","artist":"Band","guestName":"G","deviceId":"device-writer-)"
-                                + QByteArray::number(i)
-                                + R"(","sessionId":"session-writer"})"; // a guest's own requests are capped
-        EXPECT_TRUE(writer.sendAll("POST /api/guest/events/e1/requests HTTP/1.1\r\nHost: 127.0.0.2\r\n"
-                                   "Content-Type: application/json\r\nContent-Length: "
-                                   + QByteArray::number(body.size()) + "\r\n\r\n" + body));
-        EXPECT_TRUE(writer.waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 201") == i; }))
-            << writer.received.toStdString();
-    };
-    const auto counts = [&] { return h.get(QStringLiteral("/api/dev/lists")).json; };
-    // Two requests nobody hears yet, then a third once the DJ listens: the
-    // first list goes out at once, carries all three and spends the share.
-    write(1);
-    write(2);
-    LiveClient console(h.base());
-    console.joinDj("e1", dj.accessToken);
-    write(3);
-    spinEventLoop([&] { return counts().value("listPushes").toInteger() > 0; });
-    EXPECT_EQ(counts().value("lastListPushWrites").toInteger(), 3);
-    // The fourth waits for the share. None was made while the lists waited.
-    write(4);
-    spinEventLoop([&] { return counts().value("listPushesHeld").toInteger() > 0; });
-    ASSERT_GT(counts().value("listPushesHeld").toInteger(), 0);
-    EXPECT_EQ(counts().value("listPushCostsCharged").toInteger(), 0);
-    // The fifth is charged its third of what the first push cost.
-    write(5);
-    ASSERT_FALSE(HasFailure());
-    const QJsonObject after = counts();
-    EXPECT_GT(after.value("lastListPushCostNs").toInteger(), 0);
-    EXPECT_EQ(after.value("listPushCostsCharged").toInteger(), after.value("lastListPushCostNs").toInteger() / 3);
-    // Past the second after the push was held: the push still waits.
-    spinEventLoop([] { return false; }, 1200);
+        NativeClient writer(port, "127.0.0.5", 0, "127.0.0.2");
+        const auto write = [&](int i) {
+            const QByteArray body = R"({"title":"Song )" + QByteArray::number(i)
+                                    + R"(","artist":"Band","guestName":"G","deviceId":"device-writer-)"
+                                    + QByteArray::number(i)
+                                    + R"(","sessionId":"session-writer"})"; // a guest's own requests are capped
+            EXPECT_TRUE(writer.sendAll("POST /api/guest/events/e1/requests HTTP/1.1\r\nHost: 127.0.0.2\r\n"
+                                       "Content-Type: application/json\r\nContent-Length: "
+                                       + QByteArray::number(body.size()) + "\r\n\r\n" + body));
+            EXPECT_TRUE(writer.waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 201") == i; }))
+                << writer.received.toStdString();
+        };
+        const auto counts = [&] { return h.get(QStringLiteral("/api/dev/lists")).json; };
+        for (int i = 1; i <= unheard; ++i)
+            write(i);
+        LiveClient console(h.base());
+        console.joinDj("e1", dj.accessToken);
+        const int carried = unheard + 1;
+        write(carried);
+        spinEventLoop([&] { return counts().value("listPushes").toInteger() > 0; });
+        EXPECT_EQ(counts().value("lastListPushWrites").toInteger(), carried);
+        // The next waits for the share. None was made while the lists waited.
+        write(carried + 1);
+        spinEventLoop([&] { return counts().value("listPushesHeld").toInteger() > 0; });
+        ASSERT_GT(counts().value("listPushesHeld").toInteger(), 0);
+        EXPECT_EQ(counts().value("listPushCostsCharged").toInteger(), 0);
+        // The one after is charged its share of what the first push cost.
+        write(carried + 2);
+        ASSERT_FALSE(HasFailure());
+        const QJsonObject after = counts();
+        EXPECT_GT(after.value("lastListPushCostNs").toInteger(), 0);
+        EXPECT_EQ(after.value("listPushCostsCharged").toInteger(),
+                  after.value("lastListPushCostNs").toInteger() / carried);
+        EXPECT_EQ(after.value("listWritesSincePush").toInteger(), 2) << "the next push carries the two since";
+        if (unheard == 0)
+            continue;
+        // Past the second after the push was held: the push still waits.
+        spinEventLoop([] { return false; }, 1200);
 
-    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
-    NativeClient phone(port, "127.0.0.3", 0, "127.0.0.2");
-    ASSERT_TRUE(phone.sendAll(page));
-    ASSERT_TRUE(phone.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
-    ASSERT_TRUE(phone.sendAll(page));
-    spinEventLoop([&] {
-        phone.pump();
-        return h.service().load().brakedWaiting == 1 || countOf(phone.received, "HTTP/1.1 200") == 2;
-    });
-    EXPECT_EQ(h.service().load().brakedWaiting, 1) << "the overdrawn phone was served";
+        const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+        NativeClient phone(port, "127.0.0.3", 0, "127.0.0.2");
+        ASSERT_TRUE(phone.sendAll(page));
+        ASSERT_TRUE(phone.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+        ASSERT_TRUE(phone.sendAll(page));
+        spinEventLoop([&] {
+            phone.pump();
+            return h.service().load().brakedWaiting == 1 || countOf(phone.received, "HTTP/1.1 200") == 2;
+        });
+        EXPECT_EQ(h.service().load().brakedWaiting, 1) << "the overdrawn phone was served";
+    }
+}
+
+// While a push of the DJ's lists waits for its share, and a second after it
+// went (a flood's next push is usually due by then), the venue's debts hold.
+TEST(AddressCosts, TheDJsListsCountAsWaitingUntilASecondAfterThePushWent)
+{
+    ServiceShared shared(ServiceHarness::testConfig());
+    EXPECT_FALSE(shared.listsHeld(AddressCosts::nowMs())) << "no push waited yet";
+    shared.listsHeldUntilMs = 50'000;
+    for (const auto &[now, held] : {std::pair {qint64(40'000), true}, {49'999, true}, {50'999, true}, {51'000, false}})
+        EXPECT_EQ(shared.listsHeld(now), held) << now;
 }
 
 // The event page every guest reads is read again after each write, once for
