@@ -541,10 +541,10 @@ qint64 HttpConnection::dispatch()
     const qint64 took = cpuBefore >= 0 ? AddressCosts::threadCpuNs() - cpuBefore : 0;
     if (cpuBefore >= 0) {
         const qint64 charged
-            = qMax<qint64>(0, took - qMax<qint64>(0, response.sharedWorkNs)) + qMax<qint64>(0, response.causedCostNs);
+            = took - response.sharedWorkNs + response.causedCostNs; // the shared work lies within `took`
         m_options.costs->charge(m_addressKey, charged, AddressCosts::nowMs());
         if (m_options.onCharged)
-            m_options.onCharged(m_request, response, took, charged);
+            m_options.onCharged(response, took, charged);
     }
     releaseBody();
     const bool keepAlive = m_keepAlive;

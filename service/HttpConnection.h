@@ -72,7 +72,7 @@ public:
         // close the connection.
         int sendStallMs = 15'000;
         // Tests: told what each counted request took and was charged.
-        std::function<void(const HttpRequest &, const HttpResponse &, qint64 tookNs, qint64 chargedNs)> onCharged;
+        std::function<void(const HttpResponse &, qint64 tookNs, qint64 chargedNs)> onCharged;
     };
 
     static constexpr qint64 kMaxHeadBytes = 16 * 1024;

@@ -167,8 +167,8 @@ struct ServiceConfig
     // it does (a test holds it to keep that lane busy).
     std::function<void(const HttpRequest &)> beforeRequest;
     // Tests: told, on the lane's thread, what each phone's request took of
-    // it and what its address was charged (AddressCosts).
-    std::function<void(const HttpRequest &, const HttpResponse &, qint64 tookNs, qint64 chargedNs)> onPhoneCharged;
+    // it and what its address was charged (AddressCosts), with its answer.
+    std::function<void(const HttpResponse &, qint64 tookNs, qint64 chargedNs)> onPhoneCharged;
 
     // Roles given to accounts by address (lower case): "developer" or
     // "admin"; every other account has the stored role ("dj").

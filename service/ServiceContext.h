@@ -212,8 +212,9 @@ private:
     };
     enum class ListKind { Requests, Messages };
 
-    // A guest's write changed a DJ's list while the pushes wait for their
-    // share: the writer is charged what the last push cost.
+    // A guest's write changed a DJ's list: counted for the next push, and
+    // while the pushes wait for their share the writer is charged its share
+    // of the last one.
     void listWriteCaused();
     // The paced pushes of the DJ's lists, on the lane that holds the DJ's sockets.
     void pushRequests(const QString &eventId, bool newRequest, qint64 requestId);

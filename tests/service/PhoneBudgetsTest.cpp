@@ -611,6 +611,17 @@ ServiceConfig overdrawingPhones(qint64 wantedMs)
     return config;
 }
 
+// A guest's song request to event e1 on the venue address 127.0.0.2, from
+// a device of its own (a guest's own requests are capped).
+QByteArray songRequest(const QByteArray &title, const QByteArray &device)
+{
+    const QByteArray body = R"({"title":")" + title + R"(","artist":"Band","guestName":"G","deviceId":")" + device
+                            + R"(","sessionId":"session-writer"})";
+    return "POST /api/guest/events/e1/requests HTTP/1.1\r\nHost: 127.0.0.2\r\nContent-Type: application/json\r\n"
+           "Content-Length: "
+           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
 } // namespace
 
 // In-process, where the service's own count shows who waits: with almost no
@@ -684,13 +695,8 @@ TEST(AddressCosts, TheServiceHoldsAPhoneWhileTheDJsListsWait)
 
         NativeClient writer(port, "127.0.0.5", 0, "127.0.0.2");
         const auto write = [&](int i) {
-            const QByteArray body = R"({"title":"Song )" + QByteArray::number(i)
-                                    + R"(","artist":"Band","guestName":"G","deviceId":"device-writer-)"
-                                    + QByteArray::number(i)
-                                    + R"(","sessionId":"session-writer"})"; // a guest's own requests are capped
-            EXPECT_TRUE(writer.sendAll("POST /api/guest/events/e1/requests HTTP/1.1\r\nHost: 127.0.0.2\r\n"
-                                       "Content-Type: application/json\r\nContent-Length: "
-                                       + QByteArray::number(body.size()) + "\r\n\r\n" + body));
+            EXPECT_TRUE(
+                writer.sendAll(songRequest("Song " + QByteArray::number(i), "device-writer-" + QByteArray::number(i))));
             EXPECT_TRUE(writer.waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 201") == i; }))
                 << writer.received.toStdString();
         };
@@ -754,15 +760,14 @@ TEST(AddressCosts, TheDJsListsCountAsWaitingUntilASecondAfterThePushWent)
 TEST(AddressCosts, TheSharedEventPageIsPaidByTheWritesThatMakeItStaleNotByItsFirstReader)
 {
     struct Charge {
-        QByteArray method;
         int status = 0;
         qint64 tookNs = 0, chargedNs = 0, sharedNs = 0, causedNs = 0;
     };
     QList<Charge> charges;
     ServiceConfig config = ServiceHarness::testConfig();
     config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
-    config.onPhoneCharged = [&](const HttpRequest &request, const HttpResponse &response, qint64 took, qint64 charged) {
-        charges.append({request.method, response.status, took, charged, response.sharedWorkNs, response.causedCostNs});
+    config.onPhoneCharged = [&](const HttpResponse &response, qint64 took, qint64 charged) {
+        charges.append({response.status, took, charged, response.sharedWorkNs, response.causedCostNs});
     };
     ServiceHarness h(config);
     const auto dj = h.signIn("dj@example.com");
@@ -777,13 +782,7 @@ TEST(AddressCosts, TheSharedEventPageIsPaidByTheWritesThatMakeItStaleNotByItsFir
         spinEventLoop([&] { return charges.size() > before; });
         return charges.size() > before ? charges.last() : Charge {};
     };
-    const auto write = [&](const QByteArray &title) {
-        const QByteArray body = R"({"title":")" + title + R"(","artist":"Band","guestName":"G","deviceId":"device-w-)"
-                                + title + R"(","sessionId":"session-w"})";
-        return call(writer, "POST /api/guest/events/e1/requests HTTP/1.1\r\nHost: 127.0.0.2\r\n"
-                            "Content-Type: application/json\r\nContent-Length: "
-                                + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    };
+    const auto write = [&](const QByteArray &title) { return call(writer, songRequest(title, "device-w-" + title)); };
     const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
 
     ASSERT_EQ(write("One").status, 201);
