@@ -134,6 +134,22 @@ private:
     std::function<bool(qint64 nowMs)> m_wantedElsewhere;
 };
 
+// How much of the calling thread's CPU time went by since it was made: a
+// budget of work measured with it is not spent while the thread waits for a
+// CPU (a busy laptop) or sleeps, as one in wall time would be.
+class ThreadCpuTimer {
+public:
+    ThreadCpuTimer()
+        : m_start(AddressCosts::threadCpuNs())
+    {
+    }
+    qint64 elapsedNs() const { return AddressCosts::threadCpuNs() - m_start; }
+    qint64 elapsedMs() const { return elapsedNs() / 1'000'000; }
+
+private:
+    qint64 m_start;
+};
+
 // Fair turns of one lane's thread for the addresses that want it at once
 // (deficit round robin over addresses with work). A request that is ready
 // (head and body read) waits here for its turn instead of running where its

@@ -17,12 +17,11 @@
 #include <limits>
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QJsonDocument>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
@@ -48,8 +47,9 @@ constexpr int kMaxLibraryResults = 25;
 // included); the index of the substring step is asked for the text's first
 // kSearchPhraseChars characters only (a long phrase of common trigrams
 // costs the index a hundred milliseconds), the rest is compared per row;
-// and the search stops when it took kSearchBudgetMs. A search cut short by
-// any of these answers what it found with "partial": true.
+// and the search stops when it took kSearchBudgetMs of the thread's time.
+// A search cut short by any of these answers what it found with
+// "partial": true.
 constexpr int kMaxSearchWords = 8;
 constexpr int kMaxSearchChars = 64;
 constexpr int kSearchPhraseChars = 24;
@@ -757,8 +757,10 @@ HttpResponse GuestRoutes::libraryTracks(HttpRequest &request)
     text = text.trimmed();
 
     const QSet<qint64> inEvent(libraries.cbegin(), libraries.cend());
-    QElapsedTimer spent;
-    spent.start();
+    // Thread time: a search the CPU was taken from midway still gets its
+    // budget's worth of reading (in wall time a busy machine answered an
+    // empty list).
+    const ThreadCpuTimer spent;
     QSet<QString> songs;
     int read = 0;
     // Each row read counts, whether it is shown or not; false stops the step.
@@ -781,7 +783,7 @@ HttpResponse GuestRoutes::libraryTracks(HttpRequest &request)
         }
         if (tracks.size() >= kMaxLibraryResults)
             return false;
-        if (spent.elapsed() >= kSearchBudgetMs) {
+        if (spent.elapsedMs() >= kSearchBudgetMs) {
             partial = true;
             return false;
         }
@@ -802,7 +804,7 @@ HttpResponse GuestRoutes::libraryTracks(HttpRequest &request)
     const char32_t last = 0x10FFFF;
     const QString upper = text + QString::fromUcs4(&last, 1);
     for (const char *key : {"title_key", "artist_key"}) {
-        if (tracks.size() >= kMaxLibraryResults || spent.elapsed() >= kSearchBudgetMs)
+        if (tracks.size() >= kMaxLibraryResults || spent.elapsedMs() >= kSearchBudgetMs)
             break;
         const QString other = QLatin1String(key) == QLatin1String("title_key") ? QStringLiteral("artist_key")
                                                                                   : QStringLiteral("title_key");
@@ -814,7 +816,7 @@ HttpResponse GuestRoutes::libraryTracks(HttpRequest &request)
     // ... then any other whose "title artist" or "artist title" holds it
     // (a trigram index: the text needs three characters). The index is
     // asked for the text's start; a longer text is compared per row.
-    if (tracks.size() < kMaxLibraryResults && text.toUcs4().size() >= 3 && spent.elapsed() < kSearchBudgetMs) {
+    if (tracks.size() < kMaxLibraryResults && text.toUcs4().size() >= 3 && spent.elapsedMs() < kSearchBudgetMs) {
         QString phrase = text.left(kSearchPhraseChars);
         if (phrase.back().isHighSurrogate())
             phrase.chop(1);
@@ -822,7 +824,7 @@ HttpResponse GuestRoutes::libraryTracks(HttpRequest &request)
                                          "JOIN tracks t ON t.id = w.id")
                               .arg(kMaxSearchRowsRead),
                 QVariantList{QLatin1Char('"') + phrase + QLatin1Char('"')}, phrase.size() < text.size());
-    } else if (tracks.size() < kMaxLibraryResults && spent.elapsed() >= kSearchBudgetMs) {
+    } else if (tracks.size() < kMaxLibraryResults && spent.elapsedMs() >= kSearchBudgetMs) {
         partial = true;
     }
     return HttpResponse::json({{"tracks", tracks}, {"partial", partial}});

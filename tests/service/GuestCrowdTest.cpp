@@ -20,6 +20,12 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 
 namespace {
 
@@ -63,6 +69,60 @@ struct CrowdFixture : ::testing::Test
     }
     ServiceHarness::Reply message(const QString &device) { return guest("messages", device, {{"content", "Hi"}, {"guestName", "Ann"}}); }
 };
+
+namespace {
+
+std::atomic<int> naps {0};
+
+void sleepAWhile(int)
+{
+    const timespec nap {0, 25'000'000};
+    ::nanosleep(&nap, nullptr);
+    ++naps;
+}
+
+} // namespace
+
+// A busy laptop takes the CPU from the service's thread in the middle of a
+// search, for longer than the search's whole budget: the search still reads
+// what its budget of the thread's own time allows, and finds the track. (In
+// wall time it answered an empty list, "partial".) Here a signal puts this
+// thread, where the service runs, to sleep for 25 ms after each millisecond;
+// the text matches only in the last step, after the two prefix steps.
+TEST_F(CrowdFixture, ASearchTheThreadWasTakenFromMidwayStillFindsItsTrack)
+{
+    import({crowdTrack("Alpha Bravo Charlie", "Delta", "1")}, "rekordbox");
+    struct sigaction nap { };
+    nap.sa_handler = sleepAWhile;
+    nap.sa_flags = SA_RESTART;
+    struct sigaction before { };
+    ASSERT_EQ(::sigaction(SIGUSR2, &nap, &before), 0);
+    const pthread_t lane = ::pthread_self();
+    std::atomic<bool> done {false};
+    std::thread nudger([&] {
+        // One nap at a time, each after a millisecond of the thread's own.
+        while (!done) {
+            const int napped = naps;
+            ::pthread_kill(lane, SIGUSR2);
+            while (naps == napped && !done)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    constexpr int kSearches = 40; // within an address's 60 per 10 s
+    int found = 0;
+    int partial = 0;
+    for (int i = 0; i < kSearches; ++i) {
+        const QJsonObject answer = h.get("/api/guest/events/e1/tracks?q=bravo").json;
+        found += answer.value("tracks").toArray().size() == 1 ? 1 : 0;
+        partial += answer.value("partial").toBool() ? 1 : 0;
+    }
+    done = true;
+    nudger.join();
+    ::sigaction(SIGUSR2, &before, nullptr);
+    EXPECT_EQ(found, kSearches);
+    EXPECT_EQ(partial, 0);
+}
 
 // Two libraries of the same list (imported to the library, then as playlists)
 // serve the event: guests still see each song once.
