@@ -317,6 +317,70 @@ TEST(Durability, AFailedSyncIsNeverReportedAsStoredAndStopsWritesUntilARestart)
     EXPECT_EQ(restarted.get("/api/health").json.value("status").toString(), "ok");
 }
 
+// The writes were committed and handed to the sync thread, and that sync
+// fails there: each write waiting for it is refused, the one its sync
+// covers and the one that waited for the next sync alike; none is answered
+// as stored.
+TEST(Durability, WritesWaitingForASyncThatFailsAreAllRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::atomic<bool> hold {false};
+    std::atomic<int> started {0};
+    std::atomic<bool> failing {false};
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.databasePath = dir.filePath(QStringLiteral("service.sqlite"));
+    config.beforeDiskSync = [&] {
+        ++started;
+        while (hold)
+            QThread::msleep(1);
+    };
+    config.failDiskSync = [&] { return failing.load(); };
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    Database &db = h.service().database();
+    DiskSync &disk = db.disk();
+
+    hold = true;
+    failing = true;
+    auto release = qScopeGuard([&] { hold = false; });
+    const int startedBefore = started;
+    // The first write's sync starts and is held; the second is stored
+    // meanwhile and waits for the sync after it.
+    std::vector<std::unique_ptr<QTcpSocket>> guests;
+    for (const char *device : {"device-first", "device-second"}) {
+        guests.push_back(std::make_unique<QTcpSocket>());
+        guests.back()->connectToHost(QHostAddress::LocalHost, h.service().port());
+        ASSERT_TRUE(guests.back()->waitForConnected(jukora::test::kGiveUpMs));
+        guests.back()->write(guestRequestBytes("e1", QString::fromLatin1(device)));
+        const int stored = int(guests.size());
+        spinEventLoop([&] {
+            return started > startedBefore
+                   && db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests")).toInt() == stored;
+        });
+        ASSERT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests")).toInt(), stored);
+    }
+    ASSERT_EQ(started.load(), startedBefore + 1);
+    EXPECT_EQ(disk.waiting(), 2);
+    EXPECT_FALSE(disk.failed());
+
+    hold = false;
+    std::vector<QByteArray> replies(guests.size());
+    spinEventLoop([&] {
+        bool all = true;
+        for (std::size_t i = 0; i < guests.size(); ++i) {
+            replies[i] += guests[i]->readAll();
+            all = all && replies[i].contains("\r\n\r\n");
+        }
+        return all;
+    });
+    for (const QByteArray &reply : replies)
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 500")) << reply.toStdString();
+    EXPECT_EQ(disk.waiting(), 0);
+    EXPECT_TRUE(disk.failed());
+}
+
 TEST(Durability, WritesAnsweredBeforeTheServiceIsKilledAreThereAfterItsRestart)
 {
     QTemporaryDir dir;
