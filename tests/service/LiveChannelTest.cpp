@@ -207,6 +207,46 @@ TEST(LiveChannel, ListPushesLeadAQuietEventAndPaceABurst)
     EXPECT_EQ(pacer.changed("e2", 20'001), 0);
 }
 
+// A list's frame carries its length in one byte up to 125, in two after the
+// marker 126 up to 65,535, in eight after 127 beyond: at each border the
+// console's own WebSocket (not the service's reading of its frames) takes
+// each list whole, and nothing after it is lost. The service is closed once
+// everything went out, so a frame that says the wrong length shows as a
+// list missing, not as a wait.
+TEST(LiveChannel, ListFramesAtEachLengthBorderReachTheConsoleWhole)
+{
+    auto h = std::make_unique<ServiceHarness>();
+    const auto dj = h->signIn("dj@example.com");
+    h->createEvent(dj.accessToken, "e1");
+    LiveClient console(h->base());
+    console.joinDj("e1", dj.accessToken);
+    const QString name = QStringLiteral("requests-updated");
+    const QString head = QStringLiteral("42[\"%1\",").arg(name);
+    QStringList sent;
+    for (const qsizetype length : {125, 126, 65'535, 65'536}) {
+        SCOPED_TRACE(length);
+        // A JSON text as the payload: 42["requests-updated","aaa…"] is `length` bytes.
+        const QByteArray payload = '"' + QByteArray(length - head.size() - 1 - 2, 'a') + '"';
+        const QByteArray frame
+            = LiveChannel::listFrame(name, payload.size(), [&payload](QByteArray &out) { out.append(payload); });
+        const qsizetype header = length < 126 ? 2 : length < 65'536 ? 4 : 10;
+        EXPECT_EQ(frame.size(), header + length);
+        // Each goes out on its own, none held for the one before.
+        spinEventLoop([&] { return h->service().live().pendingOutput() == 0; });
+        h->service().live().emitListToDj(QStringLiteral("e1"), name, frame);
+        sent << head + QString::fromLatin1(payload) + QLatin1Char(']');
+    }
+    spinEventLoop([&] { return h->service().live().pendingOutput() == 0; });
+    h.reset();
+    EXPECT_TRUE(console.waitClosed());
+    QStringList received = console.frames();
+    received.removeIf([&](const QString &frame) { return !frame.startsWith(head + QLatin1Char('"')); });
+    ASSERT_EQ(received.size(), sent.size());
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        EXPECT_TRUE(received.at(i) == sent.at(i))
+            << "the list of " << sent.at(i).size() << " bytes came as " << received.at(i).size();
+}
+
 TEST(LiveChannel, GuestPagesCountAsGuestsOncePerDevice)
 {
     ServiceHarness h;
