@@ -317,13 +317,16 @@ TEST(GuestPage, AReadCostsTheRowsItShowsNotEveryRowOfTheEvent)
                                       i % 40 == 0 ? 1 + (i * 7919) % 50 : 0};
              });
     };
-    // Messages: one in four is the reading guest's ("session-mine"), the rest other guests'.
+    // Messages: the reading guest's conversation ("session-mine") is one
+    // among many: its 100 are one in four of the first 400, and the 3,600
+    // after them are other guests'. A read that does not narrow by
+    // conversation passes all of those on its way to the guest's latest.
     auto messages = [&](int from, int to) {
         fill(QStringLiteral("INSERT INTO messages (event_id, content, created_at, session_id, device_id, created_ms) "
                             "VALUES ('e1', ?, '2026-01-01', ?, 'device-x', 1)"),
              from, to, [](int i) {
                  const QString session
-                     = i % 4 == 0 ? QStringLiteral("session-mine") : QStringLiteral("session-%1").arg(i);
+                     = i < 400 && i % 4 == 0 ? QStringLiteral("session-mine") : QStringLiteral("session-%1").arg(i);
                  return QVariantList {QStringLiteral("Message %1").arg(i), session};
              });
     };
