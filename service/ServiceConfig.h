@@ -166,6 +166,9 @@ struct ServiceConfig
     // Tests: runs on the thread of the lane that answers a request, before
     // it does (a test holds it to keep that lane busy).
     std::function<void(const HttpRequest &)> beforeRequest;
+    // Tests: runs on the DJ's lane in the middle of each push of the DJ's
+    // lists (a test takes the thread off the CPU there).
+    std::function<void()> duringListPush;
     // Tests: told, on the lane's thread, what each phone's request took of
     // it and what its address was charged (AddressCosts), with its answer.
     std::function<void(const HttpResponse &, qint64 tookNs, qint64 chargedNs)> onPhoneCharged;

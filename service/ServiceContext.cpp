@@ -423,6 +423,8 @@ void ServiceContext::pushList(ListKind kind, const QString &eventId)
         ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
         return;
     }
+    if (config.duringListPush)
+        config.duringListPush();
     const QString name = kind == ListKind::Messages ? QStringLiteral("new-message")
         : anyNew                                     ? QStringLiteral("new-request")
                                                      : QStringLiteral("requests-updated");

@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -738,6 +739,35 @@ TEST(AddressCosts, TheServiceHoldsAPhoneWhileTheDJsListsWait)
         });
         EXPECT_EQ(h.service().load().brakedWaiting, 1) << "the overdrawn phone was served";
     }
+}
+
+// What a push cost, which its writes are charged their shares of, is the
+// time it took of the thread: a push the CPU is taken away from midway
+// (here the thread sleeps in it, off the CPU for longer than any push of a
+// one-row list takes of it) costs the writers no more than one that ran
+// through.
+TEST(AddressCosts, APushTheCPUWasTakenFromMidwayCostsItsThreadTimeNotTheClocks)
+{
+    constexpr qint64 offCpuMs = 300;
+    ServiceConfig config = ServiceHarness::testConfig();
+    std::atomic<int> taken {0};
+    config.duringListPush = [&] {
+        QThread::msleep(offCpuMs);
+        ++taken;
+    };
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    LiveClient console(h.base());
+    console.joinDj("e1", dj.accessToken);
+    ASSERT_EQ(h.guestRequest("e1", "device-writer-1", "Song 1").status, 201);
+    const auto counts = [&] { return h.get(QStringLiteral("/api/dev/lists")).json; };
+    spinEventLoop([&] { return counts().value("listPushes").toInteger() > 0; });
+    ASSERT_GT(taken.load(), 0);
+    const qint64 cost = counts().value("lastListPushCostNs").toInteger();
+    EXPECT_GT(cost, 0);
+    EXPECT_LT(cost, offCpuMs * 1'000'000)
+        << "a push charged " << cost << " ns, " << offCpuMs << " ms of them off the CPU";
 }
 
 // While a push of the DJ's lists waits for its share, and a second after it
