@@ -395,11 +395,16 @@ TEST_F(MessagesServiceTest, ActionsOnThePreviousEventsListAreRefusedAfterASwitch
     const QString refused = live::listOfAnotherEventText();
     ASSERT_FALSE(refused.isEmpty());
 
-    panel.declineOpenRequests();
-    EXPECT_EQ(panel.errorMessage(), refused);
-    EXPECT_TRUE(panel.declineOffer().isEmpty());
+    // The ban first, with no refusal shown yet: its own refusal is the one seen.
+    ASSERT_TRUE(panel.errorMessage().isEmpty()) << panel.errorMessage().toStdString();
     panel.banGuest(true);
     EXPECT_EQ(panel.errorMessage(), refused);
+    EXPECT_FALSE(panel.isBanning());
+    ASSERT_EQ(panel.declineOffer(), declineOfferText(1)); // the first ban's offer, refused on its own below
+    panel.declineOpenRequests();
+    EXPECT_EQ(panel.errorMessage(), refused);
+    EXPECT_FALSE(panel.isDeclining());
+    EXPECT_TRUE(panel.declineOffer().isEmpty());
     m_view->deleteConversation(QStringLiteral("session-anna"));
     EXPECT_EQ(m_view->actionError(), refused);
     m_view->clearActionError();
