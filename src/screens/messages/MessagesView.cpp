@@ -381,7 +381,7 @@ QCoro::Task<> MessagesView::refetchMessages(QString eventId)
         qWarning().noquote() << QStringLiteral("[Messages] reloading the messages failed: %1").arg(list.failure().logText());
         co_return;
     }
-    if (messages && settings && settings->current().activeEventId == eventId)
+    if (messages && settings && live::isListOfActiveEvent(*settings, eventId))
         messages->setMessagesOf(eventId, *list);
 }
 
