@@ -68,8 +68,8 @@ QSet<qint64> idsOf(const QList<Record> &records)
 LiveChannelRouter::LiveChannelRouter(LiveChannelRouterParts parts, QObject *parent)
     : QObject(parent)
     , m_parts(parts)
-    , m_seenRequests(parts.preferences, parts.scheduler, QString::fromLatin1(kSeenRequestIdsKeyPrefix))
-    , m_seenMessages(parts.preferences, parts.scheduler, QString::fromLatin1(kSeenMessageIdsKeyPrefix))
+    , m_seenRequests(parts.preferences, m_seenWriter, parts.scheduler, QString::fromLatin1(kSeenRequestIdsKeyPrefix))
+    , m_seenMessages(parts.preferences, m_seenWriter, parts.scheduler, QString::fromLatin1(kSeenMessageIdsKeyPrefix))
 {
     // The live channel is wired for each connect, before it opens.
     connect(&m_parts.session, &EventSession::liveChannelOpening, this, &LiveChannelRouter::setupWebSocketCallbacks);

@@ -5,6 +5,7 @@
 #include "live/SeenIds.h"
 
 #include "model/MusicRequest.h"
+#include "platform/OwnFileWriter.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -86,7 +87,7 @@ class LiveChannelRouter : public QObject {
 public:
     // How long after a notification further requests (or messages) are gathered into one.
     static constexpr std::chrono::seconds kMessageWindow {5};
-    // The event's seen ids in the preferences: this prefix and the event id.
+    // The names of the event's seen records (SeenIds): this prefix and the event id.
     static constexpr auto kSeenRequestIdsKeyPrefix = "seenRequestIds_";
     static constexpr auto kSeenMessageIdsKeyPrefix = "seenMessageIds_";
 
@@ -143,6 +144,9 @@ private:
     LiveChannelRouterParts m_parts;
     std::vector<QMetaObject::Connection> m_liveConnections;
     ReplyGeneration m_joinReloads; // the newest reload after a join writes the rest
+    // Writes the seen records off this thread; made before them and gone
+    // after them, so their last records are on disk when the router goes.
+    platform::OwnFileWriter m_seenWriter;
     SeenIds m_seenRequests;
     SeenIds m_seenMessages;
     NoticeRun<MusicRequest> m_requestRun;

@@ -3,8 +3,10 @@
 #include "AppStoreFakes.h"
 
 #include "live/LiveChannelRouter.h"
+#include "live/SeenIds.h"
 #include "model/LocalizedString.h"
 
+#include <QFile>
 #include <QSignalSpy>
 
 #include <functional>
@@ -246,6 +248,50 @@ TEST(AppStoreLive, ARestartAnnouncesOnlyWhatArrivedSince)
             EXPECT_EQ(rig.notifier.posted.first().title, after.title(c.arrivedSince));
             EXPECT_EQ(rig.notifier.posted.first().body, after.body());
         }
+    }
+}
+
+// The seen records are kept without the application's thread writing the
+// preferences file (it is rewritten and synced whole at every write): the
+// pushes and their gathered writes leave it as it was. A quit right after a
+// push (before the gathered write's turn) still keeps what it brought: the
+// next run announces nothing of it again.
+TEST(AppStoreLive, TheSeenRecordsLeaveThePreferencesAloneAndOutliveAQuitRightAfterAPush)
+{
+    for (const bool messages : {false, true}) {
+        SCOPED_TRACE(messages ? "messages" : "requests");
+        AppStoreRig rig;
+        QList<MusicRequest> requests;
+        QList<GuestMessage> messageList;
+        {
+            AppStore &store = liveStore(rig, notifyingSettings());
+            Pusher before {store, messages};
+            before.push(2);
+            rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
+            QFile file(rig.preferences.filePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray stored = file.readAll();
+            for (int push = 0; push < 3; ++push) {
+                before.push(1);
+                rig.scheduler->advance(SeenIds::kWriteDelay);
+            }
+            file.seek(0);
+            EXPECT_EQ(file.readAll(), stored);
+            before.push(1); // the quit comes at once
+            requests = before.requests;
+            messageList = before.messageList;
+        }
+        rig.store.reset();
+        rig.settings.reset();
+        rig.preferences.reopen();
+        rig.notifier.posted.clear();
+        AppStore &store = liveStore(rig, notifyingSettings());
+        Pusher after {store, messages, 7, requests, messageList};
+        after.push(0);
+        EXPECT_TRUE(rig.notifier.posted.isEmpty());
+        after.push(1);
+        ASSERT_EQ(rig.notifier.posted.size(), 1);
+        EXPECT_EQ(rig.notifier.posted.first().title, after.title(1));
     }
 }
 
