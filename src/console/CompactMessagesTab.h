@@ -119,9 +119,9 @@ private:
     QList<QMetaObject::Connection> m_clientConnections;
     MessageRowsModel *m_rows;
     QSet<QString> m_bannedDevices;
-    QString m_bannedAt;          // the event m_bannedDevices are of
+    QString m_bannedAt; // the event m_bannedDevices are of
     bool m_bansLoading = false;
-    bool m_bansStale = false;    // the messages or the bans changed while the bans were read
+    bool m_bansStale = false;           // the messages or the bans changed while the bans were read
     live::ReplyGeneration m_banChanges; // bumped by every ban made or lifted through the client
     QHash<qint64, ReplyState> m_replies;
     QHash<QString, QString> m_times;

@@ -42,7 +42,7 @@ QString SeenIds::fileOf(const QString &eventId) const
 {
     // The event id as one file name: everything but letters, digits and "-._~" encoded.
     return m_folder + QLatin1Char('/') + m_keyPrefix + QString::fromLatin1(QUrl::toPercentEncoding(eventId))
-        + QStringLiteral(".json");
+           + QStringLiteral(".json");
 }
 
 void SeenIds::flush()
@@ -65,9 +65,11 @@ std::optional<QSet<qint64>> SeenIds::stored(const QString &eventId)
     std::optional<QByteArray> bytes = m_writer.pending(path);
     if (!bytes) {
         QFile file;
-        if (const std::optional<platform::RegularFileCheck> problem = platform::openOwnFile(file, path, kMaxFileBytes)) {
+        if (const std::optional<platform::RegularFileCheck> problem
+            = platform::openOwnFile(file, path, kMaxFileBytes)) {
             if (problem->problem != platform::RegularFileProblem::missing)
-                qWarning().noquote() << QStringLiteral("[Live] the seen record %1 does not open: %2").arg(path, problem->reason);
+                qWarning().noquote()
+                    << QStringLiteral("[Live] the seen record %1 does not open: %2").arg(path, problem->reason);
         } else {
             bytes = file.readAll();
         }
@@ -76,7 +78,8 @@ std::optional<QSet<qint64>> SeenIds::stored(const QString &eventId)
         const json::Result<QList<qint64>> ids = json::decode<QList<qint64>>(*bytes);
         if (ids)
             return QSet<qint64>(ids->cbegin(), ids->cend());
-        qWarning().noquote() << QStringLiteral("[Live] the seen record %1 does not read: %2").arg(path, ids.error().describe());
+        qWarning().noquote()
+            << QStringLiteral("[Live] the seen record %1 does not read: %2").arg(path, ids.error().describe());
         return std::nullopt;
     }
     // A record the preferences kept moves to its file.

@@ -9,7 +9,8 @@
 
 namespace jukora::platform {
 
-OwnFileWriter::OwnFileWriter(Write write) : m_write(std::move(write))
+OwnFileWriter::OwnFileWriter(Write write)
+    : m_write(std::move(write))
 {
     m_thread.setMaxThreadCount(1);
     m_thread.setObjectName(QStringLiteral("OwnFileWriter"));

@@ -82,7 +82,8 @@ QCoro::Task<ApiResult<qint64>> APIClient::createBan(QString deviceId, std::optio
 
 QCoro::Task<ApiStatus> APIClient::deleteBan(qint64 banId)
 {
-    const ApiStatus lifted = discardBody(co_await authorizedDelete(QStringLiteral("/api/moderation/bans/") + pathSegment(banId)));
+    const ApiStatus lifted
+        = discardBody(co_await authorizedDelete(QStringLiteral("/api/moderation/bans/") + pathSegment(banId)));
     if (lifted)
         Q_EMIT banLifted(banId);
     co_return lifted;

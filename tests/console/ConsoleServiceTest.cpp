@@ -268,9 +268,12 @@ TEST_F(ConsoleServiceTest, TheCompactWindowsBanMarksFollowTheListsEvent)
     ASSERT_TRUE(m_service.createEvent(m_client, second, QStringLiteral("DJ Live"), QStringLiteral("Afterparty"),
                                       QStringLiteral("2580")));
     for (const QString &event : {QString::fromLatin1(kEventId), second}) {
-        ASSERT_EQ(m_service.guestPost(event, QStringLiteral("messages"),
-                                      {{"content", "Hallo"}, {"guestName", "Flo"}, {"deviceId", "device-flo1"},
-                                       {"sessionId", "session-device-flo1"}})
+        ASSERT_EQ(m_service
+                      .guestPost(event, QStringLiteral("messages"),
+                                 {{"content", "Hallo"},
+                                  {"guestName", "Flo"},
+                                  {"deviceId", "device-flo1"},
+                                  {"sessionId", "session-device-flo1"}})
                       .status,
                   201);
     }
@@ -299,9 +302,12 @@ TEST_F(ConsoleServiceTest, TheCompactWindowsBanMarksFollowTheListsEvent)
     const qsizetype readsBefore = bansRead();
 
     // Ben writes at the first event: a read of the bans goes out for its list.
-    ASSERT_EQ(m_service.guestPost(QString::fromLatin1(kEventId), QStringLiteral("messages"),
-                                  {{"content", "Hi"}, {"guestName", "Ben"}, {"deviceId", "device-ben1"},
-                                   {"sessionId", "session-device-ben1"}})
+    ASSERT_EQ(m_service
+                  .guestPost(QString::fromLatin1(kEventId), QStringLiteral("messages"),
+                             {{"content", "Hi"},
+                              {"guestName", "Ben"},
+                              {"deviceId", "device-ben1"},
+                              {"sessionId", "session-device-ben1"}})
                   .status,
               201);
     reload();

@@ -417,7 +417,8 @@ TEST(AppStoreEventSwitch, ReloadAfterJoinLandsOnlyWhileItIsTheNewest)
                 break;
             case Then::pushLists:
                 Q_EMIT store.webSocket()->requestsUpdated(QStringLiteral("evt1"), {makeRequest(7)});
-                Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"), {makeMessage(8, QStringLiteral("pushed"))});
+                Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"),
+                                                     {makeMessage(8, QStringLiteral("pushed"))});
                 Q_EMIT store.webSocket()->guestCountChanged(3);
                 break;
             }

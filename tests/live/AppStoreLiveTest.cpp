@@ -402,7 +402,8 @@ TEST(AppStoreLive, ListsPushedByThePreviousEventsChannelAreDropped)
         };
         rig.api.requests = [&](QString id) { return ApiResult<QList<MusicRequest>>(requestsOf(onService.value(id))); };
         rig.api.messages = [&](QString id) { return ApiResult<QList<GuestMessage>>(messagesOf(onService.value(id))); };
-        SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1")), makeSavedEvent(QStringLiteral("evt2"))}, rig.prefs());
+        SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1")), makeSavedEvent(QStringLiteral("evt2"))},
+                            rig.prefs());
         AppStore &store = liveStore(rig, notifyingSettings());
         const auto connectTo = [&](const QString &id) {
             rig.settings->update([&id](AppSettings &s) { s.activeEventId = id; });
@@ -531,8 +532,9 @@ TEST(AppStoreLive, NewMessageNotifiesAndPushesVotes)
     event.nowPlaying = NowPlayingInfo {QStringLiteral("Song"), QStringLiteral("Artist"), QString()};
     store.setEvent(event);
 
-    Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"), {makeMessage(4, QStringLiteral("👍 Song"), QStringLiteral("track_vote")),
-                                        makeMessage(5, QStringLiteral("Hello DJ"))});
+    Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"),
+                                         {makeMessage(4, QStringLiteral("👍 Song"), QStringLiteral("track_vote")),
+                                          makeMessage(5, QStringLiteral("Hello DJ"))});
     // Both are news, told as one, with the newest words.
     ASSERT_EQ(rig.notifier.posted.size(), 1);
     EXPECT_EQ(rig.notifier.posted.first().title, localizedCount(QStringLiteral("notification_new_messages_title"), 2));

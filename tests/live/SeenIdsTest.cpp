@@ -52,8 +52,10 @@ std::optional<QSet<qint64>> inFile(const SeenIds &seen, const QString &event)
 
 // One run of the application: its writer and the record over the test's preferences.
 struct AppRun {
-    explicit AppRun(jukora::test::TestPreferences &preferences, platform::OwnFileWriter::Write write = platform::writeOwnFile)
-        : writer(std::move(write)), seen(preferences.store(), writer, clock, QStringLiteral("seen_"))
+    explicit AppRun(jukora::test::TestPreferences &preferences,
+                    platform::OwnFileWriter::Write write = platform::writeOwnFile)
+        : writer(std::move(write))
+        , seen(preferences.store(), writer, clock, QStringLiteral("seen_"))
     {
     }
     ManualScheduler clock;

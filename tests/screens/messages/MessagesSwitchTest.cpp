@@ -68,8 +68,9 @@ protected:
         QCoro::waitFor(m_store->session()->connectToEvent());
         ASSERT_TRUE(m_store->event());
         // The channel joined: its reload after the join has asked for the preferences.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return journal("GET", eventPath(kOld) + QStringLiteral("/preferences")).size() >= 2; },
-                                    jukora::test::kGiveUpMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return journal("GET", eventPath(kOld) + QStringLiteral("/preferences")).size() >= 2; },
+            jukora::test::kGiveUpMs));
     }
 
     static QString eventPath(const char *id) { return QStringLiteral("/api/events/") + QString::fromLatin1(id); }
@@ -78,8 +79,10 @@ protected:
     {
         const QString device = QStringLiteral("device-") + name.toLower();
         const auto reply = m_service.guestPost(QString::fromLatin1(event), QStringLiteral("messages"),
-                                               {{"deviceId", device}, {"sessionId", QStringLiteral("session-") + name.toLower()},
-                                                {"guestName", name}, {"content", content}});
+                                               {{"deviceId", device},
+                                                {"sessionId", QStringLiteral("session-") + name.toLower()},
+                                                {"guestName", name},
+                                                {"content", content}});
         ASSERT_EQ(reply.status, 201) << reply.raw.toStdString();
     }
 
@@ -132,7 +135,7 @@ TEST_F(MessagesSwitchTest, APushOfThePreviousEventDuringTheSwitchStaysThatEvents
         [&] {
             return std::any_of(capture.lines().cbegin(), capture.lines().cend(),
                                [&](const QString &line) { return line.startsWith(dropped); })
-                || messageStore().eventId() == QString::fromLatin1(kNew);
+                   || messageStore().eventId() == QString::fromLatin1(kNew);
         },
         jukora::test::kGiveUpMs));
     EXPECT_EQ(journal("POST", eventPath(kOld) + QStringLiteral("/messages/")).size(), 1);
@@ -157,8 +160,9 @@ TEST_F(MessagesSwitchTest, APushOfThePreviousEventDuringTheSwitchStaysThatEvents
     ASSERT_TRUE(QTest::qWaitFor([&] { return messageStore().eventId() == QString::fromLatin1(kNew); },
                                 jukora::test::kGiveUpMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_store->isConnecting(); }, jukora::test::kGiveUpMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return journal("GET", eventPath(kNew) + QStringLiteral("/preferences")).size() >= 2; },
-                                jukora::test::kGiveUpMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return journal("GET", eventPath(kNew) + QStringLiteral("/preferences")).size() >= 2; },
+                        jukora::test::kGiveUpMs));
     ASSERT_EQ(m_view.conversations().size(), 1);
     EXPECT_EQ(m_view.conversations().first().sessionId, QStringLiteral("session-ben"));
     m_clock->advance(LiveChannelRouter::kMessageWindow);
