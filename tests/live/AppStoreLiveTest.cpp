@@ -153,6 +153,44 @@ AppSettings notifyingSettings()
     return settings;
 }
 
+// The events' request and message lists as the faked service holds them, by
+// event id, and a connect to one of them as a switch makes it (the channel's
+// handlers installed by the connect's live-channel step).
+struct ServedLists {
+    AppStoreRig &rig;
+    QHash<QString, QList<qint64>> onService;
+
+    // Odd ids are confirmed requests.
+    static QList<MusicRequest> requestsOf(const QList<qint64> &ids)
+    {
+        QList<MusicRequest> list;
+        for (qint64 id : ids)
+            list.append(makeRequest(id, id % 2 ? RequestStatus::confirmed : RequestStatus::pending));
+        return list;
+    }
+    static QList<GuestMessage> messagesOf(const QList<qint64> &ids)
+    {
+        QList<GuestMessage> list;
+        for (qint64 id : ids)
+            list.append(makeMessage(id, QStringLiteral("words %1").arg(id)));
+        return list;
+    }
+    void serve()
+    {
+        rig.api.requests
+            = [this](QString id) { return ApiResult<QList<MusicRequest>>(requestsOf(onService.value(id))); };
+        rig.api.messages
+            = [this](QString id) { return ApiResult<QList<GuestMessage>>(messagesOf(onService.value(id))); };
+    }
+    void connectTo(AppStore &store, const QString &id)
+    {
+        rig.settings->update([&id](AppSettings &s) { s.activeEventId = id; });
+        store.session()->connectToEvent();
+        rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
+        liveChannelOf(store).setupWebSocketCallbacks();
+    }
+};
+
 } // namespace
 
 // New requests and guests' messages notify alike: what one push brings is
@@ -307,36 +345,18 @@ TEST(AppStoreLive, EachEventIsJudgedByWhatWasSeenOfIt)
         AppStoreRig rig;
         rig.tokens.bearer = QStringLiteral("token");
         // The ids each event's list holds on the service.
-        QHash<QString, QList<qint64>> onService {{QStringLiteral("evt1"), {1, 2}}, {QStringLiteral("evt2"), {10, 11, 12}}};
-        const auto requestsOf = [](const QList<qint64> &ids) {
-            QList<MusicRequest> list;
-            for (qint64 id : ids)
-                list.append(makeRequest(id));
-            return list;
-        };
-        const auto messagesOf = [](const QList<qint64> &ids) {
-            QList<GuestMessage> list;
-            for (qint64 id : ids)
-                list.append(makeMessage(id, QStringLiteral("words %1").arg(id)));
-            return list;
-        };
-        rig.api.requests = [&](QString id) { return ApiResult<QList<MusicRequest>>(requestsOf(onService.value(id))); };
-        rig.api.messages = [&](QString id) { return ApiResult<QList<GuestMessage>>(messagesOf(onService.value(id))); };
+        ServedLists lists {rig, {{QStringLiteral("evt1"), {1, 2}}, {QStringLiteral("evt2"), {10, 11, 12}}}};
+        lists.serve();
         AppStore &store = liveStore(rig, notifyingSettings());
-        const auto connectTo = [&](const QString &id) {
-            rig.settings->update([&id](AppSettings &s) { s.activeEventId = id; });
-            store.session()->connectToEvent();
-            rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
-            liveChannelOf(store).setupWebSocketCallbacks();
-        };
+        const auto connectTo = [&](const QString &id) { lists.connectTo(store, id); };
         // The notifications of a push of the event's list, as "title|body".
         const auto pushed = [&](const QString &id, const QList<qint64> &ids) {
-            onService[id] = ids;
+            lists.onService[id] = ids;
             rig.notifier.posted.clear();
             if (messages)
-                Q_EMIT store.webSocket()->newMessage(id, messagesOf(ids));
+                Q_EMIT store.webSocket()->newMessage(id, ServedLists::messagesOf(ids));
             else
-                Q_EMIT store.webSocket()->newRequest(id, requestsOf(ids));
+                Q_EMIT store.webSocket()->newRequest(id, ServedLists::requestsOf(ids));
             QStringList told;
             for (const FakeNotifier::Posted &p : std::as_const(rig.notifier.posted))
                 told << p.title + QLatin1Char('|') + p.body;
@@ -364,7 +384,7 @@ TEST(AppStoreLive, EachEventIsJudgedByWhatWasSeenOfIt)
         EXPECT_EQ(pushed(QStringLiteral("evt2"), {10, 11, 12, 13}), QStringList {one(13)});
 
         // Back at the first event, two came while the console was away.
-        onService[QStringLiteral("evt1")] = {1, 2, 3, 4, 5};
+        lists.onService[QStringLiteral("evt1")] = {1, 2, 3, 4, 5};
         rig.notifier.posted.clear();
         connectTo(QStringLiteral("evt1"));
         EXPECT_TRUE(rig.notifier.posted.isEmpty()); // a connect announces nothing
@@ -387,36 +407,18 @@ TEST(AppStoreLive, ListsPushedByThePreviousEventsChannelAreDropped)
         AppStoreRig rig;
         rig.tokens.bearer = QStringLiteral("token");
         rig.api.replyDelay = 10ms;
-        QHash<QString, QList<qint64>> onService {{QStringLiteral("evt1"), {1, 2}}, {QStringLiteral("evt2"), {200}}};
-        const auto requestsOf = [](const QList<qint64> &ids) {
-            QList<MusicRequest> list;
-            for (qint64 id : ids)
-                list.append(makeRequest(id, id % 2 ? RequestStatus::confirmed : RequestStatus::pending));
-            return list;
-        };
-        const auto messagesOf = [](const QList<qint64> &ids) {
-            QList<GuestMessage> list;
-            for (qint64 id : ids)
-                list.append(makeMessage(id, QStringLiteral("words %1").arg(id)));
-            return list;
-        };
-        rig.api.requests = [&](QString id) { return ApiResult<QList<MusicRequest>>(requestsOf(onService.value(id))); };
-        rig.api.messages = [&](QString id) { return ApiResult<QList<GuestMessage>>(messagesOf(onService.value(id))); };
+        ServedLists lists {rig, {{QStringLiteral("evt1"), {1, 2}}, {QStringLiteral("evt2"), {200}}}};
+        lists.serve();
         SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1")), makeSavedEvent(QStringLiteral("evt2"))},
                             rig.prefs());
         AppStore &store = liveStore(rig, notifyingSettings());
-        const auto connectTo = [&](const QString &id) {
-            rig.settings->update([&id](AppSettings &s) { s.activeEventId = id; });
-            store.session()->connectToEvent();
-            rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
-            liveChannelOf(store).setupWebSocketCallbacks();
-        };
+        const auto connectTo = [&](const QString &id) { lists.connectTo(store, id); };
         const auto push = [&](const QString &id, const QList<qint64> &ids) {
             rig.notifier.posted.clear();
             if (messages)
-                Q_EMIT store.webSocket()->newMessage(id, messagesOf(ids));
+                Q_EMIT store.webSocket()->newMessage(id, ServedLists::messagesOf(ids));
             else
-                Q_EMIT store.webSocket()->newRequest(id, requestsOf(ids));
+                Q_EMIT store.webSocket()->newRequest(id, ServedLists::requestsOf(ids));
             const qsizetype told = rig.notifier.posted.size();
             rig.scheduler->advance(LiveChannelRouter::kMessageWindow * 2);
             return told;
@@ -446,13 +448,13 @@ TEST(AppStoreLive, ListsPushedByThePreviousEventsChannelAreDropped)
 
         // A reload of evt2 is on its way (its replies wait on the clock) when
         // the previous event's channel pushes its lists.
-        onService[QStringLiteral("evt2")] = {200, 201};
+        lists.onService[QStringLiteral("evt2")] = {200, 201};
         Q_EMIT store.webSocket()->joined();
         if (messages)
-            Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"), messagesOf({1, 2, 3, 4, 5}));
+            Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"), ServedLists::messagesOf({1, 2, 3, 4, 5}));
         else
-            Q_EMIT store.webSocket()->newRequest(QStringLiteral("evt1"), requestsOf({1, 2, 3, 4, 5}));
-        Q_EMIT store.webSocket()->requestsUpdated(QStringLiteral("evt1"), requestsOf({1, 3, 5}));
+            Q_EMIT store.webSocket()->newRequest(QStringLiteral("evt1"), ServedLists::requestsOf({1, 2, 3, 4, 5}));
+        Q_EMIT store.webSocket()->requestsUpdated(QStringLiteral("evt1"), ServedLists::requestsOf({1, 3, 5}));
         EXPECT_EQ(shown(), QList<qint64> {200});
         EXPECT_EQ(label(), QStringLiteral("evt2"));
         EXPECT_EQ(known(), knownBefore);
@@ -471,7 +473,7 @@ TEST(AppStoreLive, ListsPushedByThePreviousEventsChannelAreDropped)
                                  2));
 
         // Back at evt1: what its channel pushed while dropped is news there.
-        onService[QStringLiteral("evt1")] = {1, 2, 3, 4, 5};
+        lists.onService[QStringLiteral("evt1")] = {1, 2, 3, 4, 5};
         connectTo(QStringLiteral("evt1"));
         EXPECT_EQ(push(QStringLiteral("evt1"), {1, 2, 3, 4, 5}), 1);
         EXPECT_EQ(rig.notifier.posted.size() == 1 ? rig.notifier.posted.first().title : QString(),
