@@ -144,6 +144,8 @@ TEST_F(MessagesSwitchTest, APushOfThePreviousEventDuringTheSwitchStaysThatEvents
     EXPECT_TRUE(m_notifier.posted.isEmpty());
 
     const QString refused = listOfAnotherEventText();
+    m_view.setShowDeleteAllConfirm(true);
+    m_view.setShowDeleteAllConfirm(false); // cancelled
     m_view.clearAllMessages();
     EXPECT_EQ(m_view.actionError(), refused);
     m_view.clearActionError();
@@ -155,7 +157,10 @@ TEST_F(MessagesSwitchTest, APushOfThePreviousEventDuringTheSwitchStaysThatEvents
     EXPECT_TRUE(journal("DELETE", QStringLiteral("/messages")).isEmpty());
     EXPECT_TRUE(journal("POST", QStringLiteral("/api/moderation/bans")).isEmpty());
 
-    // The service answers: the new event's channel joins and its list shows.
+    // "Delete all" asks again; the service answers while the question is
+    // open: the new event's channel joins and its list shows. The question
+    // was about the previous event's list, so its answer deletes nothing.
+    m_view.setShowDeleteAllConfirm(true);
     relay.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return messageStore().eventId() == QString::fromLatin1(kNew); },
                                 jukora::test::kGiveUpMs));
@@ -165,6 +170,10 @@ TEST_F(MessagesSwitchTest, APushOfThePreviousEventDuringTheSwitchStaysThatEvents
                         jukora::test::kGiveUpMs));
     ASSERT_EQ(m_view.conversations().size(), 1);
     EXPECT_EQ(m_view.conversations().first().sessionId, QStringLiteral("session-ben"));
+    m_view.clearActionError();
+    m_view.clearAllMessages();
+    EXPECT_EQ(m_view.actionError(), refused);
+    EXPECT_FALSE(m_view.showDeleteAllConfirm());
     m_clock->advance(LiveChannelRouter::kMessageWindow);
     EXPECT_TRUE(m_notifier.posted.isEmpty());
 
