@@ -191,6 +191,17 @@ struct ServedLists {
     }
 };
 
+// The application quits and starts again on the same settings file: a new
+// store, its channel's handlers installed, nothing notified yet.
+AppStore &restart(AppStoreRig &rig)
+{
+    rig.store.reset();
+    rig.settings.reset();
+    rig.preferences.reopen();
+    rig.notifier.posted.clear();
+    return liveStore(rig, notifyingSettings());
+}
+
 } // namespace
 
 // New requests and guests' messages notify alike: what one push brings is
@@ -271,11 +282,7 @@ TEST(AppStoreLive, ARestartAnnouncesOnlyWhatArrivedSince)
             const QList<GuestMessage> messageList = rig.store->messageStore()->messages();
             ASSERT_EQ(messages ? messageList.size() : requests.size(), 28);
 
-            rig.store.reset();
-            rig.settings.reset();
-            rig.preferences.reopen();
-            rig.notifier.posted.clear();
-            AppStore &store = liveStore(rig, notifyingSettings());
+            AppStore &store = restart(rig);
             Pusher after {store, messages, 29, requests, messageList};
             after.push(c.arrivedSince);
             if (c.arrivedSince == 0) {
@@ -319,11 +326,7 @@ TEST(AppStoreLive, TheSeenRecordsLeaveThePreferencesAloneAndOutliveAQuitRightAft
             requests = before.requests;
             messageList = before.messageList;
         }
-        rig.store.reset();
-        rig.settings.reset();
-        rig.preferences.reopen();
-        rig.notifier.posted.clear();
-        AppStore &store = liveStore(rig, notifyingSettings());
+        AppStore &store = restart(rig);
         Pusher after {store, messages, 7, requests, messageList};
         after.push(0);
         EXPECT_TRUE(rig.notifier.posted.isEmpty());
