@@ -62,8 +62,45 @@ void CompactMessagesTab::setClient(webservice::APIClient *client)
 {
     if (m_client == client)
         return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_clientConnections))
+        disconnect(connection);
+    m_clientConnections.clear();
     m_client = client;
+    if (client) {
+        m_clientConnections.append(
+            connect(client, &webservice::APIClient::guestBanned, this, &CompactMessagesTab::onGuestBanned));
+        m_clientConnections.append(connect(client, &webservice::APIClient::banLifted, this, [this] {
+            m_banChanges.bump();
+            loadBans();
+        }));
+    }
     Q_EMIT clientChanged();
+    loadBans();
+}
+
+QString CompactMessagesTab::listEventId() const
+{
+    return m_messages ? m_messages->listEventId() : QString();
+}
+
+QSet<QString> CompactMessagesTab::bannedDevices() const
+{
+    return m_bannedAt == listEventId() ? m_bannedDevices : QSet<QString>();
+}
+
+void CompactMessagesTab::onGuestBanned(const QString &deviceId, const QString &eventId)
+{
+    // A read still out may have been answered before this ban: it is read again.
+    m_banChanges.bump();
+    const QString listed = listEventId();
+    if (eventId.isEmpty() || eventId == listed) {
+        if (m_bannedAt != listed) {
+            m_bannedDevices.clear();
+            m_bannedAt = listed;
+        }
+        m_bannedDevices.insert(deviceId);
+        refresh();
+    }
     loadBans();
 }
 
@@ -80,7 +117,7 @@ QCoro::Task<> CompactMessagesTab::loadBans()
     do {
         m_bansStale = false;
         QPointer<webservice::APIClient> client = m_client;
-        const QString eventId = m_messages ? m_messages->listEventId() : QString();
+        const live::ReplyGeneration::Value bansAt = m_banChanges.current();
         const webservice::ApiResult<QList<GuestBan>> bans = co_await client->fetchBans();
         if (!self)
             co_return;
@@ -89,9 +126,17 @@ QCoro::Task<> CompactMessagesTab::loadBans()
             qWarning().noquote() << "[CompactMessagesTab] bans not read:" << bans.failure().logText();
             continue;
         }
+        // A ban made or lifted meanwhile may be missing: the next read has it.
+        if (!m_banChanges.isCurrent(bansAt)) {
+            m_bansStale = true;
+            continue;
+        }
+        // The bans of the event the list is of now, whichever it was at the ask.
+        const QString eventId = listEventId();
         QSet<QString> banned = devicesBannedAt(*bans, eventId, QDateTime::currentSecsSinceEpoch());
-        if (banned != m_bannedDevices) {
+        if (banned != m_bannedDevices || eventId != m_bannedAt) {
             m_bannedDevices = std::move(banned);
+            m_bannedAt = eventId;
             refresh();
         }
     } while (m_bansStale && m_client);
@@ -101,7 +146,7 @@ QCoro::Task<> CompactMessagesTab::loadBans()
 bool CompactMessagesTab::mayReply(qint64 messageId) const
 {
     const std::optional<GuestMessage> answered = message(messageId);
-    return answered && (answered->deviceId.isEmpty() || !m_bannedDevices.contains(answered->deviceId));
+    return answered && (answered->deviceId.isEmpty() || !bannedDevices().contains(answered->deviceId));
 }
 
 void CompactMessagesTab::refresh()
@@ -112,8 +157,9 @@ void CompactMessagesTab::refresh()
         m_messages ? MessageRowsModel::buildRows(m_messages->messageStore()->messages(), &m_times,
                                                  QLocale(Tr::instance().language()))
                    : QList<MessageRowsModel::Row>();
+    const QSet<QString> banned = bannedDevices();
     for (MessageRowsModel::Row &row : rows)
-        row.guestBanned = !row.message.deviceId.isEmpty() && m_bannedDevices.contains(row.message.deviceId);
+        row.guestBanned = !row.message.deviceId.isEmpty() && banned.contains(row.message.deviceId);
     m_rows->setRows(std::move(rows));
     // A message that left the list takes its reply state along.
     QSet<qint64> listed;

@@ -2,6 +2,7 @@
 
 #include "MessageRowsModel.h"
 
+#include "live/ActionGuard.h"
 #include "live/MessageDesk.h"
 #include "model/MusicRequest.h"
 #include "model/SettingsStore.h"
@@ -31,7 +32,10 @@ namespace jukora::console {
 // replies to its message that are on their way or failed, and a failed one is
 // sent again or discarded there, never typed a second time. A guest banned at
 // the list's event is offered no reply: the bans are read from the service
-// when the tab opens and again after the messages changed.
+// when the tab opens and again after the messages changed, and a ban made
+// or lifted through the client shows at once. The marks are of one event:
+// they hold only while the list is that event's, and a read answers for the
+// event the list is of when the answer comes.
 class CompactMessagesTab : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(CompactMessagesTabModel)
@@ -56,8 +60,9 @@ public:
     void setSettings(SettingsStore *settings);
     webservice::APIClient *client() const;
     void setClient(webservice::APIClient *client);
-    // The devices banned at the list's event, as last read.
-    const QSet<QString> &bannedDevices() const { return m_bannedDevices; }
+    // The devices banned at the list's event, as last read (none while the
+    // list is of another event than the one they were read for).
+    QSet<QString> bannedDevices() const;
     MessageRowsModel *rows() const { return m_rows; }
     bool isEmpty() const { return m_rows->count() == 0; }
     ReplyState replyState(qint64 messageId) const { return m_replies.value(messageId); }
@@ -98,6 +103,9 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    QString listEventId() const;
+    // A ban made through the client: its mark shows at once, the read that follows confirms it.
+    void onGuestBanned(const QString &deviceId, const QString &eventId);
     std::optional<GuestMessage> message(qint64 messageId) const;
     bool mayReply(qint64 messageId) const;
     QList<live::DJReply> deskReplies(qint64 messageId) const;
@@ -108,10 +116,13 @@ private:
     }};
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] { Q_EMIT settingsChanged(); }};
     QPointer<webservice::APIClient> m_client;
+    QList<QMetaObject::Connection> m_clientConnections;
     MessageRowsModel *m_rows;
     QSet<QString> m_bannedDevices;
+    QString m_bannedAt; // the event m_bannedDevices are of
     bool m_bansLoading = false;
-    bool m_bansStale = false; // the messages changed while the bans were read
+    bool m_bansStale = false;           // the messages or the bans changed while the bans were read
+    live::ReplyGeneration m_banChanges; // bumped by every ban made or lifted through the client
     QHash<qint64, ReplyState> m_replies;
     QHash<QString, QString> m_times;
 };

@@ -26,4 +26,9 @@ QString listOfAnotherEventText()
     return localizedString(QStringLiteral("list_event_switched"));
 }
 
+bool isListOfActiveEvent(const SettingsStore &settings, const QString &listEventId)
+{
+    return EventTicket(settings, listEventId).stillActive();
+}
+
 } // namespace jukora::live

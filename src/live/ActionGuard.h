@@ -48,6 +48,14 @@ private:
 // line and sends nothing.
 QString listOfAnotherEventText();
 
+// A whole list from the service (requests or messages; pushed, loaded or
+// reloaded) is of the event the service sent it for: the event its live
+// channel had joined, or the event its load asked for, never whichever is
+// active when it lands. It is stored, taken as seen and shown only while
+// that event is the active one; every path that stores a list asks this
+// first and drops the list otherwise.
+bool isListOfActiveEvent(const SettingsStore &settings, const QString &listEventId);
+
 // A counter per sheet, selection or card: bump it whenever what the DJ sees is
 // closed, reopened or switched; a late reply applies only while the value it
 // captured is still current.

@@ -216,6 +216,22 @@ QVariant EventSession::availableUpdateValue() const
     return m_availableUpdate ? QVariant::fromValue(*m_availableUpdate) : QVariant();
 }
 
+bool EventSession::storeRequestsOf(const QString &eventId, const QList<MusicRequest> &requests)
+{
+    if (!isListOfActiveEvent(m_parts.settings, eventId))
+        return false;
+    m_parts.requestStore.setRequestsOf(eventId, requests);
+    return true;
+}
+
+bool EventSession::storeMessagesOf(const QString &eventId, const QList<GuestMessage> &messages)
+{
+    if (!isListOfActiveEvent(m_parts.settings, eventId))
+        return false;
+    m_parts.messageStore.setMessagesOf(eventId, messages);
+    return true;
+}
+
 // ---- Connecting -------------------------------------------------------------------
 
 QCoro::Task<> EventSession::connectToEvent()
@@ -372,9 +388,9 @@ QCoro::Task<ApiResult<DJEvent>> EventSession::runConnectAttempt(int attempt, QSt
     if (m_guestCounts.isCurrent(guestCountAt))
         setGuestCount(loaded.guestCount);
     if (m_requestLists.isCurrent(requestsAt))
-        m_parts.requestStore.setRequests(*requests);
+        storeRequestsOf(eventId, *requests);
     if (m_messageLists.isCurrent(messagesAt))
-        m_parts.messageStore.setMessagesOf(eventId, *messages);
+        storeMessagesOf(eventId, *messages);
     setStats(*stats);
     logStep(attempt, QStringLiteral("] event loaded, isActive=") + boolText(loaded.isActive));
 
@@ -586,14 +602,14 @@ QCoro::Task<> EventSession::refreshAll()
     auto requests = [](QPointer<EventSession> session, QString id,
                        QCoro::Task<ApiResult<QList<MusicRequest>>> call) -> QCoro::Task<> {
         const ApiResult<QList<MusicRequest>> result = co_await std::move(call);
-        if (session && session->activeEventId() == id && result)
-            session->m_parts.requestStore.setRequests(*result);
+        if (session && result)
+            session->storeRequestsOf(id, *result);
     }(self, eventId, api.fetchRequests(eventId));
     auto messages = [](QPointer<EventSession> session, QString id,
                        QCoro::Task<ApiResult<QList<GuestMessage>>> call) -> QCoro::Task<> {
         const ApiResult<QList<GuestMessage>> result = co_await std::move(call);
-        if (session && session->activeEventId() == id && result)
-            session->m_parts.messageStore.setMessagesOf(id, *result);
+        if (session && result)
+            session->storeMessagesOf(id, *result);
     }(self, eventId, api.fetchMessages(eventId));
     auto tracks = [](QPointer<EventSession> session, QString id,
                      QCoro::Task<ApiResult<QList<Track>>> call) -> QCoro::Task<> {

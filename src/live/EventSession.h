@@ -7,6 +7,7 @@
 #include "model/DJEvent.h"
 #include "model/Envelopes.h"
 #include "model/EventPreferences.h"
+#include "model/MusicRequest.h"
 #include "model/SavedEvent.h"
 #include "model/SettingsStore.h"
 #include "model/Track.h"
@@ -126,8 +127,14 @@ public:
     const std::optional<AppVersionResponse> &availableUpdate() const { return m_availableUpdate; }
     void setAvailableUpdate(std::optional<AppVersionResponse> update);
 
-    // Whole request and message lists reach the stores by push and by load;
-    // a load writes only while the value it took before asking is current.
+    // Whole request and message lists reach the stores by push and by load,
+    // each through these, labelled with the event the service sent it for; a
+    // list of an event that is not the active one is dropped
+    // (isListOfActiveEvent): false then.
+    bool storeRequestsOf(const QString &eventId, const QList<MusicRequest> &requests);
+    bool storeMessagesOf(const QString &eventId, const QList<GuestMessage> &messages);
+
+    // A load writes only while the value it took before asking is current.
     // Every push bumps them, so an answer older than a pushed list never lands.
     ReplyGeneration &requestLists() { return m_requestLists; }
     ReplyGeneration &messageLists() { return m_messageLists; }

@@ -68,8 +68,8 @@ QSet<qint64> idsOf(const QList<Record> &records)
 LiveChannelRouter::LiveChannelRouter(LiveChannelRouterParts parts, QObject *parent)
     : QObject(parent)
     , m_parts(parts)
-    , m_seenRequests(parts.preferences, parts.scheduler, QString::fromLatin1(kSeenRequestIdsKeyPrefix))
-    , m_seenMessages(parts.preferences, parts.scheduler, QString::fromLatin1(kSeenMessageIdsKeyPrefix))
+    , m_seenRequests(parts.preferences, m_seenWriter, parts.scheduler, QString::fromLatin1(kSeenRequestIdsKeyPrefix))
+    , m_seenMessages(parts.preferences, m_seenWriter, parts.scheduler, QString::fromLatin1(kSeenMessageIdsKeyPrefix))
 {
     // The live channel is wired for each connect, before it opens.
     connect(&m_parts.session, &EventSession::liveChannelOpening, this, &LiveChannelRouter::setupWebSocketCallbacks);
@@ -177,7 +177,7 @@ QCoro::Task<> LiveChannelRouter::reloadAfterJoin()
         co_return;
     // A list pushed meanwhile is at least as new as this answer.
     if (requests && requestLists.isCurrent(requestsAt))
-        applyRequestList(*requests);
+        applyRequestList(eventId, *requests);
     // The service answered the event and its requests again: the errors of
     // actions and connects before the reconnect no longer hold.
     if (event && requests)
@@ -186,10 +186,8 @@ QCoro::Task<> LiveChannelRouter::reloadAfterJoin()
     const ApiResult<QList<GuestMessage>> messages = co_await api.fetchMessages(eventId);
     if (!current())
         co_return;
-    if (messages && messageLists.isCurrent(messagesAt)) {
-        m_parts.messageStore.setMessagesOf(eventId, *messages);
+    if (messages && messageLists.isCurrent(messagesAt) && session->storeMessagesOf(eventId, *messages))
         m_parts.overlayFeed.pushNowPlayingVotes();
-    }
 
     const ApiResult<EventStats> stats = co_await api.fetchEventStats(eventId);
     if (!current())
@@ -208,42 +206,61 @@ QCoro::Task<> LiveChannelRouter::reloadAfterJoin()
         session->storeServerPreferences(eventId, *preferences);
 }
 
-void LiveChannelRouter::applyRequestList(const QList<MusicRequest> &requests)
+bool LiveChannelRouter::applyRequestList(const QString &eventId, const QList<MusicRequest> &requests)
 {
     const QList<qint64> before = voteSequence(m_parts.requestStore.confirmedRequests());
-    m_parts.requestStore.setRequests(requests);
+    if (!m_parts.session.storeRequestsOf(eventId, requests))
+        return false;
     const QList<qint64> after = voteSequence(m_parts.requestStore.confirmedRequests());
     if (before != after)
         m_parts.djManager.reorderEventPlaylist(m_parts.requests.confirmedRealRequests(), m_parts.session.cachedTracks(),
                                                m_parts.settings.current());
+    return true;
 }
 
-void LiveChannelRouter::onRequestsUpdated(const QList<MusicRequest> &requests)
+bool LiveChannelRouter::takesPushOf(const QString &eventId, const char *what) const
 {
+    if (isListOfActiveEvent(m_parts.settings, eventId))
+        return true;
+    // The previous event's channel stays joined until the switch's connect
+    // opens the new one: its lists are neither stored nor taken as seen.
+    qInfo().noquote() << QStringLiteral("[Live] %1 of event %2 dropped: %3 is the active event")
+                             .arg(QLatin1String(what), eventId, m_parts.session.activeEventId());
+    return false;
+}
+
+void LiveChannelRouter::onRequestsUpdated(const QString &eventId, const QList<MusicRequest> &requests)
+{
+    if (!takesPushOf(eventId, "requests-updated"))
+        return;
     m_parts.session.requestLists().bump();
-    applyRequestList(requests);
+    applyRequestList(eventId, requests);
     m_parts.session.refreshStats();
 }
 
-void LiveChannelRouter::onNewRequest(const QList<MusicRequest> &requests)
+void LiveChannelRouter::onNewRequest(const QString &eventId, const QList<MusicRequest> &requests)
 {
-    const QString eventId = m_parts.session.activeEventId();
+    if (!takesPushOf(eventId, "new-request"))
+        return;
+    m_parts.session.requestLists().bump();
+    m_parts.session.storeRequestsOf(eventId, requests);
     const QSet<qint64> news = m_seenRequests.see(eventId, idsInOrder(requests));
     QList<MusicRequest> fresh;
     for (const MusicRequest &request : requests) {
         if (news.contains(request.id))
             fresh.append(request);
     }
-    m_parts.session.requestLists().bump();
-    m_parts.requestStore.setRequests(requests);
     m_parts.requests.setKnownRequestIds(idsOf(requests));
     m_parts.session.refreshStats();
-    announce(m_requestRun, fresh, &AppSettings::notifyOnNewRequest);
+    announce(m_requestRun, eventId, fresh, &AppSettings::notifyOnNewRequest);
 }
 
-void LiveChannelRouter::onNewMessage(const QList<GuestMessage> &messages)
+void LiveChannelRouter::onNewMessage(const QString &eventId, const QList<GuestMessage> &messages)
 {
-    const QString eventId = m_parts.session.activeEventId();
+    if (!takesPushOf(eventId, "new-message"))
+        return;
+    m_parts.session.messageLists().bump();
+    m_parts.session.storeMessagesOf(eventId, messages);
     const QSet<qint64> news = m_seenMessages.see(eventId, idsInOrder(messages));
     // Only a guest's words notify: the DJ's own replies and broadcasts come
     // back in the same list.
@@ -252,27 +269,26 @@ void LiveChannelRouter::onNewMessage(const QList<GuestMessage> &messages)
         if (!message.isDjReply && news.contains(message.id))
             fresh.append(message);
     }
-    m_parts.session.messageLists().bump();
-    m_parts.messageStore.setMessagesOf(eventId, messages);
     m_parts.messages.setKnownMessageIds(idsOf(messages));
     // Guests vote on the playing track by message.
     m_parts.overlayFeed.pushNowPlayingVotes();
-    announce(m_messageRun, fresh, &AppSettings::notifyOnMessage);
+    announce(m_messageRun, eventId, fresh, &AppSettings::notifyOnMessage);
 }
 
 void LiveChannelRouter::onEventDataLoaded(const QString &eventId)
 {
-    m_seenRequests.start(eventId, idsInOrder(m_parts.requestStore.requests()));
+    if (m_parts.requestStore.eventId() == eventId)
+        m_seenRequests.start(eventId, idsInOrder(m_parts.requestStore.requests()));
     if (m_parts.messageStore.eventId() == eventId)
         m_seenMessages.start(eventId, idsInOrder(m_parts.messageStore.messages()));
 }
 
 template <typename Record>
-void LiveChannelRouter::announce(NoticeRun<Record> &run, const QList<Record> &fresh, bool AppSettings::*enabled)
+void LiveChannelRouter::announce(NoticeRun<Record> &run, const QString &eventId, const QList<Record> &fresh,
+                                 bool AppSettings::*enabled)
 {
     if (!(m_parts.settings.current().*enabled) || fresh.isEmpty())
         return;
-    const QString eventId = m_parts.session.activeEventId();
     if (run.window && run.event == eventId) {
         run.held.append(fresh);
         return;

@@ -5,6 +5,7 @@
 #include "live/SeenIds.h"
 
 #include "model/MusicRequest.h"
+#include "platform/OwnFileWriter.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -86,7 +87,7 @@ class LiveChannelRouter : public QObject {
 public:
     // How long after a notification further requests (or messages) are gathered into one.
     static constexpr std::chrono::seconds kMessageWindow {5};
-    // The event's seen ids in the preferences: this prefix and the event id.
+    // The names of the event's seen records (SeenIds): this prefix and the event id.
     static constexpr auto kSeenRequestIdsKeyPrefix = "seenRequestIds_";
     static constexpr auto kSeenMessageIdsKeyPrefix = "seenMessageIds_";
 
@@ -104,11 +105,15 @@ private:
     // loads again what a connect loads, since the channel pushes only what
     // changes while it is joined.
     QCoro::Task<> reloadAfterJoin();
-    // Shows a whole request list from the service, pushed or loaded.
-    void applyRequestList(const QList<MusicRequest> &requests);
-    void onRequestsUpdated(const QList<MusicRequest> &requests);
-    void onNewRequest(const QList<MusicRequest> &requests);
-    void onNewMessage(const QList<GuestMessage> &messages);
+    // Shows a whole request list of the event from the service, pushed or
+    // loaded; false when it was dropped (another event is active).
+    bool applyRequestList(const QString &eventId, const QList<MusicRequest> &requests);
+    // A list pushed by the channel joined to `eventId` is taken only while
+    // that event is active; a dropped one is logged.
+    bool takesPushOf(const QString &eventId, const char *what) const;
+    void onRequestsUpdated(const QString &eventId, const QList<MusicRequest> &requests);
+    void onNewRequest(const QString &eventId, const QList<MusicRequest> &requests);
+    void onNewMessage(const QString &eventId, const QList<GuestMessage> &messages);
     void onGuestCount(qint64 count);
     void onNowPlaying(const NowPlayingInfo &info);
     void onPreferencesUpdated(const QJsonObject &payload);
@@ -128,7 +133,8 @@ private:
         QString event; // the event the held records are of
     };
     template <typename Record>
-    void announce(NoticeRun<Record> &run, const QList<Record> &fresh, bool AppSettings::*enabled);
+    void announce(NoticeRun<Record> &run, const QString &eventId, const QList<Record> &fresh,
+                  bool AppSettings::*enabled);
     template <typename Record>
     void endWindow(NoticeRun<Record> &run, bool AppSettings::*enabled);
     // One notification for the requests (or the guest messages), the newest last.
@@ -138,6 +144,9 @@ private:
     LiveChannelRouterParts m_parts;
     std::vector<QMetaObject::Connection> m_liveConnections;
     ReplyGeneration m_joinReloads; // the newest reload after a join writes the rest
+    // Writes the seen records off this thread; made before them and gone
+    // after them, so their last records are on disk when the router goes.
+    platform::OwnFileWriter m_seenWriter;
     SeenIds m_seenRequests;
     SeenIds m_seenMessages;
     NoticeRun<MusicRequest> m_requestRun;

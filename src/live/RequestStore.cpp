@@ -33,6 +33,12 @@ void RequestStore::setRequests(QList<MusicRequest> requests)
     Q_EMIT requestsWritten();
 }
 
+void RequestStore::setRequestsOf(const QString &eventId, QList<MusicRequest> requests)
+{
+    m_eventId = eventId;
+    setRequests(std::move(requests));
+}
+
 void RequestStore::modifyRequests(const std::function<void(QList<MusicRequest> &)> &change)
 {
     change(m_requests);

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -29,10 +30,14 @@ public:
     explicit RequestStore(QObject *parent = nullptr);
 
     const QList<MusicRequest> &requests() const { return m_requests; }
+    // The event the list is of (setRequestsOf); empty before the first.
+    const QString &eventId() const { return m_eventId; }
     // Replaces the list. requestsChanged follows only when the new list
     // differs (in length or in any field of any record); requestsWritten
     // follows every assignment, also of an equal list.
     void setRequests(QList<MusicRequest> requests);
+    // The list of an event, as the service sent it.
+    void setRequestsOf(const QString &eventId, QList<MusicRequest> requests);
     // Changes the stored list in place (insert, remove, replace); always
     // emits both signals.
     void modifyRequests(const std::function<void(QList<MusicRequest> &)> &change);
@@ -56,6 +61,7 @@ private:
     QList<MusicRequest> withStatus(RequestStatus status) const;
 
     QList<MusicRequest> m_requests;
+    QString m_eventId;
 };
 
 } // namespace jukora::live

@@ -229,11 +229,11 @@ void WebSocketManager::handleEvent(const LiveEvent &event)
         [this](const auto &e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, event::RequestsUpdated>)
-                Q_EMIT requestsUpdated(e.requests);
+                Q_EMIT requestsUpdated(m_eventId, e.requests);
             else if constexpr (std::is_same_v<E, event::NewRequest>)
-                Q_EMIT newRequest(e.requests);
+                Q_EMIT newRequest(m_eventId, e.requests);
             else if constexpr (std::is_same_v<E, event::NewMessage>)
-                Q_EMIT newMessage(e.messages);
+                Q_EMIT newMessage(m_eventId, e.messages);
             else if constexpr (std::is_same_v<E, event::GuestCount>)
                 Q_EMIT guestCountChanged(e.count);
             else if constexpr (std::is_same_v<E, event::NowPlaying>)

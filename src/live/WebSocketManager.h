@@ -88,10 +88,12 @@ Q_SIGNALS:
     // changed while it was away reaches the receiver only by loading it anew.
     void joined();
 
-    // The live events; a signal without a receiver drops its event.
-    void requestsUpdated(const QList<jukora::MusicRequest> &requests);
-    void newRequest(const QList<jukora::MusicRequest> &requests);
-    void newMessage(const QList<jukora::GuestMessage> &messages);
+    // The live events; a signal without a receiver drops its event. A whole
+    // list names the event the channel joined when it came (eventId()): after
+    // a switch the previous event's channel stays joined until the next open.
+    void requestsUpdated(const QString &eventId, const QList<jukora::MusicRequest> &requests);
+    void newRequest(const QString &eventId, const QList<jukora::MusicRequest> &requests);
+    void newMessage(const QString &eventId, const QList<jukora::GuestMessage> &messages);
     void guestCountChanged(qint64 count);
     void nowPlayingChanged(const jukora::NowPlayingInfo &info);
     void preferencesUpdated(const QJsonObject &payload);

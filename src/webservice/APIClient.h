@@ -337,10 +337,11 @@ public:
     // GET /api/moderation/bans; a reply of another shape gives an empty list.
     QCoro::Task<ApiResult<QList<GuestBan>>> fetchBans();
     // POST /api/moderation/bans {"deviceId", "reason", "banType"[, "eventId"][, "durationMinutes"]};
-    // the new ban's id, or 0 when the reply names none.
+    // the new ban's id, or 0 when the reply names none. Once the service
+    // took it, guestBanned follows.
     QCoro::Task<ApiResult<qint64>> createBan(QString deviceId, std::optional<QString> eventId, QString reason,
                                              QString banType, std::optional<qint64> durationMinutes);
-    // DELETE /api/moderation/bans/{id}.
+    // DELETE /api/moderation/bans/{id}; banLifted follows once the service took it.
     QCoro::Task<ApiStatus> deleteBan(qint64 banId);
     // GET /api/moderation/settings.
     QCoro::Task<ApiResult<ModerationSettings>> fetchModerationSettings();
@@ -423,6 +424,11 @@ private:
 Q_SIGNALS:
     // An exchange of the refresh token has ended (for the requests waiting on it).
     void renewalFinished();
+    // A ban made or lifted through this client, whichever screen asked for
+    // it: what shows the bans follows at once. `eventId` is empty for a ban
+    // at every event.
+    void guestBanned(const QString &deviceId, const QString &eventId);
+    void banLifted(qint64 banId);
 };
 
 } // namespace jukora::webservice

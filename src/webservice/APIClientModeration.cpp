@@ -67,6 +67,7 @@ QCoro::Task<ApiResult<qint64>> APIClient::createBan(QString deviceId, std::optio
     const ApiResult<QByteArray> reply = co_await authorizedPost(QStringLiteral("/api/moderation/bans"), *body);
     if (!reply)
         co_return reply.failure();
+    Q_EMIT guestBanned(deviceId, eventId.value_or(QString()));
     // A 2xx without a body (201 or 204) made the ban; only a body that is
     // there and is not JSON is a failure.
     if (reply->trimmed().isEmpty())
@@ -81,7 +82,11 @@ QCoro::Task<ApiResult<qint64>> APIClient::createBan(QString deviceId, std::optio
 
 QCoro::Task<ApiStatus> APIClient::deleteBan(qint64 banId)
 {
-    co_return discardBody(co_await authorizedDelete(QStringLiteral("/api/moderation/bans/") + pathSegment(banId)));
+    const ApiStatus lifted
+        = discardBody(co_await authorizedDelete(QStringLiteral("/api/moderation/bans/") + pathSegment(banId)));
+    if (lifted)
+        Q_EMIT banLifted(banId);
+    co_return lifted;
 }
 
 QCoro::Task<ApiResult<ModerationSettings>> APIClient::fetchModerationSettings()

@@ -198,7 +198,8 @@ TEST_F(ConsoleServiceTest, ReplyFromTheCompactWindowReachesTheGuest)
 }
 
 // A guest banned at the event is offered no reply in the compact window; a
-// guest banned after the tab opened loses the offer with the next message.
+// guest banned through the app's client after the tab opened loses the offer
+// at once, without another message or read, and a lifted ban brings it back.
 TEST_F(ConsoleServiceTest, TheCompactWindowOffersNoReplyToABannedGuest)
 {
     const auto post = [&](const char *text, const char *name, const char *device) {
@@ -233,58 +234,106 @@ TEST_F(ConsoleServiceTest, TheCompactWindowOffersNoReplyToABannedGuest)
         EXPECT_FALSE(tab.isSending(row.message.id));
     }
 
-    // Mia is banned from every event while the tab is open; the next message
-    // (another guest's) brings the ban along.
-    ASSERT_TRUE(QCoro::waitFor(m_client.createBan(QStringLiteral("device-mia1"), std::nullopt, QStringLiteral("spam"),
-                                                  QStringLiteral("temp"), 60)));
-    ASSERT_EQ(post("Hallo!", "Ben", "device-ben1"), 201);
-    reload();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banned() == QStringList {"Mia", "Flo"}; }, jukora::test::kGiveUpMs))
+    // Mia is banned from every event while the tab is open, her reply field
+    // open: the offer goes as the service took the ban.
+    qint64 mias = 0;
+    for (const MessageRowsModel::Row &row : tab.rows()->rows()) {
+        if (row.message.guestName == QLatin1String("Mia"))
+            mias = row.message.id;
+    }
+    tab.toggleReply(mias);
+    ASSERT_TRUE(tab.showReply(mias));
+    const webservice::ApiResult<qint64> ban = QCoro::waitFor(m_client.createBan(
+        QStringLiteral("device-mia1"), std::nullopt, QStringLiteral("spam"), QStringLiteral("temp"), 60));
+    ASSERT_TRUE(ban);
+    EXPECT_EQ(banned(), (QStringList {"Mia", "Flo"}));
+    tab.setReplyText(mias, QStringLiteral("Gern!"));
+    tab.sendReply(mias);
+    EXPECT_FALSE(tab.isSending(mias));
+
+    // The ban is lifted: the offer comes back once the service's list says so.
+    ASSERT_TRUE(QCoro::waitFor(m_client.deleteBan(*ban)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banned() == QStringList {"Flo"}; }, jukora::test::kGiveUpMs))
         << banned().join(u',').toStdString();
 }
 
-// The messages change while the tab's read of the bans is still out (the
-// service answered it before the new ban): one more read follows, so the ban
-// made meanwhile reaches the rows without waiting for another message.
-TEST_F(ConsoleServiceTest, TheCompactWindowReadsTheBansAgainWhenMessagesChangeDuringARead)
+// The compact window's ban marks are of the list's own event: when the list
+// becomes another event's, the marks read for the previous one go at once,
+// and a read that was out while the list changed answers for the event the
+// list is of by then (Flo is banned at the first event only, and writes in
+// both).
+TEST_F(ConsoleServiceTest, TheCompactWindowsBanMarksFollowTheListsEvent)
 {
-    ASSERT_EQ(guestPost(QStringLiteral("messages"), {{"content", "Hallo"}, {"guestName", "Mia"}, {"deviceId", "device-mia1"},
-                                                     {"sessionId", "session-device-mia1"}})
-                  .status,
-              201);
+    const QString second = QStringLiteral("party-2");
+    ASSERT_TRUE(m_service.createEvent(m_client, second, QStringLiteral("DJ Live"), QStringLiteral("Afterparty"),
+                                      QStringLiteral("2580")));
+    for (const QString &event : {QString::fromLatin1(kEventId), second}) {
+        ASSERT_EQ(m_service
+                      .guestPost(event, QStringLiteral("messages"),
+                                 {{"content", "Hallo"},
+                                  {"guestName", "Flo"},
+                                  {"deviceId", "device-flo1"},
+                                  {"sessionId", "session-device-flo1"}})
+                      .status,
+                  201);
+    }
+    ASSERT_TRUE(QCoro::waitFor(m_client.createBan(QStringLiteral("device-flo1"), QString::fromLatin1(kEventId),
+                                                  QStringLiteral("spam"), QStringLiteral("permanent"), std::nullopt)));
     reload();
-    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
-    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
-    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
-    relay.holdMatching("GET /api/moderation/bans");
-
     CompactMessagesTab tab;
     m_rig.handTo(tab);
     tab.setClient(&m_client);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
-
-    // Mia is banned and another guest writes while the first answer is held.
-    ASSERT_TRUE(QCoro::waitFor(m_client.createBan(QStringLiteral("device-mia1"), QString::fromLatin1(kEventId),
-                                                  QStringLiteral("spam"), QStringLiteral("permanent"), std::nullopt)));
-    ASSERT_EQ(guestPost(QStringLiteral("messages"), {{"content", "Hi"}, {"guestName", "Ben"}, {"deviceId", "device-ben1"},
-                                                     {"sessionId", "session-device-ben1"}})
-                  .status,
-              201);
-    reload();
-    ASSERT_EQ(tab.rows()->count(), 2);
-    relay.release();
-
     const auto banned = [&] {
         QStringList names;
         for (const MessageRowsModel::Row &row : tab.rows()->rows()) {
             if (row.guestBanned)
-                names << row.message.guestName;
+                names << row.message.guestName + QLatin1Char('@') + tab.messages()->listEventId();
         }
         return names;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banned() == QStringList {"Mia"}; }, jukora::test::kGiveUpMs))
+    const QStringList floAtFirst {QStringLiteral("Flo@") + QString::fromLatin1(kEventId)};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banned() == floAtFirst; }, jukora::test::kGiveUpMs));
+
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    relay.holdMatching("GET /api/moderation/bans");
+    const auto bansRead = [&] { return m_service.journalOf("GET", QStringLiteral("/api/moderation/bans")).size(); };
+    const qsizetype readsBefore = bansRead();
+
+    // Ben writes at the first event: a read of the bans goes out for its list.
+    ASSERT_EQ(m_service
+                  .guestPost(QString::fromLatin1(kEventId), QStringLiteral("messages"),
+                             {{"content", "Hi"},
+                              {"guestName", "Ben"},
+                              {"deviceId", "device-ben1"},
+                              {"sessionId", "session-device-ben1"}})
+                  .status,
+              201);
+    reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(banned(), floAtFirst);
+
+    // The list becomes the second event's while that read is out: the first
+    // event's marks go with its list at once.
+    m_settings.update([&](AppSettings &s) { s.activeEventId = second; });
+    reload();
+    ASSERT_EQ(tab.messages()->listEventId(), second);
+    EXPECT_TRUE(banned().isEmpty()) << banned().join(u',').toStdString();
+
+    // The read asked for the first event's list answers: it marks nobody in
+    // the second's, where Flo is not banned. The next read is held again.
+    relay.release();
+    relay.holdMatching("GET /api/moderation/bans");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bansRead() >= readsBefore + 2; }, jukora::test::kGiveUpMs));
+    EXPECT_TRUE(banned().isEmpty()) << banned().join(u',').toStdString();
+
+    // Back at the first event the read marks Flo there again.
+    m_settings.update([&](AppSettings &s) { s.activeEventId = QString::fromLatin1(kEventId); });
+    reload();
+    relay.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banned() == floAtFirst; }, jukora::test::kGiveUpMs))
         << banned().join(u',').toStdString();
-    EXPECT_EQ(m_service.journalOf("GET", QStringLiteral("/api/moderation/bans")).size(), 2);
 }
 
 TEST_F(ConsoleServiceTest, SavedQRCodeDecodesToTheGuestPage)

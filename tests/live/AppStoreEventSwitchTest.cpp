@@ -416,8 +416,9 @@ TEST(AppStoreEventSwitch, ReloadAfterJoinLandsOnlyWhileItIsTheNewest)
                 Q_EMIT store.webSocket()->joined();
                 break;
             case Then::pushLists:
-                Q_EMIT store.webSocket()->requestsUpdated({makeRequest(7)});
-                Q_EMIT store.webSocket()->newMessage({makeMessage(8, QStringLiteral("pushed"))});
+                Q_EMIT store.webSocket()->requestsUpdated(QStringLiteral("evt1"), {makeRequest(7)});
+                Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"),
+                                                     {makeMessage(8, QStringLiteral("pushed"))});
                 Q_EMIT store.webSocket()->guestCountChanged(3);
                 break;
             }
@@ -474,8 +475,8 @@ TEST(AppStoreEventSwitch, ConnectChainKeepsListsPushedWhileItLoads)
         rig.scheduler->advance(kReply * point);
         ASSERT_EQ(rig.api.calls, steps.mid(0, point + 1));
 
-        Q_EMIT store.webSocket()->requestsUpdated({makeRequest(7)});
-        Q_EMIT store.webSocket()->newMessage({makeMessage(8, QStringLiteral("pushed"))});
+        Q_EMIT store.webSocket()->requestsUpdated(QStringLiteral("evt1"), {makeRequest(7)});
+        Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"), {makeMessage(8, QStringLiteral("pushed"))});
         Q_EMIT store.webSocket()->guestCountChanged(3);
         rig.scheduler->advance(1s);
 

@@ -3,8 +3,10 @@
 #include "AppStoreFakes.h"
 
 #include "live/LiveChannelRouter.h"
+#include "live/SeenIds.h"
 #include "model/LocalizedString.h"
 
+#include <QFile>
 #include <QSignalSpy>
 
 #include <functional>
@@ -16,6 +18,7 @@
 using namespace jukora;
 using namespace jukora::live;
 using namespace jukora::live::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -35,14 +38,14 @@ TEST(AppStoreLive, NewRequestNotifiesAboutTheFirstUnknownOne)
     AppSettings settings = AppStoreRig::defaultSettings();
     settings.notifyOnNewRequest = true;
     AppStore &store = liveStore(rig, settings);
-    Q_EMIT store.webSocket()->newRequest({makeRequest(1), makeRequest(2)});
+    Q_EMIT store.webSocket()->newRequest(QStringLiteral("evt1"), {makeRequest(1), makeRequest(2)});
     rig.scheduler->advance(LiveChannelRouter::kMessageWindow); // a quiet moment
     rig.notifier.posted.clear();
     rig.api.calls.clear();
 
     QSignalSpy known(&store, &AppStore::knownRequestIdsChanged);
     const QList<MusicRequest> list {makeRequest(1), makeRequest(3), makeRequest(2)};
-    Q_EMIT store.webSocket()->newRequest(list);
+    Q_EMIT store.webSocket()->newRequest(QStringLiteral("evt1"), list);
 
     EXPECT_EQ(store.requestStore()->requests(), list);
     EXPECT_EQ(store.knownRequestIds(), (QSet<qint64> {1, 2, 3}));
@@ -54,7 +57,7 @@ TEST(AppStoreLive, NewRequestNotifiesAboutTheFirstUnknownOne)
                                      QStringLiteral("Artist 3 \u2013 Song 3"), true}));
 
     // The same list again: nothing new, no notification.
-    Q_EMIT store.webSocket()->newRequest(list);
+    Q_EMIT store.webSocket()->newRequest(QStringLiteral("evt1"), list);
     EXPECT_EQ(rig.notifier.posted.size(), 1);
     EXPECT_EQ(known.count(), 1);
 }
@@ -82,7 +85,7 @@ TEST(AppStoreLive, NewRequestNotificationBodyAndSwitches)
         MusicRequest request = makeRequest(1);
         request.artist = c.artist;
         request.title = c.title;
-        Q_EMIT store.webSocket()->newRequest({request});
+        Q_EMIT store.webSocket()->newRequest(QStringLiteral("evt1"), {request});
         EXPECT_EQ(store.knownRequestIds(), QSet<qint64> {1});
         EXPECT_EQ(rig.api.calls, QStringList {"fetchEventStats evt1"});
         if (!c.expected) {
@@ -120,9 +123,9 @@ struct Pusher {
             }
         }
         if (messages)
-            Q_EMIT store.webSocket()->newMessage(messageList);
+            Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"), messageList);
         else
-            Q_EMIT store.webSocket()->newRequest(requests);
+            Q_EMIT store.webSocket()->newRequest(QStringLiteral("evt1"), requests);
     }
     // The title of a notification of `count` new records of this kind.
     QString title(int count) const
@@ -148,6 +151,55 @@ AppSettings notifyingSettings()
     settings.notifyOnMessage = true;
     settings.soundEnabled = false;
     return settings;
+}
+
+// The events' request and message lists as the faked service holds them, by
+// event id, and a connect to one of them as a switch makes it (the channel's
+// handlers installed by the connect's live-channel step).
+struct ServedLists {
+    AppStoreRig &rig;
+    QHash<QString, QList<qint64>> onService;
+
+    // Odd ids are confirmed requests.
+    static QList<MusicRequest> requestsOf(const QList<qint64> &ids)
+    {
+        QList<MusicRequest> list;
+        for (qint64 id : ids)
+            list.append(makeRequest(id, id % 2 ? RequestStatus::confirmed : RequestStatus::pending));
+        return list;
+    }
+    static QList<GuestMessage> messagesOf(const QList<qint64> &ids)
+    {
+        QList<GuestMessage> list;
+        for (qint64 id : ids)
+            list.append(makeMessage(id, QStringLiteral("words %1").arg(id)));
+        return list;
+    }
+    void serve()
+    {
+        rig.api.requests
+            = [this](QString id) { return ApiResult<QList<MusicRequest>>(requestsOf(onService.value(id))); };
+        rig.api.messages
+            = [this](QString id) { return ApiResult<QList<GuestMessage>>(messagesOf(onService.value(id))); };
+    }
+    void connectTo(AppStore &store, const QString &id)
+    {
+        rig.settings->update([&id](AppSettings &s) { s.activeEventId = id; });
+        store.session()->connectToEvent();
+        rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
+        liveChannelOf(store).setupWebSocketCallbacks();
+    }
+};
+
+// The application quits and starts again on the same settings file: a new
+// store, its channel's handlers installed, nothing notified yet.
+AppStore &restart(AppStoreRig &rig)
+{
+    rig.store.reset();
+    rig.settings.reset();
+    rig.preferences.reopen();
+    rig.notifier.posted.clear();
+    return liveStore(rig, notifyingSettings());
 }
 
 } // namespace
@@ -187,9 +239,9 @@ TEST(AppStoreLive, NewRequestsAndMessagesAreNotifiedInGroupsCountingEach)
 
             // A push without a new record within the next window: nothing more.
             if (messages)
-                Q_EMIT store.webSocket()->newMessage(pusher.messageList);
+                Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"), pusher.messageList);
             else
-                Q_EMIT store.webSocket()->newRequest(pusher.requests);
+                Q_EMIT store.webSocket()->newRequest(QStringLiteral("evt1"), pusher.requests);
             rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
             EXPECT_EQ(titles().size(), 2);
             // After a quiet window the next push notifies at once again.
@@ -230,11 +282,7 @@ TEST(AppStoreLive, ARestartAnnouncesOnlyWhatArrivedSince)
             const QList<GuestMessage> messageList = rig.store->messageStore()->messages();
             ASSERT_EQ(messages ? messageList.size() : requests.size(), 28);
 
-            rig.store.reset();
-            rig.settings.reset();
-            rig.preferences.reopen();
-            rig.notifier.posted.clear();
-            AppStore &store = liveStore(rig, notifyingSettings());
+            AppStore &store = restart(rig);
             Pusher after {store, messages, 29, requests, messageList};
             after.push(c.arrivedSince);
             if (c.arrivedSince == 0) {
@@ -245,6 +293,46 @@ TEST(AppStoreLive, ARestartAnnouncesOnlyWhatArrivedSince)
             EXPECT_EQ(rig.notifier.posted.first().title, after.title(c.arrivedSince));
             EXPECT_EQ(rig.notifier.posted.first().body, after.body());
         }
+    }
+}
+
+// The seen records are kept without the application's thread writing the
+// preferences file (it is rewritten and synced whole at every write): the
+// pushes and their gathered writes leave it as it was. A quit right after a
+// push (before the gathered write's turn) still keeps what it brought: the
+// next run announces nothing of it again.
+TEST(AppStoreLive, TheSeenRecordsLeaveThePreferencesAloneAndOutliveAQuitRightAfterAPush)
+{
+    for (const bool messages : {false, true}) {
+        SCOPED_TRACE(messages ? "messages" : "requests");
+        AppStoreRig rig;
+        QList<MusicRequest> requests;
+        QList<GuestMessage> messageList;
+        {
+            AppStore &store = liveStore(rig, notifyingSettings());
+            Pusher before {store, messages};
+            before.push(2);
+            rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
+            QFile file(rig.preferences.filePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray stored = file.readAll();
+            for (int push = 0; push < 3; ++push) {
+                before.push(1);
+                rig.scheduler->advance(SeenIds::kWriteDelay);
+            }
+            file.seek(0);
+            EXPECT_EQ(file.readAll(), stored);
+            before.push(1); // the quit comes at once
+            requests = before.requests;
+            messageList = before.messageList;
+        }
+        AppStore &store = restart(rig);
+        Pusher after {store, messages, 7, requests, messageList};
+        after.push(0);
+        EXPECT_TRUE(rig.notifier.posted.isEmpty());
+        after.push(1);
+        ASSERT_EQ(rig.notifier.posted.size(), 1);
+        EXPECT_EQ(rig.notifier.posted.first().title, after.title(1));
     }
 }
 
@@ -260,36 +348,18 @@ TEST(AppStoreLive, EachEventIsJudgedByWhatWasSeenOfIt)
         AppStoreRig rig;
         rig.tokens.bearer = QStringLiteral("token");
         // The ids each event's list holds on the service.
-        QHash<QString, QList<qint64>> onService {{QStringLiteral("evt1"), {1, 2}}, {QStringLiteral("evt2"), {10, 11, 12}}};
-        const auto requestsOf = [](const QList<qint64> &ids) {
-            QList<MusicRequest> list;
-            for (qint64 id : ids)
-                list.append(makeRequest(id));
-            return list;
-        };
-        const auto messagesOf = [](const QList<qint64> &ids) {
-            QList<GuestMessage> list;
-            for (qint64 id : ids)
-                list.append(makeMessage(id, QStringLiteral("words %1").arg(id)));
-            return list;
-        };
-        rig.api.requests = [&](QString id) { return ApiResult<QList<MusicRequest>>(requestsOf(onService.value(id))); };
-        rig.api.messages = [&](QString id) { return ApiResult<QList<GuestMessage>>(messagesOf(onService.value(id))); };
+        ServedLists lists {rig, {{QStringLiteral("evt1"), {1, 2}}, {QStringLiteral("evt2"), {10, 11, 12}}}};
+        lists.serve();
         AppStore &store = liveStore(rig, notifyingSettings());
-        const auto connectTo = [&](const QString &id) {
-            rig.settings->update([&id](AppSettings &s) { s.activeEventId = id; });
-            store.session()->connectToEvent();
-            rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
-            liveChannelOf(store).setupWebSocketCallbacks();
-        };
+        const auto connectTo = [&](const QString &id) { lists.connectTo(store, id); };
         // The notifications of a push of the event's list, as "title|body".
         const auto pushed = [&](const QString &id, const QList<qint64> &ids) {
-            onService[id] = ids;
+            lists.onService[id] = ids;
             rig.notifier.posted.clear();
             if (messages)
-                Q_EMIT store.webSocket()->newMessage(messagesOf(ids));
+                Q_EMIT store.webSocket()->newMessage(id, ServedLists::messagesOf(ids));
             else
-                Q_EMIT store.webSocket()->newRequest(requestsOf(ids));
+                Q_EMIT store.webSocket()->newRequest(id, ServedLists::requestsOf(ids));
             QStringList told;
             for (const FakeNotifier::Posted &p : std::as_const(rig.notifier.posted))
                 told << p.title + QLatin1Char('|') + p.body;
@@ -317,11 +387,102 @@ TEST(AppStoreLive, EachEventIsJudgedByWhatWasSeenOfIt)
         EXPECT_EQ(pushed(QStringLiteral("evt2"), {10, 11, 12, 13}), QStringList {one(13)});
 
         // Back at the first event, two came while the console was away.
-        onService[QStringLiteral("evt1")] = {1, 2, 3, 4, 5};
+        lists.onService[QStringLiteral("evt1")] = {1, 2, 3, 4, 5};
         rig.notifier.posted.clear();
         connectTo(QStringLiteral("evt1"));
         EXPECT_TRUE(rig.notifier.posted.isEmpty()); // a connect announces nothing
         EXPECT_EQ(pushed(QStringLiteral("evt1"), {1, 2, 3, 4, 5, 6}), QStringList {several(3, 6)});
+    }
+}
+
+// Once a switch made another event active, the previous event's channel
+// stays joined until the switch's connect opens the new one: what it pushes
+// then names its own event and is dropped. Neither store takes it (both keep
+// the active event's lists and label), nothing is announced or marked seen,
+// a load of the active event still lands, and the active event's seen record
+// keeps its own ids: its next push announces only what is new to it. The
+// previous event's record stays as it was, so what it pushed unseen is news
+// when it is active again.
+TEST(AppStoreLive, ListsPushedByThePreviousEventsChannelAreDropped)
+{
+    for (const bool messages : {false, true}) {
+        SCOPED_TRACE(messages ? "messages" : "requests");
+        AppStoreRig rig;
+        rig.tokens.bearer = QStringLiteral("token");
+        rig.api.replyDelay = 10ms;
+        ServedLists lists {rig, {{QStringLiteral("evt1"), {1, 2}}, {QStringLiteral("evt2"), {200}}}};
+        lists.serve();
+        SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1")), makeSavedEvent(QStringLiteral("evt2"))},
+                            rig.prefs());
+        AppStore &store = liveStore(rig, notifyingSettings());
+        const auto connectTo = [&](const QString &id) { lists.connectTo(store, id); };
+        const auto push = [&](const QString &id, const QList<qint64> &ids) {
+            rig.notifier.posted.clear();
+            if (messages)
+                Q_EMIT store.webSocket()->newMessage(id, ServedLists::messagesOf(ids));
+            else
+                Q_EMIT store.webSocket()->newRequest(id, ServedLists::requestsOf(ids));
+            const qsizetype told = rig.notifier.posted.size();
+            rig.scheduler->advance(LiveChannelRouter::kMessageWindow * 2);
+            return told;
+        };
+        const auto shown = [&] {
+            QList<qint64> ids;
+            if (messages) {
+                for (const GuestMessage &m : store.messageStore()->messages())
+                    ids << m.id;
+            } else {
+                for (const MusicRequest &r : store.requestStore()->requests())
+                    ids << r.id;
+            }
+            return ids;
+        };
+        const auto label = [&] { return messages ? store.messageStore()->eventId() : store.requestStore()->eventId(); };
+        const auto known = [&] { return messages ? store.knownMessageIds() : store.knownRequestIds(); };
+
+        connectTo(QStringLiteral("evt1"));
+        EXPECT_EQ(push(QStringLiteral("evt1"), {1, 2, 3}), 1);
+        connectTo(QStringLiteral("evt2"));
+        ASSERT_EQ(shown(), QList<qint64> {200});
+        ASSERT_EQ(label(), QStringLiteral("evt2"));
+        const QSet<qint64> knownBefore = known();
+        rig.dj.calls.clear();
+        rig.notifier.posted.clear();
+
+        // A reload of evt2 is on its way (its replies wait on the clock) when
+        // the previous event's channel pushes its lists.
+        lists.onService[QStringLiteral("evt2")] = {200, 201};
+        Q_EMIT store.webSocket()->joined();
+        if (messages)
+            Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"), ServedLists::messagesOf({1, 2, 3, 4, 5}));
+        else
+            Q_EMIT store.webSocket()->newRequest(QStringLiteral("evt1"), ServedLists::requestsOf({1, 2, 3, 4, 5}));
+        Q_EMIT store.webSocket()->requestsUpdated(QStringLiteral("evt1"), ServedLists::requestsOf({1, 3, 5}));
+        EXPECT_EQ(shown(), QList<qint64> {200});
+        EXPECT_EQ(label(), QStringLiteral("evt2"));
+        EXPECT_EQ(known(), knownBefore);
+        EXPECT_TRUE(rig.notifier.posted.isEmpty());
+        EXPECT_TRUE(rig.dj.calls.filter(QStringLiteral("reorder")).isEmpty()) << rig.dj.calls.join(u',').toStdString();
+        // Nothing counted as a push of evt2's lists: the reload's land.
+        rig.scheduler->advance(1s);
+        EXPECT_EQ(shown(), (QList<qint64> {200, 201}));
+
+        // evt2's own next push: what is new to evt2 (its record holds only
+        // what its connect loaded) is news, in one notification.
+        EXPECT_EQ(push(QStringLiteral("evt2"), {200, 201, 202}), 1);
+        EXPECT_EQ(rig.notifier.posted.size() == 1 ? rig.notifier.posted.first().title : QString(),
+                  localizedCount(messages ? QStringLiteral("notification_new_messages_title")
+                                          : QStringLiteral("notification_new_requests_title"),
+                                 2));
+
+        // Back at evt1: what its channel pushed while dropped is news there.
+        lists.onService[QStringLiteral("evt1")] = {1, 2, 3, 4, 5};
+        connectTo(QStringLiteral("evt1"));
+        EXPECT_EQ(push(QStringLiteral("evt1"), {1, 2, 3, 4, 5}), 1);
+        EXPECT_EQ(rig.notifier.posted.size() == 1 ? rig.notifier.posted.first().title : QString(),
+                  localizedCount(messages ? QStringLiteral("notification_new_messages_title")
+                                          : QStringLiteral("notification_new_requests_title"),
+                                 2));
     }
 }
 
@@ -352,7 +513,7 @@ TEST(AppStoreLive, RequestsUpdatedReordersThePlaylistOnlyWhenConfirmedVotesMove)
         AppStoreRig rig;
         AppStore &store = liveStore(rig);
         store.requestStore()->setRequests(before);
-        Q_EMIT store.webSocket()->requestsUpdated(c.after);
+        Q_EMIT store.webSocket()->requestsUpdated(QStringLiteral("evt1"), c.after);
         EXPECT_EQ(store.requestStore()->requests(), c.after);
         EXPECT_EQ(rig.api.calls, QStringList {"fetchEventStats evt1"});
         EXPECT_EQ(rig.dj.calls, c.reorder ? QStringList {"reorderEventPlaylist"} : QStringList {});
@@ -376,8 +537,9 @@ TEST(AppStoreLive, NewMessageNotifiesAndPushesVotes)
     event.nowPlaying = NowPlayingInfo {QStringLiteral("Song"), QStringLiteral("Artist"), QString()};
     store.setEvent(event);
 
-    Q_EMIT store.webSocket()->newMessage({makeMessage(4, QStringLiteral("👍 Song"), QStringLiteral("track_vote")),
-                                        makeMessage(5, QStringLiteral("Hello DJ"))});
+    Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"),
+                                         {makeMessage(4, QStringLiteral("👍 Song"), QStringLiteral("track_vote")),
+                                          makeMessage(5, QStringLiteral("Hello DJ"))});
     // Both are news, told as one, with the newest words.
     ASSERT_EQ(rig.notifier.posted.size(), 1);
     EXPECT_EQ(rig.notifier.posted.first().title, localizedCount(QStringLiteral("notification_new_messages_title"), 2));
@@ -435,9 +597,9 @@ TEST(AppStoreLive, OnlyGuestsMessagesNotifyWithTheGuestsName)
         settings.soundEnabled = false;
         AppStore &store = liveStore(rig, settings);
         if (!c.known.isEmpty())
-            Q_EMIT store.webSocket()->newMessage(c.known);
+            Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"), c.known);
         rig.notifier.posted.clear();
-        Q_EMIT store.webSocket()->newMessage(c.pushed);
+        Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"), c.pushed);
         if (!c.expected) {
             EXPECT_TRUE(rig.notifier.posted.isEmpty());
             continue;
@@ -463,7 +625,7 @@ TEST(AppStoreLive, AFloodOfMessagesIsNotifiedInGroups)
         GuestMessage m = makeMessage(id, QStringLiteral("spam %1").arg(id));
         m.guestName = name;
         list.append(m);
-        Q_EMIT store.webSocket()->newMessage(list);
+        Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"), list);
     };
     const auto titles = [&] {
         QStringList out;
@@ -550,7 +712,7 @@ TEST(AppStoreLive, AStoreGoesWithAMessageWindowOpenBeforeTheClockItOwns)
     AppStore &store = liveStore(rig, settings);
     rig.scheduler.reset(); // the store's is the only reference, as in the application
     const std::size_t before = clock.pendingCount();
-    Q_EMIT store.webSocket()->newMessage({makeMessage(1, QStringLiteral("Hallo"))});
+    Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"), {makeMessage(1, QStringLiteral("Hallo"))});
     ASSERT_EQ(rig.notifier.posted.size(), 1);
     // The message window, and the gathered write of the messages seen.
     ASSERT_EQ(clock.pendingCount(), before + 2) << "no message window opened";

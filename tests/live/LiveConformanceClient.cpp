@@ -93,9 +93,13 @@ int main(int argc, char **argv)
             line.insert("error", state.errorText());
         emitLine(line);
     });
-    QObject::connect(&manager, &WebSocketManager::requestsUpdated, [](const QList<MusicRequest> &r) { emitEvent("requests-updated", requestsJson(r)); });
-    QObject::connect(&manager, &WebSocketManager::newRequest, [](const QList<MusicRequest> &r) { emitEvent("new-request", requestsJson(r)); });
-    QObject::connect(&manager, &WebSocketManager::newMessage, [](const QList<GuestMessage> &m) { emitEvent("new-message", messagesJson(m)); });
+    QObject::connect(&manager, &WebSocketManager::requestsUpdated, [](const QString &, const QList<MusicRequest> &r) {
+        emitEvent("requests-updated", requestsJson(r));
+    });
+    QObject::connect(&manager, &WebSocketManager::newRequest,
+                     [](const QString &, const QList<MusicRequest> &r) { emitEvent("new-request", requestsJson(r)); });
+    QObject::connect(&manager, &WebSocketManager::newMessage,
+                     [](const QString &, const QList<GuestMessage> &m) { emitEvent("new-message", messagesJson(m)); });
     QObject::connect(&manager, &WebSocketManager::guestCountChanged, [](qint64 n) { emitEvent("guest-count", n); });
     QObject::connect(&manager, &WebSocketManager::nowPlayingChanged, [](const NowPlayingInfo &info) {
         emitEvent("now-playing", QJsonObject {{"trackTitle", info.trackTitle}, {"trackArtist", info.trackArtist}, {"updatedAt", info.updatedAt}});

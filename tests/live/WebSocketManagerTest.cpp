@@ -147,9 +147,14 @@ TEST_F(WebSocketManagerTest, HandsEachEventToItsSignal)
     qint64 guests = -1;
     QList<MusicRequest> requests;
     QJsonObject preferences;
-    QObject::connect(&manager, &WebSocketManager::requestsUpdated, [&](const QList<MusicRequest> &r) { seen << "requests-updated"; requests = r; });
-    QObject::connect(&manager, &WebSocketManager::newRequest, [&](const QList<MusicRequest> &) { seen << "new-request"; });
-    QObject::connect(&manager, &WebSocketManager::newMessage, [&](const QList<GuestMessage> &) { seen << "new-message"; });
+    QObject::connect(&manager, &WebSocketManager::requestsUpdated, [&](const QString &e, const QList<MusicRequest> &r) {
+        seen << "requests-updated " + e;
+        requests = r;
+    });
+    QObject::connect(&manager, &WebSocketManager::newRequest,
+                     [&](const QString &e, const QList<MusicRequest> &) { seen << "new-request " + e; });
+    QObject::connect(&manager, &WebSocketManager::newMessage,
+                     [&](const QString &e, const QList<GuestMessage> &) { seen << "new-message " + e; });
     QObject::connect(&manager, &WebSocketManager::guestCountChanged, [&](qint64 n) { seen << "guest-count"; guests = n; });
     QObject::connect(&manager, &WebSocketManager::nowPlayingChanged, [&](const NowPlayingInfo &) { seen << "now-playing"; });
     QObject::connect(&manager, &WebSocketManager::preferencesUpdated, [&](const QJsonObject &o) { seen << "preferences-updated"; preferences = o; });
@@ -176,9 +181,10 @@ TEST_F(WebSocketManagerTest, HandsEachEventToItsSignal)
     for (const char *frame : frames)
         server.send(QString::fromUtf8(frame));
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains(QStringLiteral("ad-hide")); }, jukora::test::kGiveUpMs));
-    EXPECT_EQ(seen, (QStringList {"requests-updated", "new-request", "new-message", "guest-count", "now-playing",
-                                  "preferences-updated", "contest-updated", "contest-winner", "contest-entry",
-                                  "ad-show", "ad-hide"}));
+    // Each list names the event the channel joined.
+    EXPECT_EQ(seen, (QStringList {"requests-updated event-1", "new-request event-1", "new-message event-1",
+                                  "guest-count", "now-playing", "preferences-updated", "contest-updated",
+                                  "contest-winner", "contest-entry", "ad-show", "ad-hide"}));
     EXPECT_EQ(guests, 12);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].id, 4);

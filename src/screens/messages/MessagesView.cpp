@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <QCoroTimer>
 
@@ -231,6 +232,8 @@ void MessagesView::setShowDeleteAllConfirm(bool on)
     if (m_showDeleteAllConfirm == on)
         return;
     m_showDeleteAllConfirm = on;
+    // The question is about the list shown as it opens.
+    m_deleteAllAskedFor = on ? std::optional<QString>(listEventId()) : std::nullopt;
     Q_EMIT sheetsChanged();
 }
 
@@ -381,7 +384,7 @@ QCoro::Task<> MessagesView::refetchMessages(QString eventId)
         qWarning().noquote() << QStringLiteral("[Messages] reloading the messages failed: %1").arg(list.failure().logText());
         co_return;
     }
-    if (messages && settings && settings->current().activeEventId == eventId)
+    if (messages && settings && live::isListOfActiveEvent(*settings, eventId))
         messages->setMessagesOf(eventId, *list);
 }
 
@@ -442,11 +445,18 @@ void MessagesView::cancelSelectMode()
 
 void MessagesView::clearAllMessages()
 {
+    const std::optional<QString> asked = std::exchange(m_deleteAllAskedFor, std::nullopt);
     m_showDeleteAllConfirm = false;
     Q_EMIT sheetsChanged();
     if (!m_messages)
         return;
-    // The list shown is the one the DJ confirmed deleting.
+    // The list shown is the one the DJ confirmed deleting: another event's
+    // list that came in while the question was open is not.
+    if (asked && *asked != listEventId()) {
+        m_actionError = refusalText();
+        Q_EMIT actionErrorChanged();
+        return;
+    }
     const std::optional<QString> eventId = listEventForAction();
     if (!eventId)
         return;

@@ -229,6 +229,7 @@ private:
     bool m_isSelectMode = false;
     QSet<QString> m_selectedSessionIds;
     bool m_showDeleteAllConfirm = false;
+    std::optional<QString> m_deleteAllAskedFor; // the list's event when "delete all" asked
     bool m_showTemplateEditor = false;
     bool m_showBroadcastSheet = false;
     bool m_showFontSizePopover = false;
