@@ -159,6 +159,8 @@ TEST(WindowPlacement, TheCompactWindowOpensBesideTheMainWindow)
          QRect(0, 100, 1590, 829)},
         {"room on the left only", QRect(0, 0, 1920, 1040), QRect(700, 100, 1202, 829), QRect(379, 48, 320, 600),
          QRect(700, 100, 1202, 829)},
+        {"exactly the room on the left", QRect(0, 0, 1920, 1040), QRect(322, 100, 1598, 829), QRect(1, 48, 320, 600),
+         QRect(322, 100, 1598, 829)},
         {"1,600 pixels: the main window makes room", QRect(0, 0, 1600, 900), centred(QRect(0, 0, 1600, 900)),
          QRect(1279, 48, 320, 600), QRect(76, 22, 1202, 829)},
         {"exactly wide enough for both", QRect(0, 0, 1524, 900), centred(QRect(0, 0, 1524, 900)),
