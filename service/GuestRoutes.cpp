@@ -944,12 +944,13 @@ HttpResponse GuestRoutes::conversation(HttpRequest &request)
         }
     }
     QJsonArray broadcasts;
+    const PageLanguage language = pageLanguage(request);
     for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT id, content, image_url, ad_html, created_at FROM broadcasts "
                                                             "WHERE event_id = ? ORDER BY id DESC LIMIT 20"),
                                              {eventId})) {
-        QJsonObject b{{"id", r.value("id").toLongLong()},
-                      {"content", r.value("content").toString()},
-                      {"created_at", r.value("created_at").toString()}};
+        QJsonObject b {{"id", r.value("id").toLongLong()},
+                       {"content", broadcastForPage(r.value("content").toString(), language)},
+                       {"created_at", r.value("created_at").toString()}};
         if (!r.value("image_url").isNull())
             b.insert("imageUrl", r.value("image_url").toString());
         // The page shows the ad by its own address (broadcastAdPage), never inline.
@@ -957,7 +958,9 @@ HttpResponse GuestRoutes::conversation(HttpRequest &request)
             b.insert("ad_html", r.value("ad_html").toString());
         broadcasts.prepend(b);
     }
-    return HttpResponse::json({{"messages", messages}, {"broadcasts", broadcasts}});
+    HttpResponse r = HttpResponse::json({{"messages", messages}, {"broadcasts", broadcasts}});
+    r.addHeader("Vary", "Accept-Language");
+    return r;
 }
 
 HttpResponse GuestRoutes::adPage(HttpRequest &request)

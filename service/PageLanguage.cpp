@@ -3,6 +3,7 @@
 #include "HttpRequest.h"
 
 #include <QList>
+#include <QRegularExpression>
 
 PageLanguage pageLanguage(const QByteArray &acceptLanguage)
 {
@@ -47,4 +48,17 @@ PageLanguage pageLanguage(const HttpRequest &request)
 QString languageTag(PageLanguage language)
 {
     return language == PageLanguage::English ? QStringLiteral("en") : QStringLiteral("de");
+}
+
+QString broadcastForPage(const QString &content, PageLanguage language)
+{
+    if (language == PageLanguage::German)
+        return content;
+    static const QRegularExpression announcement(
+        QStringLiteral("^🎉 Gewinner: (.*?)! Bitte an der Bar melden\\. Preis: (.*)$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = announcement.match(content);
+    if (!match.hasMatch())
+        return content;
+    return QStringLiteral("🎉 Winner: %1! Please come to the bar. Prize: %2").arg(match.captured(1), match.captured(2));
 }

@@ -20,3 +20,10 @@ PageLanguage pageLanguage(const HttpRequest &request);
 
 // The language's tag for `lang` and `Content-Language`: "de" or "en".
 QString languageTag(PageLanguage language);
+
+// A broadcast's text as a page in `language` shows it: the console's winner
+// announcement, which the console words in German whatever the guests read
+// ("🎉 Gewinner: <name>! Bitte an der Bar melden. Preis: <prize>"), has its
+// fixed words in the page's language; the winner's name and the prize, and
+// every other broadcast, stay as the DJ sent them.
+QString broadcastForPage(const QString &content, PageLanguage language);

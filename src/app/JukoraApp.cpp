@@ -38,10 +38,10 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QQmlApplicationEngine>
-#include <QtQml/qqml.h>
 #include <QJSEngine>
 #include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QtQml/qqml.h>
 
 #include <mutex>
 #include <QQmlComponent>
@@ -203,9 +203,15 @@ bool JukoraApp::start()
     m_quitGuard = std::make_unique<QuitGuard>(
         [this, serviceStopsWithApp] { return QuitGuard::situationOf(*store().session(), *m_overlay, serviceStopsWithApp); },
         std::move(quit));
+    m_quitKey = std::make_unique<QuitKey>(*m_quitGuard);
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    // Qt's own dialogs word their texts through qsTr, which the engine words
+    // again only when told: after the language was applied (queued: the
+    // change is announced before it is applied).
+    connect(m_contentView.get(), &ContentView::appearanceChanged, m_engine.get(), &QQmlEngine::retranslate,
+            Qt::QueuedConnection);
     // A screen the DJ left gives its memory back once the next one has settled.
     m_screenMemoryClock = std::make_unique<live::QtScheduler>();
     m_screenMemory = std::make_unique<ScreenMemory>(*m_engine, *m_screenMemoryClock);
@@ -276,9 +282,13 @@ void JukoraApp::openWindow(const QString &id)
         // New on this computer: beside the main window, not over it, where the screen allows.
         const QRect mainFrame = m_mainWindow ? m_mainWindow->frameGeometry() : QRect();
         const QMargins frame = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow->frameMargins() : QMargins();
-        placeWindow(*m_compactWindow, QString::fromLatin1(kCompactWindowId),
-                    compactWindowPlace(mainFrame, availableAreaFor(mainFrame, screenAreas()),
-                                       QSize(kCompactWidth, kCompactHeight), frame));
+        const bool remembered = m_windowMemory.load(QString::fromLatin1(kCompactWindowId)).has_value();
+        const CompactPlace place = compactWindowPlace(mainFrame, availableAreaFor(mainFrame, screenAreas()),
+                                                      QSize(kCompactWidth, kCompactHeight), frame);
+        placeWindow(*m_compactWindow, QString::fromLatin1(kCompactWindowId), place.compact);
+        // The main window makes room only for a compact window that takes its first place.
+        if (!remembered && place.mainFrame != mainFrame && m_mainWindow)
+            m_mainWindow->setFramePosition(place.mainFrame.topLeft());
         // A closed compact window is destroyed, not kept hidden: its scene
         // graph, glyph caches, render thread and rows go with it, and the next
         // open makes it anew (its tab, pin and font step start afresh). Its

@@ -196,6 +196,7 @@ private:
     std::unique_ptr<ContentView> m_contentView;
     WindowGeometryMemory m_windowMemory;
     std::unique_ptr<QuitGuard> m_quitGuard;
+    std::unique_ptr<QuitKey> m_quitKey; // Ctrl+Q in every window
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<live::QtScheduler> m_screenMemoryClock;
     std::unique_ptr<ScreenMemory> m_screenMemory;

@@ -17,7 +17,8 @@ ApplicationWindow {
     required property OnboardingGuideManager guide
     required property DemoDataManager demo
     required property WindowActions windows
-    // Closing and Ctrl+Q ask first while an event is online or the overlay serves pages.
+    // Closing and Ctrl+Q (QuitKey, in every window) ask first while an event is
+    // online or the overlay serves pages.
     required property QuitGuardModel quitGuard
     // The web service's notices to the DJ; the dashboard shows them.
     property NotificationStore notifications: null
@@ -42,15 +43,6 @@ ApplicationWindow {
     ThemePalette { palette: window.palette }
     // Qt's own file and folder dialogs, where they do not draw with the palette.
     DialogColors { window: window }
-
-    Shortcut {
-        objectName: "quitShortcut"
-        // Not StandardKey.Quit: platform themes with a Windows key scheme (the
-        // offscreen one) bind nothing to it.
-        sequence: "Ctrl+Q"
-        context: Qt.ApplicationShortcut
-        onActivated: window.quitGuard.quitRequested()
-    }
 
     ContentView {
         anchors.fill: parent

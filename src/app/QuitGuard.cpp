@@ -4,6 +4,9 @@
 #include "live/OverlayServerApi.h"
 #include "model/LocalizedString.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 namespace jukora::app {
 
 QString quitQuestionText(const QuitSituation &situation)
@@ -70,6 +73,40 @@ void QuitGuard::setAsking(bool asking, const QString &text)
     m_isAsking = asking;
     m_questionText = text;
     Q_EMIT isAskingChanged();
+}
+
+QuitKey::QuitKey(QuitGuard &guard, QObject *parent)
+    : QObject(parent)
+    , m_guard(&guard)
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+QuitKey::~QuitKey()
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+}
+
+bool QuitKey::isQuitKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    // Not QKeySequence::Quit: key schemes of the Windows kind (the offscreen
+    // platform's) bind nothing to it.
+    return key == Qt::Key_Q && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+bool QuitKey::eventFilter(QObject *receiver, QEvent *event)
+{
+    // A key press reaches the window before any item in it.
+    if (event->type() != QEvent::KeyPress || !receiver->isWindowType() || !m_guard)
+        return false;
+    const auto *press = static_cast<const QKeyEvent *>(event);
+    if (!isQuitKey(press->key(), press->modifiers()))
+        return false;
+    if (!press->isAutoRepeat())
+        m_guard->quitRequested();
+    return true;
 }
 
 } // namespace jukora::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -66,6 +67,28 @@ private:
     std::function<void()> m_quit;
     bool m_isAsking = false;
     QString m_questionText;
+};
+
+// The quit shortcut, Ctrl+Q, in every window of the application (the main
+// window, the compact window) whatever has the focus there: it is taken from
+// the key press the window receives, before the window hands it to the focused
+// item, so no item that claims keys for itself (a web view, a field) and no
+// shortcut context that depends on which window is active can swallow it.
+// Installed on the application object while the guard lives.
+class QuitKey : public QObject {
+    Q_OBJECT
+
+public:
+    explicit QuitKey(QuitGuard &guard, QObject *parent = nullptr);
+    ~QuitKey() override;
+
+    static bool isQuitKey(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override;
+
+private:
+    QPointer<QuitGuard> m_guard;
 };
 
 } // namespace jukora::app

@@ -26,21 +26,29 @@ QRect placedInside(const QRect &requested, const QRect &available, const QSize &
     return QRect(x, y, width, height);
 }
 
-QRect compactWindowPlace(const QRect &mainFrame, const QRect &available, const QSize &size, const QMargins &frame)
+CompactPlace compactWindowPlace(const QRect &mainFrame, const QRect &available, const QSize &size,
+                                const QMargins &frame)
 {
     constexpr int kEdgeGap = 24;
     constexpr int kTopGap = 48;
     const int y = available.top() + kTopGap;
     const QRect topRight(available.right() - kEdgeGap - size.width(), y, size.width(), size.height());
     if (!mainFrame.isValid() || !topRight.marginsAdded(frame).intersects(mainFrame))
-        return topRight;
+        return {topRight, mainFrame};
     const int outer = size.width() + frame.left() + frame.right();
     const int roomRight = available.right() - mainFrame.right();
     const int roomLeft = mainFrame.left() - available.left();
+    const QRect atRightEdge(available.right() + 1 - outer + frame.left(), y, size.width(), size.height());
     if (roomRight >= outer)
-        return QRect(available.right() + 1 - outer + frame.left(), y, size.width(), size.height());
-    const int left = roomLeft >= outer ? mainFrame.left() - outer : available.left();
-    return QRect(left + frame.left(), y, size.width(), size.height());
+        return {atRightEdge, mainFrame};
+    if (roomLeft >= outer)
+        return {QRect(mainFrame.left() - outer + frame.left(), y, size.width(), size.height()), mainFrame};
+    if (mainFrame.width() + outer <= available.width()) {
+        QRect moved = mainFrame;
+        moved.moveRight(available.right() - outer);
+        return {atRightEdge, moved};
+    }
+    return {QRect(available.left() + frame.left(), y, size.width(), size.height()), mainFrame};
 }
 
 QRect availableAreaFor(const QRect &rect, const QList<QRect> &areas)

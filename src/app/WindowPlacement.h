@@ -26,12 +26,21 @@ QRect placedInside(const QRect &requested, const QRect &available, const QSize &
 // `size`), on `available`, the screen area of the main window `mainFrame` (with
 // its decorations; `frame` are the decorations' margins). At the screen's top
 // right while that leaves the main window free; else right beside the main
-// window, or left beside it, where the screen has room for it; on a screen
-// too narrow for either, at its left edge: over the main window's sidebar,
-// never over the actions at the right of the open screen (a conversation's
-// ban and close, a reply's "send again").
-QRect compactWindowPlace(const QRect &mainFrame, const QRect &available, const QSize &size,
-                         const QMargins &frame = {});
+// window, or left beside it, where the screen has room for it; else, where the
+// screen is wide enough for both side by side, at the screen's right edge with
+// the main window moved left beside it (`mainFrame` is where the main window
+// goes then: nothing of it, its sidebar and the open screen's header with
+// their actions, lies under the compact window). Only on a screen too narrow
+// for both, at its left edge: over the main window's sidebar, never over the
+// actions at the right of the open screen (a conversation's ban and close, a
+// reply's "send again").
+struct CompactPlace {
+    QRect compact;
+    QRect mainFrame;
+    bool operator==(const CompactPlace &) const = default;
+};
+CompactPlace compactWindowPlace(const QRect &mainFrame, const QRect &available, const QSize &size,
+                                const QMargins &frame = {});
 
 // Of the screens' available areas, the one that `rect` overlaps most; the
 // first (the primary screen's) when it overlaps none. Empty without screens.

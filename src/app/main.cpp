@@ -24,8 +24,11 @@
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <memory>
 #include <unistd.h>
 #ifdef JUKORA_HAVE_WEBENGINE
+#include <QQuickWindow>
+#include <QtWebEngineQuick/qquickwebengineprofile.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #endif
 
@@ -193,6 +196,21 @@ int main(int argc, char *argv[])
     matching::SpotifyService::shared();
     if (!jukora.start())
         return 1;
+#ifdef JUKORA_HAVE_WEBENGINE
+    // The web engine's own start (its profile: most of a second, the window
+    // still) happens once the splash shows, where the DJ waits anyway, not
+    // when the overlay designer or the ad manager first shows its preview.
+    if (overlay::OverlayPreviewPane::webViewAvailable() && jukora.mainWindow()) {
+        auto warmed = std::make_shared<QMetaObject::Connection>();
+        *warmed = QObject::connect(
+            jukora.mainWindow(), &QQuickWindow::frameSwapped, &app,
+            [warmed] {
+                QObject::disconnect(*warmed);
+                QQuickWebEngineProfile::defaultProfile();
+            },
+            Qt::QueuedConnection);
+    }
+#endif
     const int code = app.exec();
     quitClock().start();
     return code; // the application ends as the objects above go, then the application object

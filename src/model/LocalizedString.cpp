@@ -123,6 +123,8 @@ QString countForm(const StringTables &tables, const QString &language, const QSt
     std::optional<QString> found;
     if (count == 1)
         found = tables.text(language, key + QStringLiteral("_one"));
+    else if (count == 0)
+        found = tables.text(language, key + QStringLiteral("_zero"));
     if (!found)
         found = tables.text(language, key + QStringLiteral("_other"));
     return found.value_or(tables.text(language, key).value_or(key));

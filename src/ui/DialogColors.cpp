@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace jukora::ui {
 
 namespace {
@@ -17,6 +19,19 @@ void paintPathBar(QQuickItem *bar)
     const QColor base = palette->property("base").value<QColor>();
     if (base.isValid() && background->property("color").value<QColor>() != base)
         background->setProperty("color", base);
+}
+
+// The width Qt's own file and folder dialogs take, within the window: their
+// own 600 leaves their name field 200 wide, where a proposed name such as
+// "Jukora-QR-Sommerfest Müller & Co-2026-12-17.png" shows only its end.
+constexpr qreal kDialogWidth = 880;
+constexpr qreal kWindowMargin = 24;
+
+void widenDialog(QObject *dialog, const QQuickWindow *window)
+{
+    const qreal width = std::min(kDialogWidth, window->width() - 2 * kWindowMargin);
+    if (width > dialog->property("width").toReal())
+        dialog->setProperty("width", width);
 }
 
 } // namespace
@@ -63,6 +78,10 @@ void DialogColors::paintOverlay()
 
 void DialogColors::visit(QQuickItem *item)
 {
+    // A pop-up's item is the child of its pop-up.
+    if (QObject *popup = item->parent();
+        popup && m_window && (popup->inherits("QQuickFileDialogImpl") || popup->inherits("QQuickFolderDialogImpl")))
+        widenDialog(popup, m_window);
     if (item->inherits("QQuickFolderBreadcrumbBar")) {
         paintPathBar(item);
         // Once per bar: its palette follows the theme while the dialog stays.

@@ -14,7 +14,9 @@ namespace jukora::ui {
 // its folder names (in the palette's light button text) could not be read.
 // Each path bar that shows on the window's pop-up layer gets the palette's
 // field colour (base) behind its names, again whenever its palette changes
-// with the theme. A window holds one: DialogColors { window: window }.
+// with the theme. The dialogs also open wider than their own 600 (within the
+// window), so their file name field shows a long name whole. A window holds
+// one: DialogColors { window: window }.
 class DialogColors : public QObject {
     Q_OBJECT
     QML_ELEMENT

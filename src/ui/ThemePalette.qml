@@ -10,7 +10,9 @@ import Jukora.Ui
 // theme has its own. In both:
 //  - a switch's track reaches 3:1 against the theme's backgrounds and bars:
 //    on in the accent colour ("dark"), off in a grey ("midlight", also the
-//    outline of an OutlineButton), the handle in the window colour;
+//    outline of an OutlineButton), the handle in the window colour; the
+//    handle stands out of the track, so its outline ("mid", also the edge of
+//    check boxes and radio buttons) reaches 3:1 against the window colour;
 //  - "dark" is also the background of highlighted buttons, under white text
 //    ("brightText"), so it keeps 4.5:1 with white;
 //  - a disabled control looks disabled: its texts and its accent are dimmed
@@ -32,7 +34,8 @@ QtObject {
         button: "#F0F0F3",
         placeholderText: "#6E6E73",
         dark: Theme.accent,
-        midlight: "#7C7C80"
+        midlight: "#7C7C80",
+        mid: "#86868B"
     })
     readonly property var lightDisabled: ({
         windowText: "#A1A1A6",
@@ -56,7 +59,7 @@ QtObject {
         highlightedText: "#FFFFFF",
         light: "#636366",
         midlight: "#7C7C80",
-        mid: "#3A3A3C",
+        mid: "#76767B",
         dark: "#8A4FF5",
         shadow: "#000000",
         toolTipBase: "#3A3A3C",

@@ -28,6 +28,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTcpServer>
@@ -230,6 +231,74 @@ TEST(MainWindow, QuittingAsksWhileGuestsOrTheStreamDependOnIt)
     EXPECT_TRUE(rig.qmlWarnings.isEmpty()) << rig.qmlWarnings.join('\n').toStdString();
 }
 
+// Ctrl+Q asks in either window whatever holds the focus there, also an item
+// that claims every key for itself (as a web view does), and after the
+// language went to German and back with the compact window open.
+TEST(MainWindow, CtrlQAsksInEveryWindowWhateverHasTheFocus)
+{
+    AppRig rig(QStringLiteral("http://127.0.0.1:1"));
+    ASSERT_TRUE(rig.start());
+    QQuickWindow *window = rig.app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, jukora::test::kGiveUpMs));
+    app::QuitGuard &guard = rig.app->quitGuard();
+    DJEvent event;
+    event.id = QStringLiteral("evt1");
+    event.eventName = QStringLiteral("Sommerfest");
+    event.isActive = true;
+    rig.app->store().setEvent(event);
+    rig.app->openWindow(QStringLiteral("compact-dj"));
+    QQuickWindow *compact = rig.app->compactWindow();
+    ASSERT_NE(compact, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(compact, jukora::test::kGiveUpMs));
+
+    QObject *question = window->findChild<QObject *>(QStringLiteral("quitQuestion"));
+    ASSERT_NE(question, nullptr);
+    QQmlComponent greedy(&rig.app->engine());
+    greedy.setData("import QtQuick\n"
+                   "Item { width: 10; height: 10; focus: true; property int presses: 0\n"
+                   "  Keys.onShortcutOverride: event => event.accepted = true\n"
+                   "  Keys.onPressed: event => { if (event.key === Qt.Key_Q || event.key === Qt.Key_W) ++presses;\n"
+                   "                           event.accepted = true } }",
+                   QUrl());
+    const auto asksIn = [&](QQuickWindow *target, const char *what) {
+        SCOPED_TRACE(what);
+        std::unique_ptr<QObject> made(greedy.create());
+        auto *item = qobject_cast<QQuickItem *>(made.get());
+        ASSERT_NE(item, nullptr) << greedy.errorString().toStdString();
+        item->setParentItem(target->contentItem());
+        target->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(target, jukora::test::kGiveUpMs));
+        item->forceActiveFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item->hasActiveFocus(); }, jukora::test::kGiveUpMs));
+        // Other keys reach the item; Ctrl+Shift+Q and Ctrl+W are no quit.
+        QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(target, Qt::Key_W, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_Q);
+        EXPECT_FALSE(guard.isAsking());
+        EXPECT_EQ(item->property("presses").toInt(), 3);
+        QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_TRUE(guard.isAsking());
+        EXPECT_EQ(rig.quits, 0);
+        EXPECT_EQ(item->property("presses").toInt(), 3);
+        guard.cancel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }, jukora::test::kGiveUpMs));
+    };
+    asksIn(window, "main window");
+    asksIn(compact, "compact window");
+    rig.app->store().setSelectedNavigation(live::NavigationItem::settings);
+    rig.app->settings().update([](AppSettings &s) { s.language = QStringLiteral("de"); });
+    asksIn(compact, "compact window after German");
+    rig.app->settings().update([](AppSettings &s) { s.language = QStringLiteral("en"); });
+    asksIn(window, "main window after English");
+
+    // Offline, Ctrl+Q in the compact window quits at once.
+    event.isActive = false;
+    rig.app->store().setEvent(event);
+    QTest::keyClick(compact, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(rig.quits, 1);
+    EXPECT_TRUE(rig.qmlWarnings.isEmpty()) << rig.qmlWarnings.join('\n').toStdString();
+}
+
 // The overlay server follows its stored switch from the start: streaming
 // software finds the overlay again after a restart while the DJ is still on
 // the splash, the sign-in or the dashboard, long before the overlay screen.
@@ -294,6 +363,12 @@ TEST(MainWindow, AppearanceAndLanguageFollowTheSettings)
     ASSERT_TRUE(rig.start());
     app::ContentView &content = rig.app->contentView();
     EXPECT_EQ(content.language(), QStringLiteral("de"));
+    // Texts Qt's own dialogs word through qsTr follow each switch.
+    QQmlComponent wording(&rig.app->engine());
+    wording.setData("import QtQuick\nText { text: qsTranslate(\"FileDialog\", \"File name\") }", QUrl());
+    std::unique_ptr<QObject> label(wording.create());
+    ASSERT_NE(label, nullptr) << wording.errorString().toStdString();
+    EXPECT_EQ(label->property("text").toString(), QStringLiteral("Dateiname"));
     rig.app->store().session()->saveSettings([](AppSettings &s) {
         s.appearanceMode = AppearanceMode::dark;
         s.language = QStringLiteral("en");
@@ -301,6 +376,9 @@ TEST(MainWindow, AppearanceAndLanguageFollowTheSettings)
     EXPECT_TRUE(content.dark());
     EXPECT_EQ(content.language(), QStringLiteral("en"));
     EXPECT_EQ(rig.app->mainWindow()->property("locale").value<QLocale>().name(), QStringLiteral("en_US"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->property("text").toString() == QStringLiteral("File name"); },
+                                jukora::test::kGiveUpMs))
+        << label->property("text").toString().toStdString();
     rig.app->settings().update([](AppSettings &s) { s.appearanceMode = AppearanceMode::light; });
     EXPECT_FALSE(content.dark());
 
@@ -315,6 +393,9 @@ TEST(MainWindow, AppearanceAndLanguageFollowTheSettings)
     EXPECT_EQ(QLocale().toString(day, QStringLiteral("d. MMMM")), QStringLiteral("15. Dezember"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Öffnen"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->property("text").toString() == QStringLiteral("Dateiname"); },
+                                jukora::test::kGiveUpMs));
+    label.reset();
 }
 
 TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)

@@ -444,7 +444,8 @@ QString colorPair(QRgb a, QRgb b)
 // painted behind it, and its handle (the indicator's first child) against the
 // track, each 3:1. The track is sampled beside the handle, past the rounded
 // ends; what is behind it in the indicator's paddings above and below the
-// track, beside the handle.
+// track, beside the handle. The handle stands out of the track above and
+// below: its fill or its outline reaches 3:1 against what is behind it too.
 QStringList switchColorFaults(const QImage &image, const QQuickItem *control)
 {
     const auto *indicator = control->property("indicator").value<QQuickItem *>();
@@ -485,6 +486,14 @@ QStringList switchColorFaults(const QImage &image, const QQuickItem *control)
         out << QStringLiteral("switch track (%1) %2").arg(state, colorPair(*trackColor, *behind));
     if (contrast(QColor(*knobColor), QColor(*trackColor)) + 0.005 < 3.0)
         out << QStringLiteral("switch handle (%1) %2").arg(state, colorPair(*knobColor, *trackColor));
+    const auto *outline = handle->property("border").value<QObject *>();
+    const QColor edge
+        = outline && outline->property("width").toReal() > 0 ? outline->property("color").value<QColor>() : QColor();
+    const qreal knobAgainstBehind = contrast(QColor(*knobColor), QColor(*behind));
+    const qreal edgeAgainstBehind = edge.isValid() ? contrast(edge, QColor(*behind)) : 0.0;
+    if (std::max(knobAgainstBehind, edgeAgainstBehind) + 0.005 < 3.0)
+        out << QStringLiteral("switch handle's edge (%1) %2")
+                   .arg(state, colorPair(edge.isValid() ? edge.rgb() : *knobColor, *behind));
     return out;
 }
 

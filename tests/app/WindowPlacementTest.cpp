@@ -131,9 +131,12 @@ TEST(QuitGuard, AsksOnlyWhileGuestsOrTheStreamDependOnTheApplication)
 }
 
 // The compact window stays on top: its first place leaves the centred main
-// window free where the screen has room beside it; on a 1,600-pixel screen it
-// lies over the sidebar's side, never over the right of the open screen,
-// where a conversation's ban and close and a reply's "send again" are.
+// window free where the screen has room beside it; on a 1,600-pixel screen the
+// main window moves left to make that room, so neither its sidebar nor the
+// open screen's header lies under the compact window. Only a screen too narrow
+// for both side by side puts it over the sidebar's side, never over the right
+// of the open screen, where a conversation's ban and close and a reply's "send
+// again" are.
 TEST(WindowPlacement, TheCompactWindowOpensBesideTheMainWindow)
 {
     const QSize compact(320, 600);
@@ -148,20 +151,36 @@ TEST(WindowPlacement, TheCompactWindowOpensBesideTheMainWindow)
         QRect area;
         QRect main;
         QRect expected;
+        QRect expectedMain;
     } cases[] = {
-        {"wide screen: top right", QRect(0, 0, 2560, 1400), centred(QRect(0, 0, 2560, 1400)), QRect(2215, 48, 320, 600)},
-        {"room on the right only", QRect(0, 0, 1920, 1040), QRect(0, 100, 1590, 829), QRect(1599, 48, 320, 600)},
-        {"room on the left only", QRect(0, 0, 1920, 1040), QRect(700, 100, 1202, 829), QRect(379, 48, 320, 600)},
-        {"1,600 pixels: over the sidebar's side", QRect(0, 0, 1600, 900), centred(QRect(0, 0, 1600, 900)), QRect(1, 48, 320, 600)},
+        {"wide screen: top right", QRect(0, 0, 2560, 1400), centred(QRect(0, 0, 2560, 1400)), QRect(2215, 48, 320, 600),
+         centred(QRect(0, 0, 2560, 1400))},
+        {"room on the right only", QRect(0, 0, 1920, 1040), QRect(0, 100, 1590, 829), QRect(1599, 48, 320, 600),
+         QRect(0, 100, 1590, 829)},
+        {"room on the left only", QRect(0, 0, 1920, 1040), QRect(700, 100, 1202, 829), QRect(379, 48, 320, 600),
+         QRect(700, 100, 1202, 829)},
+        {"exactly the room on the left", QRect(0, 0, 1920, 1040), QRect(322, 100, 1598, 829), QRect(1, 48, 320, 600),
+         QRect(322, 100, 1598, 829)},
+        {"1,600 pixels: the main window makes room", QRect(0, 0, 1600, 900), centred(QRect(0, 0, 1600, 900)),
+         QRect(1279, 48, 320, 600), QRect(76, 22, 1202, 829)},
+        {"exactly wide enough for both", QRect(0, 0, 1524, 900), centred(QRect(0, 0, 1524, 900)),
+         QRect(1203, 48, 320, 600), QRect(0, 22, 1202, 829)},
+        {"one pixel too narrow: over the sidebar's side", QRect(0, 0, 1523, 900), centred(QRect(0, 0, 1523, 900)),
+         QRect(1, 48, 320, 600), centred(QRect(0, 0, 1523, 900))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QRect placed = compactWindowPlace(c.main, c.area, compact, frame);
-        EXPECT_EQ(placed, c.expected);
-        EXPECT_TRUE(c.area.contains(placed.marginsAdded(frame)));
+        const CompactPlace placed = compactWindowPlace(c.main, c.area, compact, frame);
+        EXPECT_EQ(placed.compact, c.expected);
+        EXPECT_EQ(placed.mainFrame, c.expectedMain);
+        EXPECT_TRUE(c.area.contains(placed.compact.marginsAdded(frame)));
+        EXPECT_TRUE(c.area.contains(placed.mainFrame));
+        if (c.area.width() >= 1524)
+            EXPECT_FALSE(placed.compact.marginsAdded(frame).intersects(placed.mainFrame));
     }
-    // On the 1,600-pixel screen the right part of the main window stays free.
-    const QRect main = centred(QRect(0, 0, 1600, 900));
-    const QRect placed = compactWindowPlace(main, QRect(0, 0, 1600, 900), compact, frame);
-    EXPECT_LT(placed.marginsAdded(frame).right(), main.left() + 301); // the sidebar's width
+    // On a screen too narrow for both the right part of the main window stays free.
+    const QRect main = centred(QRect(0, 0, 1440, 900));
+    const CompactPlace placed = compactWindowPlace(main, QRect(0, 0, 1440, 900), compact, frame);
+    EXPECT_EQ(placed.mainFrame, main);
+    EXPECT_LT(placed.compact.marginsAdded(frame).right(), main.left() + 301); // the sidebar's width
 }

@@ -92,6 +92,35 @@ TEST(StringTableWording, CountsTakeTheirFormInCodeAndQml)
         EXPECT_EQ(localizedCount(key, c.count), QString::fromUtf8(c.text)) << c.language << ' ' << c.key;
         EXPECT_EQ(tr.count(key, c.count, tr.language()), QString::fromUtf8(c.text)) << c.language << ' ' << c.key;
     }
+    // Nobody online is said without the number, in both languages; other
+    // counts keep it.
+    const struct {
+        const char *language;
+        qint64 count;
+        const char *start;
+    } guests[] = {
+        {"en", 0, "No guests are online at “Party” right now."},
+        {"en", 1, "1 guest is online at “Party”."},
+        {"en", 2, "2 guests are online at “Party”."},
+        {"de", 0, "Bei „Party“ ist gerade kein Gast online."},
+        {"de", 1, "1 Gast ist bei „Party“ online."},
+        {"de", 2, "2 Gäste sind bei „Party“ online."},
+    };
+    for (const auto &g : guests) {
+        saveInterfaceLanguage(g.language);
+        for (const char *key : {"event_takeover_message", "event_takeover_online_message"}) {
+            const auto filled = [&](const QString &form) {
+                return QByteArrayView(key).endsWith("online_message")
+                           ? form.arg(QStringLiteral("Party"), QStringLiteral("Neu"))
+                           : form.arg(QStringLiteral("Party"));
+            };
+            const QString code = filled(localizedCount(QString::fromLatin1(key), g.count));
+            const QString qml = filled(tr.count(QString::fromLatin1(key), g.count, tr.language()));
+            EXPECT_TRUE(code.startsWith(QString::fromUtf8(g.start))) << key << ' ' << code.toStdString();
+            EXPECT_EQ(qml, code);
+            EXPECT_FALSE(code.contains(QLatin1Char('%'))) << code.toStdString();
+        }
+    }
     saveInterfaceLanguage("en");
     EXPECT_EQ(localizedCountForm(QStringLiteral("spotify_playlist_meta"), 1).arg(QStringLiteral("Ana")).arg(1),
               QStringLiteral("by Ana · 1 track"));

@@ -1,5 +1,7 @@
 #include "ServiceHarness.h"
 
+#include "service/PageLanguage.h"
+
 #include <QFile>
 #include <QTest>
 #include <QUuid>
@@ -194,6 +196,53 @@ TEST_F(ContentFixture, BroadcastAdIsShownToGuests)
     EXPECT_TRUE(page.header("Content-Security-Policy").contains("default-src 'none'"));
     EXPECT_EQ(h.get(QStringLiteral("/api/guest/events/e1/broadcasts/%1/ad").arg(broadcasts.at(1).toObject().value("id").toInteger())).status,
               404);
+}
+
+// The console announces a contest's winner in German whatever the guests
+// read: an English guest page gets the announcement's fixed words in English,
+// the name and prize as sent; other broadcasts stay as the DJ wrote them.
+TEST_F(ContentFixture, TheWinnerAnnouncementSpeaksTheGuestPagesLanguage)
+{
+    const QString announcement = QStringLiteral("🎉 Gewinner: Anna! Bitte an der Bar melden. Preis: 1x Cocktail");
+    ASSERT_EQ(h.send("POST", "/api/events/e1/broadcast", {{"content", announcement}}, dj.accessToken).status, 200);
+    ASSERT_EQ(h.send("POST", "/api/events/e1/broadcast", {{"content", "Gewinner: Happy Hour!"}}, dj.accessToken).status,
+              200);
+    const auto shown = [&](const QByteArray &acceptLanguage) {
+        const QString reply = page(QStringLiteral("/api/guest/events/e1/conversation?sessionId=s1"), acceptLanguage);
+        EXPECT_TRUE(reply.contains(QStringLiteral("Vary: Accept-Language"))) << acceptLanguage.constData();
+        QStringList texts;
+        const QJsonObject body
+            = QJsonDocument::fromJson(reply.mid(reply.indexOf(QStringLiteral("\r\n\r\n")) + 4).toUtf8()).object();
+        for (const QJsonValue &b : body.value("broadcasts").toArray())
+            texts << b.toObject().value("content").toString();
+        return texts;
+    };
+    EXPECT_EQ(shown("en-US,en;q=0.9"),
+              (QStringList {QStringLiteral("🎉 Winner: Anna! Please come to the bar. Prize: 1x Cocktail"),
+                            QStringLiteral("Gewinner: Happy Hour!")}));
+    EXPECT_EQ(shown("de-DE"), (QStringList {announcement, QStringLiteral("Gewinner: Happy Hour!")}));
+
+    struct Case {
+        const char *name;
+        QString sent;
+        QString english;
+    };
+    const Case cases[] = {
+        {"an exclamation mark in the name", QStringLiteral("🎉 Gewinner: Jo!! Bitte an der Bar melden. Preis: Shirt"),
+         QStringLiteral("🎉 Winner: Jo!! Please come to the bar. Prize: Shirt")},
+        {"an empty prize", QStringLiteral("🎉 Gewinner: Ben! Bitte an der Bar melden. Preis: "),
+         QStringLiteral("🎉 Winner: Ben! Please come to the bar. Prize: ")},
+        {"a prize over two lines", QStringLiteral("🎉 Gewinner: Ben! Bitte an der Bar melden. Preis: A\nB"),
+         QStringLiteral("🎉 Winner: Ben! Please come to the bar. Prize: A\nB")},
+        {"text before it", QStringLiteral("Hallo 🎉 Gewinner: Ben! Bitte an der Bar melden. Preis: X"),
+         QStringLiteral("Hallo 🎉 Gewinner: Ben! Bitte an der Bar melden. Preis: X")},
+        {"another ending", QStringLiteral("🎉 Gewinner: Ben! Bitte am DJ-Pult melden. Preis: X"),
+         QStringLiteral("🎉 Gewinner: Ben! Bitte am DJ-Pult melden. Preis: X")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(broadcastForPage(c.sent, PageLanguage::English), c.english) << c.name;
+        EXPECT_EQ(broadcastForPage(c.sent, PageLanguage::German), c.sent) << c.name;
+    }
 }
 
 TEST_F(ContentFixture, ProfilesKeepEveryLinkAndTheirLogo)

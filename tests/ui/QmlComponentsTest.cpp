@@ -103,6 +103,32 @@ TEST(QmlComponents, DialogHeaderShowsMarkupAsText)
     EXPECT_TRUE(header.warnings().isEmpty()) << header.warnings().join('\n').toStdString();
 }
 
+// A long title wraps where a dialog gives it its width, and a name without
+// spaces breaks anywhere: the whole name shows. Only an absurd length is cut.
+TEST(QmlComponents, DialogHeaderShowsALongNameWhole)
+{
+    const struct {
+        const char *name;
+        QString text;
+        bool cut;
+    } cases[] = {
+        {"a file name with spaces", QStringLiteral("„Jukora-QR-Sommerfest Müller & Co-2026-12-17.png“ ersetzen?"),
+         false},
+        {"a name without spaces", QStringLiteral("„%1.png“ ersetzen?").arg(QString(90, QLatin1Char('x'))), false},
+        {"an absurd name", QStringLiteral("„%1.png“ ersetzen?").arg(QString(600, QLatin1Char('x'))), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QmlLoad header(uiQmlUrl("DialogHeader.qml"), {{"text", c.text}, {"width", 440}});
+        auto *item = qobject_cast<QQuickItem *>(header.object());
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->property("truncated").toBool(), c.cut);
+        EXPECT_GE(item->property("lineCount").toInt(), 2);
+        EXPECT_LE(item->property("contentWidth").toReal(), 440);
+        EXPECT_TRUE(header.warnings().isEmpty()) << header.warnings().join('\n').toStdString();
+    }
+}
+
 // The design pieces show the selection they are given and report picks by
 // raw text (fonts, gradients) or mode index; the well writes #RRGGBB.
 TEST(QmlComponents, DesignPiecesReportPicks)

@@ -237,6 +237,17 @@ void MessagesView::setShowDeleteAllConfirm(bool on)
     Q_EMIT sheetsChanged();
 }
 
+QString MessagesView::deleteAllEventText() const
+{
+    // With several events on this computer, the DJ sees which one's messages go.
+    const QString eventId = listEventId();
+    for (const SavedEvent &saved : SavedEvent::loadAll()) {
+        if (saved.id == eventId && !saved.eventName.trimmed().isEmpty())
+            return screenText(QStringLiteral("messages_delete_all_event")).arg(saved.eventName);
+    }
+    return {};
+}
+
 void MessagesView::setShowTemplateEditor(bool on)
 {
     if (m_showTemplateEditor == on)

@@ -68,6 +68,8 @@ class MessagesView : public QObject {
     Q_PROPERTY(QString selectAllLabel READ selectAllLabel NOTIFY selectionChanged)
     Q_PROPERTY(QString deleteSelectedLabel READ deleteSelectedLabel NOTIFY selectionChanged)
     Q_PROPERTY(bool showDeleteAllConfirm READ showDeleteAllConfirm WRITE setShowDeleteAllConfirm NOTIFY sheetsChanged)
+    /// The delete-all question's line naming the event whose messages go; empty when its name is not known here.
+    Q_PROPERTY(QString deleteAllEventText READ deleteAllEventText NOTIFY sheetsChanged)
     Q_PROPERTY(bool showTemplateEditor READ showTemplateEditor WRITE setShowTemplateEditor NOTIFY sheetsChanged)
     Q_PROPERTY(bool showBroadcastSheet READ showBroadcastSheet WRITE setShowBroadcastSheet NOTIFY sheetsChanged)
     Q_PROPERTY(bool showFontSizePopover READ showFontSizePopover WRITE setShowFontSizePopover NOTIFY sheetsChanged)
@@ -125,6 +127,7 @@ public:
 
     bool showDeleteAllConfirm() const { return m_showDeleteAllConfirm; }
     void setShowDeleteAllConfirm(bool on);
+    QString deleteAllEventText() const;
     bool showTemplateEditor() const { return m_showTemplateEditor; }
     void setShowTemplateEditor(bool on);
     bool showBroadcastSheet() const { return m_showBroadcastSheet; }

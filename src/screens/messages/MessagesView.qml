@@ -315,6 +315,14 @@ Rectangle {
         width: 360
         title: view.text("messages_delete_all_confirm")
         onClosed: view.showDeleteAllConfirm = false
+        Label {
+            objectName: "deleteAllEvent"
+            width: parent.width
+            visible: text.length > 0
+            text: view.deleteAllEventText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
         footer: DialogButtonBox {
             Button {
                 objectName: "confirmDeleteAll"

@@ -383,15 +383,24 @@ TEST_F(MessagesServiceTest, ActionsOnThePreviousEventsListAreRefusedAfterASwitch
             .first().toObject().value("status").toString();
     };
 
+    // The delete-all question names the event whose list is shown.
+    SavedEvent party = makeSavedEvent(eventId());
+    party.eventName = QStringLiteral("Party");
+    SavedEvent::upsert(party);
+    SavedEvent next = makeSavedEvent(other);
+    next.eventName = QStringLiteral("Afterparty");
+    SavedEvent::upsert(next);
+    const QString deleteAllOf = localizedString(QStringLiteral("messages_delete_all_event"));
+    EXPECT_EQ(m_view->deleteAllEventText(), deleteAllOf.arg(QStringLiteral("Party")));
+
     jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
     webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
     const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
     relay.holdMatching(other.toLatin1());
-    SavedEvent next = makeSavedEvent(other);
-    next.eventName = QStringLiteral("Afterparty");
     m_app.session->setEventActive(next);
     ASSERT_TRUE(QTest::qWaitFor([&] { return settingsStore().current().activeEventId == other; }, jukora::test::kGiveUpMs));
     ASSERT_EQ(m_view->listEventId(), eventId());
+    EXPECT_EQ(m_view->deleteAllEventText(), deleteAllOf.arg(QStringLiteral("Party"))); // the list still shown
     const QString refused = live::listOfAnotherEventText();
     ASSERT_FALSE(refused.isEmpty());
 
@@ -432,6 +441,7 @@ TEST_F(MessagesServiceTest, ActionsOnThePreviousEventsListAreRefusedAfterASwitch
     relay.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return messageStore().eventId() == other; }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(m_view->actionError().isEmpty()) << m_view->actionError().toStdString();
+    EXPECT_EQ(m_view->deleteAllEventText(), deleteAllOf.arg(QStringLiteral("Afterparty")));
     m_view->clearAllMessages();
     EXPECT_TRUE(m_view->actionError().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return journal("DELETE", QStringLiteral("/messages")).size() == 1; }, jukora::test::kGiveUpMs));
