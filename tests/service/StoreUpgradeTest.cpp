@@ -66,6 +66,34 @@ void writeOldStore(const QString &path, int version)
     QSqlDatabase::removeDatabase(name);
 }
 
+// Each column of the requests as "name type notnull default", as the
+// versions before 8 made them.
+QStringList requestColumnsBeforeVersion8()
+{
+    QStringList columns;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("version-7"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        const QList<Schema::Step> steps = Schema::migrations();
+        for (int v = 1; v <= 7; ++v) {
+            for (const QStringList &part : {steps.at(v - 1).statements, steps.at(v - 1).after}) {
+                for (const QString &statement : part)
+                    EXPECT_TRUE(q.exec(statement)) << statement.toStdString();
+            }
+        }
+        EXPECT_TRUE(q.exec(QStringLiteral("PRAGMA table_info(requests)")));
+        while (q.next())
+            columns << QStringLiteral("%1 %2 %3 %4")
+                           .arg(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                                q.value(4).toString());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("version-7"));
+    return columns;
+}
+
 qint64 newRequest(ServiceHarness &h, const QString &eventId, const QString &device)
 {
     const auto made = h.guestRequest(eventId, device, QStringLiteral("New song ") + device);
@@ -102,6 +130,13 @@ TEST(StoreUpgrade, NoIdIsGivenAgainAfterAnUpgradeFromAnyVersionNorAfterAnEventsD
             ServiceHarness h(config);
             Database &db = h.service().database();
             EXPECT_EQ(db.schemaVersion(), newest);
+            // The requests' rebuild keeps every column as it was.
+            QStringList columns;
+            for (const QSqlRecord &c : db.rows(QStringLiteral("PRAGMA table_info(requests)")))
+                columns << QStringLiteral("%1 %2 %3 %4")
+                               .arg(c.value(1).toString(), c.value(2).toString(), c.value(3).toString(),
+                                    c.value(4).toString());
+            EXPECT_EQ(columns, requestColumnsBeforeVersion8());
             QString eventId = QStringLiteral("old");
             if (version == 0) {
                 // A new store has given no id: its first ones are 1.
