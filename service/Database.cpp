@@ -127,9 +127,12 @@ bool Database::open(QString *error)
             if (m_store->keeps)
                 exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
         }
-        exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         exec(QStringLiteral("PRAGMA busy_timeout=5000"));
+        // A step may rebuild a table others point at: without foreign keys
+        // its drop takes nothing along (each step checks them before its
+        // commit instead).
         migrate();
+        exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     } catch (const StorageError &e) {
         if (error)
             *error = e.detail;
@@ -197,6 +200,12 @@ void Database::migrate()
             step.fill(*this);
         for (const QString &statement : step.after)
             exec(statement);
+        QSqlQuery broken = exec(QStringLiteral("PRAGMA foreign_key_check"));
+        if (broken.next())
+            throw StorageError(QStringLiteral("schema step %1 leaves rows of %2 pointing nowhere")
+                                   .arg(version)
+                                   .arg(broken.value(0).toString()));
+        broken.finish();
         exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {version});
         tx.commit();
     }

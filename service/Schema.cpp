@@ -401,9 +401,84 @@ QStringList version7()
     };
 }
 
+namespace {
+
+// No older version kept the ids it gave before a delete: requests none, and
+// messages none before version 6, whose copy started the sequence at the
+// highest id still stored. No store has given a billion ids of one kind, so
+// a store that held anything starts both sequences that far past every id
+// it still knows; a new store has given none and starts at 1.
+constexpr qint64 kUnrecordedIdGap = 1'000'000'000;
+
+void startPastUnrecordedIds(Database &db)
+{
+    // Accounts are never deleted and an event without a DJ never is, so a
+    // store with neither never had a request or a message.
+    const bool held
+        = db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM djs) OR EXISTS (SELECT 1 FROM events)")).toBool();
+    for (const QString &table : {QStringLiteral("messages"), QStringLiteral("requests")}) {
+        const qint64 highest
+            = db.scalar(QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), "
+                                       "coalesce((SELECT max(id) FROM %1), 0))")
+                            .arg(table),
+                        {table})
+                  .toLongLong();
+        db.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {table});
+        db.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"),
+                {table, held ? highest + kUnrecordedIdGap : highest});
+    }
+}
+
+} // namespace
+
+// A request's id is never given again either, also after its event was
+// deleted with it (a reset, a restore, an import that replaces): the app
+// keeps the ids it has seen, so an id given again would hide a new request.
+// Requests get a kept sequence as messages did, and both sequences start
+// past every id an older version may have given.
+Step version8()
+{
+    return {
+        {
+            QStringLiteral(R"(CREATE TABLE requests_kept (
+            id INTEGER PRIMARY KEY AUTOINCREMENT,
+            event_id TEXT NOT NULL REFERENCES events(id) ON DELETE CASCADE,
+            track_id INTEGER NOT NULL DEFAULT 0,
+            title TEXT NOT NULL,
+            artist TEXT NOT NULL,
+            bpm REAL NOT NULL DEFAULT 0,
+            key_notation TEXT NOT NULL DEFAULT '',
+            vote_count INTEGER NOT NULL DEFAULT 0,
+            status TEXT NOT NULL DEFAULT 'pending',
+            created_at TEXT NOT NULL,
+            confirmed_at TEXT,
+            guest_name TEXT NOT NULL DEFAULT '',
+            device_id TEXT NOT NULL DEFAULT '',
+            session_id TEXT NOT NULL DEFAULT '',
+            created_ms INTEGER NOT NULL,
+            title_key TEXT NOT NULL DEFAULT '',
+            artist_key TEXT NOT NULL DEFAULT ''))"),
+            QStringLiteral(
+                "INSERT INTO requests_kept SELECT id, event_id, track_id, title, artist, bpm, key_notation, "
+                "vote_count, status, created_at, confirmed_at, guest_name, device_id, session_id, created_ms, "
+                "title_key, artist_key FROM requests"),
+            // The votes keep pointing at "requests": the migration runs
+            // without foreign keys, so the drop takes none of them along.
+            QStringLiteral("DROP TABLE requests"),
+            QStringLiteral("ALTER TABLE requests_kept RENAME TO requests"),
+            QStringLiteral("CREATE INDEX requests_event ON requests(event_id, device_id)"),
+            QStringLiteral("CREATE INDEX requests_song ON requests(event_id, title_key, artist_key)"),
+            QStringLiteral("CREATE INDEX requests_track ON requests(event_id, track_id)"),
+            QStringLiteral("CREATE INDEX requests_recent ON requests(event_id, created_ms)"),
+            QStringLiteral("CREATE INDEX requests_open ON requests(event_id, status, vote_count DESC, id)"),
+        },
+        startPastUnrecordedIds,
+    };
+}
+
 QList<Step> migrations()
 {
-    return {{version1()}, {version2()}, {version3()}, version4(), {version5()}, {version6()}, {version7()}};
+    return {{version1()}, {version2()}, {version3()}, version4(), {version5()}, {version6()}, {version7()}, version8()};
 }
 
 } // namespace Schema

@@ -679,19 +679,28 @@ QCoro::Task<webservice::ApiStatus> EventSession::setEventOnline()
     co_return result;
 }
 
-QCoro::Task<> EventSession::setEventActive(SavedEvent event)
+QCoro::Task<EventSwitchOutcome> EventSession::setEventActive(SavedEvent event)
 {
     QPointer<EventSession> self(this);
     // A later switch supersedes this one: once it began, this one neither
     // makes its event active nor connects, whatever it still awaited.
     const ReplyGeneration::Value switchAt = m_eventSwitches.bump();
     const std::function<bool()> superseded = [&self, switchAt] { return !self || !self->m_eventSwitches.isCurrent(switchAt); };
+    EventSwitchOutcome overtaken;
+    overtaken.superseded = true;
+    EventSwitchOutcome outcome;
     const QString oldId = activeEventId();
     const QString newId = event.id;
     if (!oldId.isEmpty() && oldId != newId) {
-        co_await m_parts.api.setEventActive(oldId, false); // the old event goes offline; a failure changes nothing here
+        // A failure does not stop the switch; the caller tells it.
+        outcome.previousEventId = oldId;
+        outcome.previousOffline = co_await m_parts.api.setEventActive(oldId, false);
         if (superseded())
-            co_return;
+            co_return overtaken;
+        // The record shown until the connect is the old event's: it says
+        // offline once the service took it offline.
+        if (outcome.previousOffline && m_event && m_event->id == oldId)
+            modifyEvent([](DJEvent &shown) { shown.isActive = false; });
     }
     m_parts.settings.update([&newId](AppSettings &s) { s.activeEventId = newId; });
 
@@ -699,10 +708,21 @@ QCoro::Task<> EventSession::setEventActive(SavedEvent event)
     used.lastUsedAt = json::nowIso8601();
     SavedEvent::upsert(used, m_parts.settings.preferences());
 
-    co_await m_parts.api.setEventActive(newId, true);
+    outcome.online = co_await m_parts.api.setEventActive(newId, true);
     if (superseded())
-        co_return;
+        co_return overtaken;
+    if (!outcome.online)
+        logLine(QStringLiteral("setEventActive: online FAILED for %1: %2")
+                    .arg(newId, plainDescription(outcome.online.failure())));
+    // The connect goes ahead either way: it loads the new event's lists and
+    // its record, which says whether the service has it online.
     co_await connectToEvent();
+    if (superseded())
+        co_return overtaken;
+    // An answer lost on its way: the record read since tells.
+    if (!outcome.online && m_event && m_event->id == newId && m_event->isActive)
+        outcome.online = webservice::Done {};
+    co_return outcome;
 }
 
 QCoro::Task<ApiResult<SavedEvent>> EventSession::createEvent(SavedEvent source, QString eventName)

@@ -48,6 +48,21 @@ struct EventSessionParts {
     Scheduler &scheduler;            // the pauses between connect attempts
 };
 
+// How a switch of the active event ended, as the service answered it.
+struct EventSwitchOutcome {
+    // A later switch began (or the session went) before this one ended; that
+    // one tells how it ended, this one tells nothing.
+    bool superseded = false;
+    // The event active before and its offline call; none and done when
+    // there was none to take offline.
+    QString previousEventId;
+    webservice::ApiStatus previousOffline = webservice::Done {};
+    // The new event's online call, failed when it got no answer in time.
+    // Done also when the call failed but the event record read afterwards
+    // says the service has the event online.
+    webservice::ApiStatus online = webservice::Done {};
+};
+
 // The connection to the active event: the event itself, its counters and
 // library tracks, whether a connect runs and how the last one ended. It
 // connects, switches, creates and reloads events; what follows from a
@@ -175,9 +190,9 @@ public:
     QCoro::Task<webservice::ApiStatus> setEventOffline();
     QCoro::Task<webservice::ApiStatus> setEventOnline();
     // Takes the previous event offline, makes this one active and online, and
-    // connects. Of overlapping switches only the latest goes on once its
-    // replies are in.
-    QCoro::Task<> setEventActive(SavedEvent event);
+    // connects, also when a call failed; what the service answered. Of
+    // overlapping switches only the latest goes on once its replies are in.
+    QCoro::Task<EventSwitchOutcome> setEventActive(SavedEvent event);
     // Creates a new event on the service as a copy of a saved one and keeps the
     // copy locally; the copy, or the failure.
     QCoro::Task<webservice::ApiResult<SavedEvent>> createEvent(SavedEvent source, QString eventName);

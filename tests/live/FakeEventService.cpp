@@ -128,7 +128,7 @@ QCoro::Task<ApiStatus> FakeEventService::setEventActive(QString eventId, bool ac
         co_await SchedulerDelay(*clock, switchHolds.takeFirst());
     else
         co_await reply();
-    co_return status();
+    co_return switchAnswer ? switchAnswer(eventId, active) : status();
 }
 
 QCoro::Task<ApiStatus> FakeEventService::updateNowPlaying(QString eventId, QString title, QString artist)

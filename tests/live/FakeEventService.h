@@ -76,6 +76,7 @@ public:
     std::function<ApiResult<QList<Track>>(QString)> tracks = [](QString) { return QList<Track>(); };
     std::function<ApiResult<EventPreferences>(QString)> preferences = [](QString) { return EventPreferences::defaults(); };
     std::function<ApiStatus()> status = [] { return Done {}; };      // every call that answers nothing
+    std::function<ApiStatus(QString, bool)> switchAnswer;            // setEventActive's, when set (else `status`)
     std::function<ApiResult<QList<ServerPlaylist>>()> playlists = [] { return QList<ServerPlaylist>(); };
 
     QList<EventPreferences> sentPreferences;

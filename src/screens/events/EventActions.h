@@ -1,6 +1,6 @@
 #pragma once
 
-// The events screen's create and save: the work the DJ started goes on when
+// The events screen's create, copy and save: the work the DJ started goes on when
 // the screen goes away, so it belongs to an object that lives as long as the
 // session. The screen captures its form into one value when the DJ presses the
 // button and shows the outcome while it still shows the same sheet.
@@ -78,6 +78,10 @@ public:
     // The calls go to `api`, the screen's, which must outlive the action.
     QCoro::Task<EventActionOutcome> createEvent(EventCreateInput input, EventManagementCalls *api);
     QCoro::Task<EventActionOutcome> saveEvent(EventSaveInput input, EventManagementCalls *api);
+    // A new event on the service as a copy of `source` under `eventName`,
+    // kept here and taken offline there: the active event stays as it is.
+    // Done once the copy exists; a refused offline call is its warning.
+    QCoro::Task<EventActionOutcome> copyEvent(SavedEvent source, QString eventName, EventManagementCalls *api);
     // The vote-only switch of a saved event: its stored preferences with the
     // new mode, here at once, then on the service. An event without stored
     // preferences takes the service's first, so nothing else of them changes

@@ -203,7 +203,10 @@ EventManagementView::RowFlags EventManagementView::rowFlags(const SavedEvent &ev
     flags.isActive = m_selectedEvent && m_selectedEvent->id == event.id;
     if (!ready() || event.id != activeEventId())
         return flags;
-    flags.isOnline = m_session->isAuthenticated() && m_session->event() && m_session->event()->isActive;
+    // Until a switch's connect reads the new event's record, the record is
+    // the previous event's: it says nothing of this one.
+    const std::optional<DJEvent> &record = m_session->event();
+    flags.isOnline = m_session->isAuthenticated() && record && record->id == event.id && record->isActive;
     flags.hasConfirmedRequests = !m_requests->requestStore()->confirmedRequests().isEmpty();
     flags.hasNewRequests = !m_requests->unexportedConfirmedRequests().isEmpty();
     return flags;
@@ -249,6 +252,15 @@ void EventManagementView::goOnlineAnyway()
     beginGoOnline(event);
 }
 
+void EventManagementView::retryOnline()
+{
+    if (!m_retryOnline || isConnecting())
+        return;
+    // A copy: going online clears the error line and the event with it.
+    const SavedEvent event = *m_retryOnline;
+    startGoOnline(event);
+}
+
 void EventManagementView::beginGoOnline(const SavedEvent &event)
 {
     setIsConnecting(true);
@@ -285,17 +297,42 @@ QCoro::Task<> EventManagementView::goOnline(SavedEvent event)
         else
             setErrorMessage(result.failure().localizedDescription());
     } else {
-        co_await session->setEventActive(event);
+        const live::EventSwitchOutcome outcome = co_await session->setEventActive(event);
         if (!self)
             co_return;
-        if (session && session->connectionError())
-            setErrorMessage(*session->connectionError());
-        else
-            setSuccessMessage(success);
+        // Overtaken by another switch, which tells its own end.
+        if (!outcome.superseded)
+            showSwitchOutcome(event, outcome);
     }
     reloadSavedEvents();
     startLoadEvents();
     setIsConnecting(false);
+}
+
+void EventManagementView::showSwitchOutcome(const SavedEvent &event, const live::EventSwitchOutcome &outcome)
+{
+    // Nothing says online before the service did, and nothing says that no
+    // event is live while the previous one may still be.
+    QString previousLive;
+    if (!outcome.previousOffline) {
+        const std::optional<SavedEvent> previous = savedEventWithId(outcome.previousEventId);
+        previousLive = localizedString(QStringLiteral("event_previous_still_live"))
+                           .arg(previous ? previous->eventName : outcome.previousEventId,
+                                outcome.previousOffline.failure().localizedDescription());
+    }
+    if (!outcome.online) {
+        const QString failed = localizedString(QStringLiteral("event_online_failed"))
+                                   .arg(event.eventName, outcome.online.failure().localizedDescription());
+        setErrorMessage(failed + QLatin1Char(' ')
+                        + (previousLive.isEmpty() ? localizedString(QStringLiteral("event_none_live")) : previousLive));
+        m_retryOnline = event;
+        Q_EMIT errorMessageChanged();
+    } else if (m_session && m_session->connectionError()) {
+        setErrorMessage(*m_session->connectionError());
+    } else {
+        setSuccessMessage(localizedString(QStringLiteral("event_now_online")).arg(event.eventName));
+        setErrorMessage(previousLive);
+    }
 }
 
 QCoro::Task<> EventManagementView::goOffline(SavedEvent event)
@@ -577,33 +614,28 @@ void EventManagementView::confirmCopy()
 QCoro::Task<> EventManagementView::copyEvent(SavedEvent source)
 {
     QPointer<EventManagementView> self(this);
-    if (!ready()) {
+    // The copy and its offline call run in the session's actions, also when
+    // the DJ closes the sheet or leaves the screen.
+    EventActions *actions = ready() ? handedActions() : nullptr;
+    if (!actions) {
         setIsConnecting(false);
         co_return;
     }
     const QString name = m_copyEventName;
-    const ApiResult<SavedEvent> copy = co_await m_session->createEvent(source, name);
+    const EventActionOutcome outcome = co_await actions->copyEvent(std::move(source), name, api());
     if (!self)
         co_return;
-    if (!copy) {
-        setErrorMessage(copy.failure().localizedDescription());
+    if (!outcome.done) {
+        setErrorMessage(outcome.error);
         setIsConnecting(false);
         co_return;
     }
-    // The service makes a new event live: the copy waits offline and the
-    // event live now stays live, as copying changes no active event.
-    ApiStatus offline = webservice::APIError::unknownError();
-    if (EventManagementCalls *calls = api()) {
-        offline = co_await calls->setEventActive(copy->id, false);
-        if (!self)
-            co_return;
-    }
     setShowCopySheet(false);
-    if (offline)
+    if (outcome.warnings.isEmpty())
         setSuccessMessage(localizedString(QStringLiteral("event_copied")).arg(name));
     else
         setErrorMessage(localizedString(QStringLiteral("event_created_offline_failed"))
-                            .arg(copy->id, QStringLiteral("Server: ") + offline.failure().localizedDescription()));
+                            .arg(outcome.eventId, outcome.warnings.join(QStringLiteral(", "))));
     reloadSavedEvents();
     startLoadEvents();
     setIsConnecting(false);
@@ -924,6 +956,7 @@ void EventManagementView::setErrorMessage(const QString &value)
     if (m_errorMessage == value)
         return;
     m_errorMessage = value;
+    m_retryOnline.reset();
     Q_EMIT errorMessageChanged();
 }
 

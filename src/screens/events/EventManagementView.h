@@ -67,6 +67,8 @@ class EventManagementView : public QObject {
     Q_PROPERTY(bool isConnecting READ isConnecting WRITE setIsConnecting NOTIFY isConnectingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString successMessage READ successMessage WRITE setSuccessMessage NOTIFY successMessageChanged)
+    // The error line is a go online that failed, offered again.
+    Q_PROPERTY(bool canRetryOnline READ canRetryOnline NOTIFY errorMessageChanged)
     Q_PROPERTY(bool isExporting READ isExporting WRITE setIsExporting NOTIFY isExportingChanged)
     Q_PROPERTY(bool showNoProfileAlert READ showNoProfileAlert WRITE setShowNoProfileAlert NOTIFY showNoProfileAlertChanged)
     Q_PROPERTY(bool showNewEventSheet READ showNewEventSheet WRITE setShowNewEventSheet NOTIFY showNewEventSheetChanged)
@@ -239,9 +241,15 @@ public:
     // creating does); goOnlineAnyway is the answer that takes it online.
     void startGoOnline(const SavedEvent &event);
     Q_INVOKABLE void goOnlineAnyway();
+    // A go online the service did not confirm stays on the error line with
+    // its event, which retryOnline takes online again.
+    bool canRetryOnline() const { return m_retryOnline.has_value(); }
+    Q_INVOKABLE void retryOnline();
     void startGoOffline(const SavedEvent &event);
     QCoro::Task<> goOnline(SavedEvent event);
     QCoro::Task<> goOffline(SavedEvent event);
+    // What a switch to `event` ended with, on the success or the error line.
+    void showSwitchOutcome(const SavedEvent &event, const live::EventSwitchOutcome &outcome);
 
     // ---- Export --------------------------------------------------------------------
 
@@ -482,6 +490,8 @@ private:
     std::optional<EventCreateInput> m_pendingCreate;
     // Or the listed event the DJ would take online in its place.
     std::optional<SavedEvent> m_pendingOnline;
+    // The event of the failed go online the error line shows.
+    std::optional<SavedEvent> m_retryOnline;
     QString m_takeOverName;
     qint64 m_takeOverGuests = 0;
 };

@@ -114,6 +114,13 @@ Rectangle {
                     font.pixelSize: Theme.caption
                     color: Theme.red
                 }
+                Button {
+                    objectName: "retryOnlineButton"
+                    visible: view.canRetryOnline
+                    enabled: !view.isConnecting
+                    text: Tr.t("event_online_retry", Tr.language)
+                    onClicked: view.retryOnline()
+                }
             }
             RowLayout {
                 objectName: "successLine"

@@ -948,6 +948,139 @@ TEST(EventManagementView, GoingOnlineWithAnotherEventWhileOneIsLiveAsksFirst)
     }
 }
 
+// "Switch and go online" with both switch calls held: the row, the sidebar's
+// record and the lines say only what the service confirmed, also while the
+// calls wait; the end says what the service answered, or nothing when the DJ
+// left or another switch took over meanwhile.
+TEST(EventManagementView, SwitchingSaysOnlyWhatTheServiceConfirmed)
+{
+    const ApiStatus timedOut = webservice::TransportError {QNetworkReply::TimeoutError, QStringLiteral("timed out")};
+    enum class Meanwhile { nothing, leaveScreen, switchAgain };
+    const struct {
+        const char *name;
+        bool previousOffline; // the old event's offline call succeeds
+        bool online;          // the new one's online call succeeds
+        bool listedOnline;    // the new event's record, read by the connect, says online
+        Meanwhile meanwhile;
+        bool successShown;
+        QStringList errorParts; // what the red line says, in order
+        bool retry;
+        bool previousShownOnline; // the old event's record while the online call waits
+    } cases[] = {
+        {"confirmed", true, true, true, Meanwhile::nothing, true, {}, false, false},
+        {"no answer in time",
+         true,
+         false,
+         false,
+         Meanwhile::nothing,
+         false,
+         {"online_failed", "event_none_live"},
+         true,
+         false},
+        {"answer lost, the record says online", true, false, true, Meanwhile::nothing, true, {}, false, false},
+        {"neither", false, false, false, Meanwhile::nothing, false, {"online_failed", "previous_live"}, true, true},
+        {"old one stays live", false, true, true, Meanwhile::nothing, true, {"previous_live"}, false, true},
+        {"leave the screen", true, false, false, Meanwhile::leaveScreen, false, {}, false, false},
+        {"another switch", true, false, false, Meanwhile::switchAgain, false, {}, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        [&] {
+            EventsRig rig;
+            rig.app.tokens.bearer = QStringLiteral("token");
+            QSet<QString> online {QStringLiteral("evt1")};
+            rig.app.api.event = [&online](QString id) {
+                DJEvent e;
+                e.id = id;
+                e.eventName = QStringLiteral("Event ") + id;
+                e.isActive = online.contains(id);
+                return ApiResult<DJEvent>(e);
+            };
+            rig.app.api.switchAnswer = [&](QString id, bool active) {
+                const bool confirmed = id == QLatin1String("evt1") ? c.previousOffline : c.online;
+                if (c.listedOnline && id == QLatin1String("evt2"))
+                    online.insert(id); // taken online, whatever the answer
+                if (!confirmed)
+                    return id == QLatin1String("evt1") ? ApiStatus(APIError::serverError(503)) : timedOut;
+                if (active)
+                    online.insert(id);
+                else
+                    online.remove(id);
+                return ApiStatus(Done {});
+            };
+            SavedEvent::saveAll(
+                {stored(QStringLiteral("evt1")), stored(QStringLiteral("evt2")), stored(QStringLiteral("evt3"))});
+            EventManagementView &view = rig.make();
+            QCoro::waitFor(rig.app.session->connectToEvent());
+            ASSERT_TRUE(view.rowFlags(stored(QStringLiteral("evt1"))).isOnline);
+
+            rig.app.api.switchHolds = {1s, 60s};
+            view.startGoOnline(stored(QStringLiteral("evt2")));
+            ASSERT_TRUE(view.showTakeOverQuestion());
+            view.goOnlineAnyway();
+            rig.app.scheduler->advance(1s);
+            // The online call waits: nothing says the new event is online.
+            EXPECT_EQ(rig.app.settings->current().activeEventId, QStringLiteral("evt2"));
+            EXPECT_FALSE(view.rowFlags(stored(QStringLiteral("evt2"))).isOnline);
+            ASSERT_TRUE(rig.app.session->event());
+            EXPECT_EQ(rig.app.session->event()->isActive, c.previousShownOnline);
+            EXPECT_TRUE(view.successMessage().isEmpty());
+            EXPECT_TRUE(view.isConnecting());
+
+            switch (c.meanwhile) {
+            case Meanwhile::nothing:
+                break;
+            case Meanwhile::leaveScreen:
+                rig.view.reset();
+                break;
+            case Meanwhile::switchAgain:
+                rig.app.session->setEventActive(stored(QStringLiteral("evt3")));
+                break;
+            }
+            rig.app.scheduler->advance(60s);
+            const QString expectedActive = c.meanwhile == Meanwhile::switchAgain ? "evt3" : "evt2";
+            EXPECT_EQ(rig.app.settings->current().activeEventId, expectedActive);
+            ASSERT_TRUE(rig.app.session->event());
+            EXPECT_EQ(rig.app.session->event()->id, expectedActive);
+            if (!rig.view)
+                return;
+
+            EXPECT_FALSE(view.isConnecting());
+            EXPECT_EQ(view.successMessage(),
+                      c.successShown ? text("event_now_online").arg(QStringLiteral("Event evt2")) : QString());
+            QStringList parts;
+            for (const QString &part : c.errorParts) {
+                if (part == QLatin1String("online_failed"))
+                    parts << text("event_online_failed")
+                                 .arg(QStringLiteral("Event evt2"),
+                                      webservice::ApiFailure(timedOut.failure()).localizedDescription());
+                else if (part == QLatin1String("previous_live"))
+                    parts << text("event_previous_still_live")
+                                 .arg(QStringLiteral("Event evt1"),
+                                      webservice::ApiFailure(APIError::serverError(503)).localizedDescription());
+                else
+                    parts << text(part.toLatin1().constData());
+            }
+            EXPECT_EQ(view.errorMessage(), parts.join(QLatin1Char(' ')));
+            EXPECT_EQ(view.canRetryOnline(), c.retry);
+            EXPECT_EQ(view.rowFlags(stored(expectedActive)).isOnline, online.contains(expectedActive));
+            if (!c.retry)
+                return;
+
+            // Trying again takes the active, connected event online; the service answers now.
+            rig.app.api.switchAnswer = nullptr;
+            rig.app.api.calls.clear();
+            view.retryOnline();
+            EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")),
+                      QStringList {"setEventActive evt2 1"});
+            EXPECT_EQ(view.successMessage(), text("event_now_online").arg(QStringLiteral("Event evt2")));
+            EXPECT_TRUE(view.errorMessage().isEmpty());
+            EXPECT_FALSE(view.canRetryOnline());
+            EXPECT_TRUE(view.rowFlags(stored(QStringLiteral("evt2"))).isOnline);
+        }();
+    }
+}
+
 // Create and save run in the store's actions with every reply held; while
 // they wait the DJ leaves the screen, switches the event, presses the button
 // again or closes and reopens the sheet. Each runs to its end for the event
@@ -1224,6 +1357,57 @@ TEST(EventManagementView, CopyingAnEvent)
     EXPECT_TRUE(view.showCopySheet());
     EXPECT_FALSE(view.errorMessage().isEmpty());
     EXPECT_EQ(SavedEvent::loadAll().size(), 2);
+}
+
+// The copy's create and its offline call wait on the clock; the DJ leaves
+// the screen or closes the sheet in between. The copy is taken offline all
+// the same, and a screen shown meanwhile is busy until it is.
+TEST(EventManagementView, CopyRunsToItsEndWhateverTheDJDoesMeanwhile)
+{
+    enum class Meanwhile { nothing, leaveBeforeTheCreate, leaveAfterTheCreate, closeSheet };
+    const struct {
+        const char *name;
+        Meanwhile meanwhile;
+    } cases[] = {
+        {"nothing", Meanwhile::nothing},
+        {"leave the screen before the create answers", Meanwhile::leaveBeforeTheCreate},
+        {"leave the screen between the create and the offline call", Meanwhile::leaveAfterTheCreate},
+        {"close the sheet", Meanwhile::closeSheet},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EventsRig rig;
+        EventManagementView &view = rig.make();
+        const SavedEvent source = stored(QStringLiteral("src"), EventPreferences());
+        SavedEvent::saveAll({source});
+        rig.app.api.replyDelay = 10ms;
+        rig.api.replyDelay = 10ms;
+        view.beginCopy(source);
+        view.setCopyEventName(QStringLiteral("Copy"));
+        view.confirmCopy();
+        EXPECT_TRUE(view.isConnecting());
+        if (c.meanwhile == Meanwhile::leaveBeforeTheCreate)
+            rig.view.reset();
+        rig.app.scheduler->advance(10ms);
+        ASSERT_EQ(rig.app.api.callsStartingWith(QStringLiteral("createEvent")).size(), 1);
+        if (c.meanwhile == Meanwhile::leaveAfterTheCreate)
+            rig.view.reset();
+        if (c.meanwhile == Meanwhile::closeSheet)
+            view.setShowCopySheet(false);
+        EXPECT_TRUE(rig.actions->isRunning());
+        rig.app.scheduler->advance(1s);
+
+        EXPECT_EQ(rig.api.calls.filter(QStringLiteral("setEventActive")), QStringList {"setEventActive new-id 0"});
+        EXPECT_TRUE(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")).isEmpty());
+        EXPECT_EQ(rig.app.settings->current().activeEventId, QStringLiteral("evt1"));
+        EXPECT_EQ(SavedEvent::loadAll().size(), 2);
+        EXPECT_FALSE(rig.actions->isRunning());
+        if (rig.view) {
+            EXPECT_FALSE(view.isConnecting());
+            EXPECT_FALSE(view.showCopySheet());
+            EXPECT_EQ(view.successMessage(), text("event_copied").arg(QStringLiteral("Copy")));
+        }
+    }
 }
 
 TEST(EventManagementView, SavingAnEditedEvent)
