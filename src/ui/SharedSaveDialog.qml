@@ -130,10 +130,15 @@ FileDialog {
             cancelledFor(request)
     }
 
-    // "“Poster.png” already exists. Replace it?", with the folder it is in.
+    // "“Poster.png” already exists. Replace it?", with the folder it is in; for
+    // a name that is a link, where the link leads, since the file there is
+    // what a save replaces (or makes, when the link leads nowhere yet).
     Dialog {
         id: replaceQuestion
         objectName: "saveReplaceQuestion"
+        // Where the name leads when it is a link; empty otherwise.
+        readonly property string linkTarget: SaveFiles.linkTarget(dialog.replacing)
+        readonly property bool replacesFile: linkTarget.length === 0 || SaveFiles.linkLeadsToFile(dialog.replacing)
         parent: dialog.parentWindow ? dialog.parentWindow.contentItem : null
         anchors.centerIn: parent
         // Not bound to the window's width: the question is made with the window,
@@ -143,12 +148,16 @@ FileDialog {
         modal: true
         closePolicy: Popup.CloseOnEscape
         header: DialogHeader {
-            text: Tr.t("save_replace_title", Tr.language).arg(SaveFiles.fileName(dialog.replacing))
+            text: Tr.t(replaceQuestion.linkTarget.length > 0 ? "save_link_title" : "save_replace_title", Tr.language)
+                      .arg(SaveFiles.fileName(dialog.replacing))
         }
         Label {
             objectName: "saveReplaceMessage"
             width: parent.width
-            text: Tr.t("save_replace_message", Tr.language).arg(SaveFiles.folderText(dialog.replacing))
+            text: replaceQuestion.linkTarget.length === 0
+                  ? Tr.t("save_replace_message", Tr.language).arg(SaveFiles.folderText(dialog.replacing))
+                  : Tr.t(replaceQuestion.replacesFile ? "save_link_message" : "save_link_dangling_message", Tr.language)
+                        .arg(replaceQuestion.linkTarget)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
@@ -160,7 +169,7 @@ FileDialog {
             }
             Button {
                 objectName: "saveReplaceConfirm"
-                text: Tr.t("save_replace_button", Tr.language)
+                text: replaceQuestion.replacesFile ? Tr.t("save_replace_button", Tr.language) : Tr.t("btn_save", Tr.language)
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
             }
         }
