@@ -136,9 +136,11 @@ FileDialog {
     Dialog {
         id: replaceQuestion
         objectName: "saveReplaceQuestion"
-        // Where the name leads when it is a link; empty otherwise.
-        readonly property string linkTarget: SaveFiles.linkTarget(dialog.replacing)
-        readonly property bool replacesFile: linkTarget.length === 0 || SaveFiles.linkLeadsToFile(dialog.replacing)
+        // Where the name leads when it is a link, empty otherwise, and whether
+        // a file is there: looked at each time the question shows, since the
+        // same name may have become a link since it was last asked about.
+        property string linkTarget
+        property bool replacesFile: true
         parent: dialog.parentWindow ? dialog.parentWindow.contentItem : null
         anchors.centerIn: parent
         // Not bound to the window's width: the question is made with the window,
@@ -176,7 +178,11 @@ FileDialog {
         property bool confirmed
         // The dialog's turn the question was asked in.
         property int turn: -1
-        onAboutToShow: confirmed = false
+        onAboutToShow: {
+            confirmed = false
+            linkTarget = SaveFiles.linkTarget(dialog.replacing)
+            replacesFile = linkTarget.length === 0 || SaveFiles.linkLeadsToFile(dialog.replacing)
+        }
         onDiscarded: {
             confirmed = true
             close()

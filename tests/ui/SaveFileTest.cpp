@@ -730,6 +730,29 @@ TEST(SaveFileDialog, ALinkedNameIsAskedNamingItsTarget)
         QFile real(elsewhere + QStringLiteral("/real.png"));
         ASSERT_TRUE(real.open(QIODevice::WriteOnly));
     }
+    // Asked first while the name is a plain file, then again once it became a link.
+    {
+        QFile plain(pictures + QStringLiteral("/Poster.png"));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    {
+        std::unique_ptr<QQuickItem> screen = screens.visit(QStringLiteral("Poster"));
+        QObject *saver = SaverScreens::saver(screen);
+        ASSERT_TRUE(SaverScreens::open(saver));
+        QObject *dialog = saver->property("dialog").value<QObject *>();
+        QMetaObject::invokeMethod(dialog, "accept");
+        QQuickItem *message = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (message = visibleItem(screens.window(), "saveReplaceMessage")); },
+                                    jukora::test::kGiveUpMs));
+        EXPECT_EQ(message->property("text").toString(),
+                  localizedString(QStringLiteral("save_replace_message")).arg(pictures));
+        click(screens.window(), visibleItem(screens.window(), "saveReplaceCancel"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !visibleItem(screens.window(), "saveReplaceMessage"); },
+                                    jukora::test::kGiveUpMs));
+        QMetaObject::invokeMethod(saver, "reject");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !saver->property("visible").toBool(); }, jukora::test::kGiveUpMs));
+    }
+    ASSERT_TRUE(QFile::remove(pictures + QStringLiteral("/Poster.png")));
     ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/real.png"), pictures + QStringLiteral("/Poster.png")));
     ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/new.png"), pictures + QStringLiteral("/Story.png")));
     struct Row {
