@@ -201,7 +201,10 @@ bool JukoraApp::start()
     // scripts/run says so when the web service it started ends with the application.
     const bool serviceStopsWithApp = qEnvironmentVariableIntValue("JUKORA_SERVICE_STOPS_WITH_APP") == 1;
     m_quitGuard = std::make_unique<QuitGuard>(
-        [this, serviceStopsWithApp] { return QuitGuard::situationOf(*store().session(), *m_overlay, serviceStopsWithApp); },
+        [this, serviceStopsWithApp] {
+            return QuitGuard::situationOf(*store().session(), *m_overlay, *m_screenServices->storyExports(),
+                                          serviceStopsWithApp);
+        },
         std::move(quit));
     m_quitKey = std::make_unique<QuitKey>(*m_quitGuard);
 

@@ -3,6 +3,7 @@
 #include "live/EventSession.h"
 #include "live/OverlayServerApi.h"
 #include "model/LocalizedString.h"
+#include "screens/media/StoryExport.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -18,6 +19,8 @@ QString quitQuestionText(const QuitSituation &situation)
         lines << localizedString(QStringLiteral("quit_confirm_event_online")).arg(situation.eventName);
     if (situation.overlayServing)
         lines << localizedString(QStringLiteral("quit_confirm_overlay"));
+    if (situation.unsavedStory)
+        lines << localizedString(QStringLiteral("quit_confirm_unsaved_story"));
     return lines.join(QStringLiteral("\n\n"));
 }
 
@@ -27,7 +30,7 @@ QuitGuard::QuitGuard(std::function<QuitSituation()> situation, std::function<voi
 }
 
 QuitSituation QuitGuard::situationOf(const live::EventSession &session, const live::OverlayServerApi &overlay,
-                                     bool serviceStopsWithApp)
+                                     const media::StoryExports &stories, bool serviceStopsWithApp)
 {
     QuitSituation situation;
     situation.serviceStopsWithApp = serviceStopsWithApp;
@@ -36,6 +39,7 @@ QuitSituation QuitGuard::situationOf(const live::EventSession &session, const li
         situation.eventName = event->eventName;
     }
     situation.overlayServing = overlay.isRunning();
+    situation.unsavedStory = !stories.finishedVideo().isEmpty();
     return situation;
 }
 

@@ -12,6 +12,10 @@ class EventSession;
 class OverlayServerApi;
 } // namespace jukora::live
 
+namespace jukora::media {
+class StoryExports;
+}
+
 namespace jukora::app {
 
 // What quitting would end at this moment.
@@ -24,6 +28,8 @@ struct QuitSituation {
     // The web service runs on this computer and ends with the application
     // (scripts/run starts it and stops it when Jukora quits).
     bool serviceStopsWithApp = false;
+    // A rendered story video waits unsaved; quitting removes it.
+    bool unsavedStory = false;
 };
 
 // The question to ask before quitting, in the interface language; empty when
@@ -31,7 +37,8 @@ struct QuitSituation {
 QString quitQuestionText(const QuitSituation &situation);
 
 // Closing the main window and the quit shortcut (Ctrl+Q) come here: they quit
-// at once, or ask first while an event is online or the overlay serves pages.
+// at once, or ask first while an event is online, the overlay serves pages
+// or a rendered story video waits unsaved.
 class QuitGuard : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(QuitGuardModel)
@@ -43,7 +50,7 @@ public:
     QuitGuard(std::function<QuitSituation()> situation, std::function<void()> quit, QObject *parent = nullptr);
 
     static QuitSituation situationOf(const live::EventSession &session, const live::OverlayServerApi &overlay,
-                                     bool serviceStopsWithApp);
+                                     const media::StoryExports &stories, bool serviceStopsWithApp);
 
     bool isAsking() const { return m_isAsking; }
     QString questionText() const { return m_questionText; }

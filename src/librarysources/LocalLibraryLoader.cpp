@@ -12,6 +12,7 @@
 #include <QCoroFuture>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QtConcurrent>
 
@@ -38,6 +39,8 @@ struct PassTracks {
 struct PassOutcome {
     std::optional<PassTracks> tracks;
     std::optional<QString> warning;
+    // The warning is a source the DJ set up that could not be read.
+    bool unreadable = false;
 };
 
 struct LoadSetup {
@@ -127,6 +130,7 @@ QCoro::Task<PassOutcome> rekordboxPass(LoadSetup setup)
     if (failure) {
         logLoaderLine(failureLine(setup.options, QStringLiteral("Rekordbox"), failure->logText));
         outcome.warning = QStringLiteral("Rekordbox: ") + failure->description;
+        outcome.unreadable = true;
         co_return outcome;
     }
     QList<RekordboxTrack> tracks = std::get<QList<RekordboxTrack>>(std::move(listed));
@@ -166,6 +170,7 @@ QCoro::Task<PassOutcome> seratoPass(LoadSetup setup)
         if (!at.seratoBookmark.isEmpty() || !at.seratoPath.isEmpty()) {
             logLoaderLine(failureLine(setup.options, QStringLiteral("Serato"), QStringLiteral("folder not found")));
             outcome.warning = localizedString(QStringLiteral("library_serato_folder_missing"));
+            outcome.unreadable = true;
         }
         co_return outcome;
     }
@@ -187,6 +192,9 @@ QCoro::Task<PassOutcome> musicAppPass(LoadSetup setup)
     if (auto *failure = std::get_if<SourceFailure>(&opened)) {
         logLoaderLine(failureLine(setup.options, QStringLiteral("iTunes"), failure->logText));
         outcome.warning = QStringLiteral("Music.app: ") + failure->description;
+        // Without an export file there is no Music library to miss (the
+        // path is the standard one when the DJ chose none).
+        outcome.unreadable = QFileInfo::exists(setup.locations.musicLibraryPath);
         co_return outcome;
     }
     const std::shared_ptr<const ITunesLibraryContents> library =
@@ -210,6 +218,8 @@ QCoro::Task<LibraryLoadResult> runLoad(LoadSetup setup, LibrarySource source)
             passes.append(std::move(*outcome.tracks));
         if (outcome.warning && setup.options.collectWarnings)
             result.warnings.append(*outcome.warning);
+        if (outcome.warning && outcome.unreadable)
+            result.unreadable.append(*outcome.warning);
     };
     if (selected(LibrarySource::rekordbox))
         take(co_await rekordboxPass(setup));

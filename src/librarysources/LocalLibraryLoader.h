@@ -66,6 +66,10 @@ struct LibraryLoadOptions {
 struct LibraryLoadResult {
     QList<RekordboxTrack> tracks;
     QStringList warnings;
+    // The sources the DJ set up whose library could not be read ("Rekordbox:
+    // …"), whatever the options say about warnings: a list without them is
+    // not the DJ's library, and a track missing from it may well be there.
+    QStringList unreadable;
 };
 
 // A source that could not be read: its own text for the log and the text

@@ -54,9 +54,8 @@ QString typedText(const QUrl &url)
     return text;
 }
 
-} // namespace
-
-SaveTarget resolveSaveTarget(const QUrl &chosen, const QUrl &folder, const QString &suffix, const QString &proposedName)
+// The dialog's answer as a path, the name as the DJ chose it (a link stays a link).
+SaveTarget chosenSaveTarget(const QUrl &chosen, const QUrl &folder, const QString &suffix, const QString &proposedName)
 {
     QString text;
     if (chosen.isLocalFile()) {
@@ -94,6 +93,33 @@ SaveTarget resolveSaveTarget(const QUrl &chosen, const QUrl &folder, const QStri
     if (QFileInfo(path).isDir())
         return refusedTarget("save_error_is_folder", path);
     return {path, QString()};
+}
+
+} // namespace
+
+SaveTarget resolveSaveTarget(const QUrl &chosen, const QUrl &folder, const QString &suffix, const QString &proposedName)
+{
+    SaveTarget target = chosenSaveTarget(chosen, folder, suffix, proposedName);
+    if (target.ok())
+        target.path = saveDestination(target.path);
+    return target;
+}
+
+QString saveDestination(const QString &path)
+{
+    // As the system follows links: at most 40 in a row, each counted from its own folder.
+    QString place = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo entry(place);
+        if (!entry.isSymLink())
+            return place;
+        const QString target = entry.symLinkTarget();
+        if (target.isEmpty())
+            return path;
+        place = QDir::cleanPath(target);
+    }
+    // A loop: the write there fails and says why.
+    return path;
 }
 
 bool prepareSaveFolder(const QString &path, QString *error)
@@ -230,7 +256,7 @@ QUrl SaveFiles::folder(const QString &kind)
 
 QUrl SaveFiles::answer(const QUrl &chosen, const QUrl &folder, const QString &suffix, const QString &proposedName)
 {
-    const SaveTarget target = resolveSaveTarget(chosen, folder, suffix, proposedName);
+    const SaveTarget target = chosenSaveTarget(chosen, folder, suffix, proposedName);
     return target.ok() ? QUrl::fromLocalFile(target.path) : chosen;
 }
 
@@ -252,6 +278,18 @@ bool SaveFiles::wouldReplace(const QUrl &file)
         return false;
     const QFileInfo info(file.toLocalFile());
     return info.exists() || info.isSymLink();
+}
+
+QString SaveFiles::linkTarget(const QUrl &file)
+{
+    if (!file.isLocalFile() || !QFileInfo(file.toLocalFile()).isSymLink())
+        return QString();
+    return QDir::toNativeSeparators(saveDestination(file.toLocalFile()));
+}
+
+bool SaveFiles::linkLeadsToFile(const QUrl &file)
+{
+    return file.isLocalFile() && QFileInfo::exists(saveDestination(file.toLocalFile()));
 }
 
 QUrl SaveFiles::folderOf(const QUrl &file)

@@ -36,8 +36,17 @@ struct SaveTarget {
 // in it. An answer that names an existing folder is refused: saving there
 // would hide a folder behind a file name.
 // Other schemes (http:, smb:) are refused: only local files are written.
+// The path is where the bytes go (saveDestination): a chosen name that is a
+// symbolic link gives the place the link leads to, so the write replaces the
+// file there and the link stays, and the confirmation names that place.
 SaveTarget resolveSaveTarget(const QUrl &chosen, const QUrl &folder, const QString &suffix,
                              const QString &proposedName = QString());
+
+// Where bytes saved at `path` land: `path` itself, or, when it is a symbolic
+// link (also one to another link, or one that leads nowhere yet), the place
+// the last link names, absolute. A loop of links gives `path`, where the
+// write then fails and says why.
+QString saveDestination(const QString &path);
 
 // Writes `bytes` at `target.path`: creates the folders on the way, then writes
 // through a temporary file that replaces the target only when everything was
@@ -92,8 +101,10 @@ public:
     explicit SaveFiles(QObject *parent = nullptr);
     // "pictures", "videos" or "documents"; anything else is the home folder.
     Q_INVOKABLE static QUrl folder(const QString &kind);
-    // The dialog's answer made absolute (see resolveSaveTarget); the URL as
-    // given when it cannot be resolved, so the saver reports why.
+    // The dialog's answer made absolute (see resolveSaveTarget), the name as
+    // chosen: a link stays a link, so the question before replacing can say
+    // where it leads. The URL as given when it cannot be resolved, so the
+    // saver reports why.
     Q_INVOKABLE static QUrl answer(const QUrl &chosen, const QUrl &folder, const QString &suffix,
                                    const QString &proposedName);
     // The last part of a dialog's address, and whether it names a folder.
@@ -102,6 +113,12 @@ public:
     // Whether saving at the local file `file` would replace something there
     // (a file, or a link, even one that leads nowhere).
     Q_INVOKABLE static bool wouldReplace(const QUrl &file);
+    // Where a save at the local file `file` would write when the name is a
+    // symbolic link (saveDestination, as the DJ reads it); empty when it is none.
+    Q_INVOKABLE static QString linkTarget(const QUrl &file);
+    // Whether something is at the place a save at `file` writes (the file, or
+    // what its link leads to): false for a link that leads nowhere.
+    Q_INVOKABLE static bool linkLeadsToFile(const QUrl &file);
     // The folder of a local file, as a URL, and as the DJ reads it.
     Q_INVOKABLE static QUrl folderOf(const QUrl &file);
     Q_INVOKABLE static QString folderText(const QUrl &file);

@@ -130,10 +130,17 @@ FileDialog {
             cancelledFor(request)
     }
 
-    // "“Poster.png” already exists. Replace it?", with the folder it is in.
+    // "“Poster.png” already exists. Replace it?", with the folder it is in; for
+    // a name that is a link, where the link leads, since the file there is
+    // what a save replaces (or makes, when the link leads nowhere yet).
     Dialog {
         id: replaceQuestion
         objectName: "saveReplaceQuestion"
+        // Where the name leads when it is a link, empty otherwise, and whether
+        // a file is there: looked at each time the question shows, since the
+        // same name may have become a link since it was last asked about.
+        property string linkTarget
+        property bool replacesFile: true
         parent: dialog.parentWindow ? dialog.parentWindow.contentItem : null
         anchors.centerIn: parent
         // Not bound to the window's width: the question is made with the window,
@@ -143,12 +150,16 @@ FileDialog {
         modal: true
         closePolicy: Popup.CloseOnEscape
         header: DialogHeader {
-            text: Tr.t("save_replace_title", Tr.language).arg(SaveFiles.fileName(dialog.replacing))
+            text: Tr.t(replaceQuestion.linkTarget.length > 0 ? "save_link_title" : "save_replace_title", Tr.language)
+                      .arg(SaveFiles.fileName(dialog.replacing))
         }
         Label {
             objectName: "saveReplaceMessage"
             width: parent.width
-            text: Tr.t("save_replace_message", Tr.language).arg(SaveFiles.folderText(dialog.replacing))
+            text: replaceQuestion.linkTarget.length === 0
+                  ? Tr.t("save_replace_message", Tr.language).arg(SaveFiles.folderText(dialog.replacing))
+                  : Tr.t(replaceQuestion.replacesFile ? "save_link_message" : "save_link_dangling_message", Tr.language)
+                        .arg(replaceQuestion.linkTarget)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
@@ -160,14 +171,18 @@ FileDialog {
             }
             Button {
                 objectName: "saveReplaceConfirm"
-                text: Tr.t("save_replace_button", Tr.language)
+                text: replaceQuestion.replacesFile ? Tr.t("save_replace_button", Tr.language) : Tr.t("btn_save", Tr.language)
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
             }
         }
         property bool confirmed
         // The dialog's turn the question was asked in.
         property int turn: -1
-        onAboutToShow: confirmed = false
+        onAboutToShow: {
+            confirmed = false
+            linkTarget = SaveFiles.linkTarget(dialog.replacing)
+            replacesFile = linkTarget.length === 0 || SaveFiles.linkLeadsToFile(dialog.replacing)
+        }
         onDiscarded: {
             confirmed = true
             close()

@@ -16,6 +16,7 @@
 
 #include "platform/Log.h"
 #include "platform/SecretBackend.h"
+#include "screens/media/StoryExport.h"
 #include "webservice/APIClient.h"
 #include "webservice/AuthStore.h"
 #include "webservice/ServerTarget.h"
@@ -349,8 +350,11 @@ TEST(MainWindow, TheOverlayServesFromTheStartWhileItsSwitchIsOn)
                                         jukora::test::kGiveUpMs));
             EXPECT_TRUE(page.readLine().startsWith("HTTP/1.1 200")) << "the overlay page is served";
             // Quitting says the stream depends on it.
-            EXPECT_TRUE(app::QuitGuard::situationOf(*rig.app->store().session(), rig.app->store().overlayServer(), false)
-                            .overlayServing);
+            const media::StoryExports stories; // no video waits
+            const app::QuitSituation situation = app::QuitGuard::situationOf(
+                *rig.app->store().session(), rig.app->store().overlayServer(), stories, false);
+            EXPECT_TRUE(situation.overlayServing);
+            EXPECT_FALSE(situation.unsavedStory);
         } else {
             EXPECT_FALSE(page.waitForConnected(1000)) << "nothing listens while the switch is off"; // a short look
         }

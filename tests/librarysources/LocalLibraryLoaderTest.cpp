@@ -306,32 +306,87 @@ TEST(LocalLibraryLoader, SkipsFailuresAndWarningsPerOptions)
         QStringList warnings;
         QStringList lines;
         QStringList calls;
+        // Set up but not read, whatever the options say about warnings.
+        QStringList unreadable;
     };
     const QList<Case> cases {
-        {"rekordbox without a database", spotifyOptions(), LibrarySource::rekordbox, false, false, false, false,
-         {}, {"[SpotifyMatch] Gesamt: 0 eindeutige Tracks"}, {}},
-        {"all, nothing set, Music library refused", spotifyOptions(), LibrarySource::all, false, false, false, true,
+        {"rekordbox without a database",
+         spotifyOptions(),
+         LibrarySource::rekordbox,
+         false,
+         false,
+         false,
+         false,
+         {},
+         {"[SpotifyMatch] Gesamt: 0 eindeutige Tracks"},
+         {},
+         {}},
+        {"all, nothing set, Music library refused",
+         spotifyOptions(),
+         LibrarySource::all,
+         false,
+         false,
+         false,
+         true,
          {"Music.app: Kein Zugriff"},
          {"[SpotifyMatch] iTunes Fehler: denied(Library.xml)", "[SpotifyMatch] Gesamt: 0 eindeutige Tracks"},
-         {"music "}},
-        {"preparing fails: no listing", spotifyOptions(), LibrarySource::rekordbox, true, true, false, false,
+         {"music "},
+         {}},
+        {"preparing fails: no listing",
+         spotifyOptions(),
+         LibrarySource::rekordbox,
+         true,
+         true,
+         false,
+         false,
          {"Rekordbox: Python fehlt"},
          {"[SpotifyMatch] Rekordbox Fehler: pythonRuntimeMissing", "[SpotifyMatch] Gesamt: 0 eindeutige Tracks"},
-         {"prepare"}},
-        {"listing fails", spotifyOptions(), LibrarySource::rekordbox, true, false, true, false,
+         {"prepare"},
+         {"Rekordbox: Python fehlt"}},
+        {"listing fails",
+         spotifyOptions(),
+         LibrarySource::rekordbox,
+         true,
+         false,
+         true,
+         false,
          {"Rekordbox: Python fehlt"},
          {"[SpotifyMatch] Rekordbox Fehler: pythonRuntimeMissing", "[SpotifyMatch] Gesamt: 0 eindeutige Tracks"},
-         {"prepare", "list /db|"}},
-        {"Apple Music: logged, no warning", appleMusicOptions(), LibrarySource::all, true, true, false, true,
+         {"prepare", "list /db|"},
+         {"Rekordbox: Python fehlt"}},
+        {"Apple Music: logged, no warning",
+         appleMusicOptions(),
+         LibrarySource::all,
+         true,
+         true,
+         false,
+         true,
          {},
          {"[AppleMusicMatch] Rekordbox Fehler: pythonRuntimeMissing", "[AppleMusicMatch] Gesamt: 0 eindeutige Tracks"},
-         {"prepare"}},
-        {"Apple Music never reads the Music app", appleMusicOptions(), LibrarySource::musicApp, false, false, false, false,
-         {}, {"[AppleMusicMatch] Gesamt: 0 eindeutige Tracks"}, {}},
-        {"rematch logs failures only", rematchOptions(), LibrarySource::all, true, false, true, true,
+         {"prepare"},
+         {"Rekordbox: Python fehlt"}},
+        {"Apple Music never reads the Music app",
+         appleMusicOptions(),
+         LibrarySource::musicApp,
+         false,
+         false,
+         false,
+         false,
+         {},
+         {"[AppleMusicMatch] Gesamt: 0 eindeutige Tracks"},
+         {},
+         {}},
+        {"rematch logs failures only",
+         rematchOptions(),
+         LibrarySource::all,
+         true,
+         false,
+         true,
+         true,
          {"Rekordbox: Python fehlt", "Music.app: Kein Zugriff"},
          {"[Rematch] Rekordbox: pythonRuntimeMissing", "[Rematch] iTunes: denied(Library.xml)"},
-         {"prepare", "list /db|", "music "}},
+         {"prepare", "list /db|", "music "},
+         {"Rekordbox: Python fehlt"}},
     };
     for (const Case &c : cases) {
         FakeLibraryServices services;
@@ -351,6 +406,24 @@ TEST(LocalLibraryLoader, SkipsFailuresAndWarningsPerOptions)
         EXPECT_EQ(result.warnings, c.warnings) << c.name;
         EXPECT_EQ(loaderLines(capture, c.options.logPrefix), c.lines) << c.name;
         EXPECT_EQ(services.calls, c.calls) << c.name;
+        EXPECT_EQ(result.unreadable, c.unreadable) << c.name;
+    }
+
+    // A Music library export that is there but refused is a library not read;
+    // one that is not there (the standard place, nothing chosen) is none.
+    QTemporaryDir dir;
+    const QString exported = dir.filePath(QStringLiteral("Library.xml"));
+    for (const bool present : {false, true}) {
+        if (present)
+            writeFile(exported, "<plist/>");
+        FakeLibraryServices services;
+        services.musicFailure = denied;
+        LibraryLocations at = nothingSet;
+        at.musicLibraryPath = exported;
+        const LibraryLoadResult result
+            = loadNow(LocalLibraryLoader(spotifyOptions(), services), LibrarySource::all, at);
+        EXPECT_EQ(result.warnings, QStringList {"Music.app: Kein Zugriff"});
+        EXPECT_EQ(result.unreadable, present ? QStringList {"Music.app: Kein Zugriff"} : QStringList()) << present;
     }
 }
 
@@ -411,5 +484,6 @@ TEST(LocalLibraryLoader, AnUnresolvedSeratoChoiceReadsNothingAndSaysSo)
     const LibraryLoadResult result = loadNow(loader, LibrarySource::serato, at);
     EXPECT_TRUE(result.tracks.isEmpty());
     EXPECT_EQ(result.warnings, QStringList {localizedString(QStringLiteral("library_serato_folder_missing"))});
+    EXPECT_EQ(result.unreadable, result.warnings);
     EXPECT_FALSE(capture.contains(QStringLiteral("[SpotifyMatch] Serato: Tracks aus Crates geladen")));
 }

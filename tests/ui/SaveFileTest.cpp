@@ -216,6 +216,71 @@ TEST(SaveFile, OnlyAnExistingEntryCountsAsReplaced)
     EXPECT_EQ(SaveFiles::folderOf(QUrl::fromLocalFile(file)), QUrl::fromLocalFile(dir.path()));
 }
 
+// A chosen name that is a symbolic link leads the save to where the link
+// points, in another folder or nowhere yet: the bytes go there, the link
+// stays a link, and the confirmation names that place. The dialog's own
+// answer keeps the name as chosen, so its question can say where it leads.
+TEST(SaveFile, ALinkedNameSavesWhereTheLinkLeads)
+{
+    QTemporaryDir chosenDir;
+    QTemporaryDir otherDir;
+    const QString chosen = chosenDir.path();
+    const QString other = otherDir.path();
+    {
+        QFile real(other + QStringLiteral("/real.png"));
+        ASSERT_TRUE(real.open(QIODevice::WriteOnly));
+        real.write("old");
+    }
+    const auto link = [&](const QString &target, const QString &name) {
+        return QFile::link(target, chosen + QLatin1Char('/') + name);
+    };
+    ASSERT_TRUE(link(other + QStringLiteral("/real.png"), QStringLiteral("Poster.png")));
+    ASSERT_TRUE(link(other + QStringLiteral("/new.png"), QStringLiteral("Dangling.png")));
+    ASSERT_TRUE(
+        ::symlink(qPrintable(QStringLiteral("../") + QFileInfo(other).fileName() + QStringLiteral("/relative.png")),
+                  qPrintable(chosen + QStringLiteral("/Relative.png")))
+        == 0);
+    ASSERT_TRUE(link(chosen + QStringLiteral("/Poster.png"), QStringLiteral("Chain.png")));
+    ASSERT_TRUE(link(chosen + QStringLiteral("/LoopB.png"), QStringLiteral("LoopA.png")));
+    ASSERT_TRUE(link(chosen + QStringLiteral("/LoopA.png"), QStringLiteral("LoopB.png")));
+    const QString parentOfOther = QFileInfo(chosen).absolutePath() + QLatin1Char('/') + QFileInfo(other).fileName();
+    struct Row {
+        const char *name;
+        QString chosenName;
+        QString destination;
+        bool leadsToFile;
+    };
+    const Row rows[] = {
+        {"a plain name", QStringLiteral("Free.png"), chosen + QStringLiteral("/Free.png"), false},
+        {"a link to a file elsewhere", QStringLiteral("Poster.png"), other + QStringLiteral("/real.png"), true},
+        {"a link that leads nowhere yet", QStringLiteral("Dangling.png"), other + QStringLiteral("/new.png"), false},
+        {"a relative link", QStringLiteral("Relative.png"), parentOfOther + QStringLiteral("/relative.png"), false},
+        {"a link to a link", QStringLiteral("Chain.png"), other + QStringLiteral("/real.png"), true},
+        {"links in a loop", QStringLiteral("LoopA.png"), chosen + QStringLiteral("/LoopA.png"), false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QUrl answer = QUrl::fromLocalFile(chosen + QLatin1Char('/') + row.chosenName);
+        EXPECT_EQ(resolveSaveTarget(answer, QUrl(), QStringLiteral("png")).path, row.destination);
+        EXPECT_EQ(SaveFiles::answer(answer, QUrl(), QStringLiteral("png"), QString()), answer);
+        const bool isLink = QFileInfo(answer.toLocalFile()).isSymLink();
+        EXPECT_EQ(SaveFiles::linkTarget(answer), isLink ? row.destination : QString());
+        EXPECT_EQ(SaveFiles::linkLeadsToFile(answer), row.leadsToFile);
+    }
+
+    // The save through the link writes the file it leads to and leaves the link.
+    const SaveTarget target = resolveSaveTarget(QUrl::fromLocalFile(chosen + QStringLiteral("/Dangling.png")), QUrl(),
+                                                QStringLiteral("png"));
+    QString error;
+    ASSERT_TRUE(writeSaveTarget(target.path, "picture", &error)) << error.toStdString();
+    QFile written(other + QStringLiteral("/new.png"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("picture"));
+    EXPECT_TRUE(QFileInfo(chosen + QStringLiteral("/Dangling.png")).isSymLink());
+    EXPECT_EQ(savedWhereText(target.path),
+              localizedString(QStringLiteral("save_done")).arg(QStringLiteral("new.png"), other));
+}
+
 TEST(SaveFile, DefaultFoldersAreMadeOrFallBackToHome)
 {
     QTemporaryDir home;
@@ -647,5 +712,80 @@ TEST(SaveFileDialog, ReplacingAFileIsAskedFirst)
     QTest::qWait(0);
     EXPECT_FALSE(dialog->property("visible").toBool());
     EXPECT_EQ(screens.log().size(), 3);
+    EXPECT_TRUE(screens.warnings().isEmpty()) << screens.warnings().join('\n').toStdString();
+}
+
+// A save onto a name that is a link asks naming where it leads: "Replace"
+// for a file there, "Save" where the link leads nowhere yet; the saver then
+// hears the name as chosen and writes where the link leads.
+TEST(SaveFileDialog, ALinkedNameIsAskedNamingItsTarget)
+{
+    jukora::test::TestPreferences prefs;
+    TemporaryHome home;
+    SaverScreens screens;
+    const QString pictures = home.filePath(QStringLiteral("Pictures"));
+    const QString elsewhere = home.filePath(QStringLiteral("Elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(pictures) && QDir().mkpath(elsewhere));
+    {
+        QFile real(elsewhere + QStringLiteral("/real.png"));
+        ASSERT_TRUE(real.open(QIODevice::WriteOnly));
+    }
+    // Asked first while the name is a plain file, then again once it became a link.
+    {
+        QFile plain(pictures + QStringLiteral("/Poster.png"));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    {
+        std::unique_ptr<QQuickItem> screen = screens.visit(QStringLiteral("Poster"));
+        QObject *saver = SaverScreens::saver(screen);
+        ASSERT_TRUE(SaverScreens::open(saver));
+        QObject *dialog = saver->property("dialog").value<QObject *>();
+        QMetaObject::invokeMethod(dialog, "accept");
+        QQuickItem *message = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (message = visibleItem(screens.window(), "saveReplaceMessage")); },
+                                    jukora::test::kGiveUpMs));
+        EXPECT_EQ(message->property("text").toString(),
+                  localizedString(QStringLiteral("save_replace_message")).arg(pictures));
+        click(screens.window(), visibleItem(screens.window(), "saveReplaceCancel"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !visibleItem(screens.window(), "saveReplaceMessage"); },
+                                    jukora::test::kGiveUpMs));
+        QMetaObject::invokeMethod(saver, "reject");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !saver->property("visible").toBool(); }, jukora::test::kGiveUpMs));
+    }
+    ASSERT_TRUE(QFile::remove(pictures + QStringLiteral("/Poster.png")));
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/real.png"), pictures + QStringLiteral("/Poster.png")));
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/new.png"), pictures + QStringLiteral("/Story.png")));
+    struct Row {
+        const char *screen;
+        QString target;
+        const char *messageKey;
+        const char *buttonKey;
+    };
+    const Row rows[] = {
+        {"Poster", elsewhere + QStringLiteral("/real.png"), "save_link_message", "save_replace_button"},
+        {"Story", elsewhere + QStringLiteral("/new.png"), "save_link_dangling_message", "btn_save"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.screen);
+        QQuickWindow &window = screens.window();
+        std::unique_ptr<QQuickItem> screen = screens.visit(QString::fromLatin1(row.screen));
+        QObject *saver = SaverScreens::saver(screen);
+        ASSERT_TRUE(SaverScreens::open(saver));
+        QObject *dialog = saver->property("dialog").value<QObject *>();
+        const qsizetype before = screens.log().size();
+        QMetaObject::invokeMethod(dialog, "accept");
+        QQuickItem *confirm = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (confirm = visibleItem(window, "saveReplaceConfirm")); },
+                                    jukora::test::kGiveUpMs));
+        QQuickItem *message = visibleItem(window, "saveReplaceMessage");
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->property("text").toString(),
+                  localizedString(QString::fromLatin1(row.messageKey)).arg(row.target));
+        EXPECT_EQ(confirm->property("text").toString(), localizedString(QString::fromLatin1(row.buttonKey)));
+        click(window, confirm);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screens.log().size() > before; }, jukora::test::kGiveUpMs));
+        EXPECT_EQ(screens.log().last(), QString::fromLatin1(row.screen) + QStringLiteral(" chose ")
+                                            + QString::fromLatin1(row.screen) + QStringLiteral(".png"));
+    }
     EXPECT_TRUE(screens.warnings().isEmpty()) << screens.warnings().join('\n').toStdString();
 }

@@ -395,6 +395,16 @@ QCoro::Task<void> MatchScreen::runTask(QString playlistId)
     libraryLoadFinished(library.tracks.size(), library.warnings);
     if (policy.libraryFigures)
         logLine(QStringLiteral("Spotify-Tracks: %1, DJ-Library: %2").arg(n).arg(library.tracks.size()));
+    if (!library.unreadable.isEmpty()) {
+        // Matched against what could be read, every track of the unread
+        // library would show as not in it: no review, the reason instead.
+        setSession(nullptr);
+        setIsLoading(false);
+        setLoadingStatus(QString());
+        setErrorMessage(
+            screenText(QStringLiteral("match_library_unreadable")).arg(library.unreadable.join(QStringLiteral("; "))));
+        co_return;
+    }
 
     if (n == 0) {
         if (policy.emptyPlaylistIsError)

@@ -111,7 +111,10 @@ void AnimatedStoryGeneratorView::setExports(StoryExports *exports)
         setExporting(m_exports->isRunning());
         Q_EMIT exportProgressChanged();
     });
-    connect(m_exports, &StoryExports::finishedVideoChanged, this, &AnimatedStoryGeneratorView::finishedVideoChanged);
+    connect(m_exports, &StoryExports::finishedVideoChanged, this, [this] {
+        Q_EMIT finishedVideoChanged();
+        Q_EMIT pendingSaveChanged();
+    });
     connect(m_exports, &StoryExports::ended, this, &AnimatedStoryGeneratorView::onExportEnded);
     followExports();
 }
@@ -132,6 +135,7 @@ void AnimatedStoryGeneratorView::followExports()
         setStatus(m_exports->outcomeText());
     Q_EMIT exportProgressChanged();
     Q_EMIT finishedVideoChanged();
+    Q_EMIT pendingSaveChanged();
 }
 
 void AnimatedStoryGeneratorView::changed()
@@ -304,10 +308,16 @@ bool AnimatedStoryGeneratorView::saveVideoTo(const QUrl &file)
     return true;
 }
 
-void AnimatedStoryGeneratorView::discardVideo()
+void AnimatedStoryGeneratorView::discardPendingSave()
 {
+    MediaDesigner::discardPendingSave();
     if (m_exports)
         m_exports->discardVideo();
+}
+
+bool AnimatedStoryGeneratorView::takeSaveOffer()
+{
+    return hasFinishedVideo() && m_exports->takeSaveOffer();
 }
 
 bool AnimatedStoryGeneratorView::setMusicFile(const QUrl &file)

@@ -28,7 +28,8 @@ class AnimatedStoryGeneratorView : public jukora::media::MediaDesigner {
     Q_PROPERTY(QVariantList styles READ styles CONSTANT)
     Q_PROPERTY(QVariantList effects READ effects CONSTANT)
     Q_PROPERTY(double exportProgress READ exportProgress NOTIFY exportProgressChanged)
-    // A finished video waits for the save dialog.
+    // A finished video waits to be saved (also after the save dialog closed
+    // without a file); it goes only with a save, a discard or a new export.
     Q_PROPERTY(bool hasFinishedVideo READ hasFinishedVideo NOTIFY finishedVideoChanged)
     Q_PROPERTY(QString musicName READ musicName NOTIFY musicChanged)
     Q_PROPERTY(double musicTrackDuration READ musicTrackDuration NOTIFY musicChanged)
@@ -74,10 +75,17 @@ public:
     bool hasFinishedVideo() const { return !finishedVideoPath().isEmpty(); }
     QString finishedVideoPath() const { return m_exports ? m_exports->finishedVideo() : QString(); }
     // The save dialog's answer (SaveFile.h rules; a missing folder is made):
-    // moves the finished video there. A failure keeps it for another try;
-    // a cancel removes it.
+    // moves the finished video there. A failure keeps it for another try; a
+    // dialog closed without a file keeps it too.
     Q_INVOKABLE bool saveVideoTo(const QUrl &file);
-    Q_INVOKABLE void discardVideo();
+    // The DJ's discard: the finished video is removed.
+    void discardPendingSave() override;
+    bool hasPendingSave() const override { return hasFinishedVideo() && !isExporting(); }
+    // Whether the save dialog should open by itself for the finished video:
+    // true once per video, the first time this asks (the screen asks when the
+    // video is done while it shows, or when it shows again); afterwards the
+    // DJ opens it with "Video speichern…".
+    Q_INVOKABLE bool takeSaveOffer();
     StoryExportJob *exportJob() const { return m_exports ? m_exports->job() : nullptr; }
     // Where exports run (they outlive the screen); JukoraApp hands in its own.
     StoryExports *exports() const { return m_exports; }

@@ -32,10 +32,12 @@ Rectangle {
         settings: root.settings
         session: root.session
         isEmbedded: root.isEmbedded
-        // A video finished while another tab shows waits until this one shows again.
-        onFinishedVideoChanged: if (hasFinishedVideo && root.visible) saveDialog.openToSave()
+        // The dialog opens by itself once per video; a video finished while
+        // another tab shows waits until this one shows again. Closed without
+        // a file, it stays closed: "Video speichern…" opens it again.
+        onFinishedVideoChanged: if (root.visible && view.takeSaveOffer()) saveDialog.openToSave()
     }
-    onVisibleChanged: if (visible && view.hasFinishedVideo && !saveDialog.visible && view.statusText.length === 0) saveDialog.openToSave()
+    onVisibleChanged: if (visible && !saveDialog.visible && view.statusText.length === 0 && view.takeSaveOffer()) saveDialog.openToSave()
 
     Component.onCompleted: view.appeared()
 
@@ -236,6 +238,8 @@ Rectangle {
             DesignerToolbar {
                 Layout.fillWidth: true
                 designer: view
+                saveLabel: Tr.t("anim_save_video", Tr.language)
+                onSaveAgainRequested: saveDialog.openToSave()
                 ProgressBar {
                     visible: view.isExporting
                     Layout.preferredWidth: 120
@@ -255,12 +259,6 @@ Rectangle {
                     visible: view.isExporting
                     text: Tr.t("btn_cancel", Tr.language)
                     onClicked: view.cancelVideoExport()
-                }
-                Button {
-                    objectName: "saveVideoButton"
-                    visible: view.hasFinishedVideo && !view.isExporting
-                    text: Tr.t("anim_save_video", Tr.language)
-                    onClicked: saveDialog.openToSave()
                 }
                 Button {
                     objectName: "exportButton"
@@ -306,7 +304,8 @@ Rectangle {
         suffix: "mp4"
         folderKind: "videos"
         proposedName: view.proposedFileName
+        // Closed without a file, the video waits: only "Verwerfen", a new
+        // export or quitting after the question removes it.
         onChosen: file => view.saveVideoTo(file)
-        onRejected: view.discardVideo()
     }
 }

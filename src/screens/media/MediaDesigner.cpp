@@ -221,13 +221,18 @@ QSizeF MediaDesigner::previewSizeIn(double w, double h, double margin) const
     return previewSize(QSizeF(w, h), canvasSize(), margin);
 }
 
-void MediaDesigner::cancelExport()
+void MediaDesigner::saveDialogClosed()
 {
-    const bool hadPending = hasPendingSave();
-    m_pendingPng.clear();
     setExporting(false);
-    if (hadPending)
-        Q_EMIT pendingSaveChanged();
+}
+
+void MediaDesigner::discardPendingSave()
+{
+    setStatus(QString());
+    if (m_pendingPng.isEmpty())
+        return;
+    m_pendingPng.clear();
+    Q_EMIT pendingSaveChanged();
 }
 
 bool MediaDesigner::resumePendingSave()
@@ -244,8 +249,8 @@ void MediaDesigner::setExporting(bool value)
         return;
     m_exporting = value;
     Q_EMIT exportingChanged();
-    if (!m_pendingPng.isEmpty())
-        Q_EMIT pendingSaveChanged();
+    // What waits shows only while nothing is being made or asked for.
+    Q_EMIT pendingSaveChanged();
 }
 
 void MediaDesigner::setStatus(const QString &text)

@@ -85,7 +85,9 @@ class MediaDesigner : public QObject {
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
     // A short confirmation ("Bild gespeichert: …"); empty again after a few seconds.
     Q_PROPERTY(QString confirmationText READ confirmationText NOTIFY confirmationChanged)
-    // A rendered picture whose save failed waits for "save again".
+    // Finished work (a rendered picture, the story's video) waits to be saved:
+    // after a failed save, and after the save dialog closed without a file.
+    // It stays until it is saved, discarded or rendered anew.
     Q_PROPERTY(bool hasPendingSave READ hasPendingSave NOTIFY pendingSaveChanged)
     Q_PROPERTY(QString proposedFileName READ proposedFileName NOTIFY canvasChanged)
     Q_PROPERTY(QSizeF canvasSize READ canvasSize NOTIFY canvasChanged)
@@ -118,7 +120,7 @@ public:
     bool isExporting() const { return m_exporting; }
     QString statusText() const { return m_status; }
     QString confirmationText() const { return m_confirmation; }
-    bool hasPendingSave() const { return !m_pendingPng.isEmpty() && !m_exporting; }
+    virtual bool hasPendingSave() const { return !m_pendingPng.isEmpty() && !m_exporting; }
     QVariantList formats() const;
     QVariantList presets() const;
     QVariantList decorations() const;
@@ -151,8 +153,11 @@ public:
     // least `margin` free on each side.
     Q_INVOKABLE QSizeF previewSizeIn(double w, double h, double margin) const;
 
-    // The save dialog closed without a file: the rendered picture is dropped.
-    Q_INVOKABLE void cancelExport();
+    // The save dialog closed without a file (its cancel, Escape, a press
+    // beside it): the rendered picture waits for "save" or "discard".
+    Q_INVOKABLE void saveDialogClosed();
+    // The DJ's discard: the waiting work is dropped, with a failed save's line.
+    Q_INVOKABLE virtual void discardPendingSave();
     // "Save again": the save dialog opens once more for the picture that waits.
     Q_INVOKABLE bool resumePendingSave();
 

@@ -263,7 +263,7 @@ Rectangle {
         folderKind: "pictures"
         proposedName: view.proposedFileName
         onChosen: file => view.writePosterPNG(file)
-        onRejected: view.cancelExport()
+        onRejected: view.saveDialogClosed()
     }
 
     ColorDialog {

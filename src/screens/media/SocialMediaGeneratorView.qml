@@ -216,6 +216,6 @@ Rectangle {
         folderKind: "pictures"
         proposedName: view.proposedFileName
         onChosen: file => view.writeSocialPNG(file)
-        onRejected: view.cancelExport()
+        onRejected: view.saveDialogClosed()
     }
 }

@@ -322,6 +322,7 @@ void StoryExports::onFinished(bool ok, const QString &error)
         m_outcome = m_cancelRequested ? QString() : error;
     } else {
         m_finishedPath = m_job->takeVideo();
+        m_saveOffered = false;
         if (!m_job->musicError().isEmpty())
             m_outcome = localizedString(QStringLiteral("anim_music_failed")).arg(m_job->musicError());
     }
@@ -353,6 +354,14 @@ void StoryExports::discardVideo()
         return;
     QFile::remove(m_finishedPath);
     releaseVideo();
+}
+
+bool StoryExports::takeSaveOffer()
+{
+    if (m_finishedPath.isEmpty() || m_saveOffered)
+        return false;
+    m_saveOffered = true;
+    return true;
 }
 
 void StoryExports::clearOutcome()

@@ -110,8 +110,10 @@ private:
 // The story exports of the application. An export belongs here, not to the
 // screen that started it: the DJ may leave the screen and the export runs on
 // until it ends or the DJ cancels it; the next story screen shows its
-// progress, its outcome and the finished video that waits to be saved.
-// One export runs at a time.
+// progress, its outcome and the finished video that waits to be saved. The
+// video stays until it is saved, discarded by the DJ or replaced by a new
+// export; a save dialog closed without a file leaves it, and quitting with it
+// unsaved asks first (QuitGuard). One export runs at a time.
 class StoryExports : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -142,6 +144,9 @@ public:
     void releaseVideo();
     // The finished video is not wanted: it is removed.
     void discardVideo();
+    // True the first time it is asked for the finished video, false after and
+    // while none waits: the save dialog opens by itself once per video.
+    bool takeSaveOffer();
     // Why the last export failed, or why its music is missing; empty after a
     // clean end or a cancel.
     QString outcomeText() const { return m_outcome; }
@@ -163,6 +168,7 @@ private:
     bool m_cancelRequested = false;
     double m_progress = 0;
     QString m_finishedPath;
+    bool m_saveOffered = false;
     QString m_outcome;
 };
 

@@ -25,8 +25,11 @@ PathPickerRow::PathPickerRow(QObject *parent)
 {
 }
 
-PathPickerRow::Badge PathPickerRow::badgeFor(bool savedConfirm, std::optional<bool> bookmarkValid, bool hasCurrentPath)
+PathPickerRow::Badge PathPickerRow::badgeFor(bool savedConfirm, std::optional<bool> bookmarkValid, bool hasCurrentPath,
+                                             bool contentMissing)
 {
+    if (contentMissing)
+        return {QStringLiteral("settings_database_missing"), QStringLiteral("orange")};
     if (savedConfirm)
         return {QStringLiteral("settings_saved_checkmark"), QStringLiteral("green")};
     if (!bookmarkValid)
@@ -59,12 +62,12 @@ std::optional<QString> PathPickerRow::currentPath() const
 
 QString PathPickerRow::badgeKey() const
 {
-    return badgeFor(m_savedConfirm, validity(), m_hasCurrentPath).textKey;
+    return badgeFor(m_savedConfirm, validity(), m_hasCurrentPath, !m_missingContent.isEmpty()).textKey;
 }
 
 QString PathPickerRow::badgeColor() const
 {
-    return badgeFor(m_savedConfirm, validity(), m_hasCurrentPath).color;
+    return badgeFor(m_savedConfirm, validity(), m_hasCurrentPath, !m_missingContent.isEmpty()).color;
 }
 
 bool PathPickerRow::showsCurrentPath() const

@@ -19,7 +19,7 @@ std::optional<bool> bookmarkValidity(const QByteArray &bookmark);
 // One folder of the DJ software section: the folder the application expects,
 // a badge telling whether the stored folder works, the pick button, the
 // folder in use when it differs from the expected one and a warning when the
-// stored folder no longer works. It keeps no state: the settings screen sets
+// stored folder no longer works or lacks what it should hold. It keeps no state: the settings screen sets
 // every value and handles `pickRequested`.
 class PathPickerRow : public QObject {
     Q_OBJECT
@@ -32,12 +32,17 @@ class PathPickerRow : public QObject {
     // -1: no bookmark stored, 0: unusable, 1: works.
     Q_PROPERTY(int bookmarkValid READ bookmarkValidValue WRITE setBookmarkValidValue NOTIFY changed)
     Q_PROPERTY(bool savedConfirm READ savedConfirm WRITE setSavedConfirm NOTIFY changed)
+    // What the folder in use lacks, in the DJ's words ("Keine master.db
+    // gefunden in: …"); empty when it holds it or the row checks nothing.
+    Q_PROPERTY(QString missingContent READ missingContent WRITE setMissingContent NOTIFY changed)
     Q_PROPERTY(QString buttonLabel READ buttonLabel WRITE setButtonLabel NOTIFY changed)
     // What the layout shows.
     Q_PROPERTY(QString badgeKey READ badgeKey NOTIFY changed) // localisation key of the badge
     Q_PROPERTY(QString badgeColor READ badgeColor NOTIFY changed)   // "green", "orange"; "" for plain text
     Q_PROPERTY(bool showsCurrentPath READ showsCurrentPath NOTIFY changed)
     Q_PROPERTY(bool showsStaleWarning READ showsStaleWarning NOTIFY changed)
+    // The saved confirmation beside the pick button: only for a folder that holds what it should.
+    Q_PROPERTY(bool showsSavedConfirm READ showsSavedConfirm NOTIFY changed)
 
 public:
     explicit PathPickerRow(QObject *parent = nullptr);
@@ -47,8 +52,10 @@ public:
         QString color; // empty: plain secondary text, no capsule
         bool operator==(const Badge &) const = default;
     };
-    // The badge for a row's values; the first rule that applies wins.
-    static Badge badgeFor(bool savedConfirm, std::optional<bool> bookmarkValid, bool hasCurrentPath);
+    // The badge for a row's values; the first rule that applies wins. A
+    // folder that lacks its content never shows as saved or OK.
+    static Badge badgeFor(bool savedConfirm, std::optional<bool> bookmarkValid, bool hasCurrentPath,
+                          bool contentMissing = false);
     // Whether the folder in use gets its own line: present, not empty and not
     // the expected folder (canonically equivalent Unicode forms are equal).
     static bool showsCurrentPathLine(const std::optional<QString> &currentPath, const QString &targetPath);
@@ -65,6 +72,8 @@ public:
     void setBookmarkValidValue(int v) { assign(m_bookmarkValid, v); }
     bool savedConfirm() const { return m_savedConfirm; }
     void setSavedConfirm(bool v) { assign(m_savedConfirm, v); }
+    QString missingContent() const { return m_missingContent; }
+    void setMissingContent(const QString &v) { assign(m_missingContent, v); }
     QString buttonLabel() const { return m_buttonLabel; }
     void setButtonLabel(const QString &v) { assign(m_buttonLabel, v); }
 
@@ -72,6 +81,7 @@ public:
     QString badgeColor() const;
     bool showsCurrentPath() const;
     bool showsStaleWarning() const { return m_bookmarkValid == 0; }
+    bool showsSavedConfirm() const { return m_savedConfirm && m_missingContent.isEmpty(); }
 
     Q_INVOKABLE void pick() { Q_EMIT pickRequested(); }
 
@@ -95,6 +105,7 @@ private:
     bool m_hasCurrentPath = false;
     int m_bookmarkValid = -1;
     bool m_savedConfirm = false;
+    QString m_missingContent;
     QString m_buttonLabel;
 };
 

@@ -7,7 +7,7 @@ import Jukora.Screens.Settings
 
 // One DJ software folder: title with its status badge, the expected folder,
 // the pick button with the saved confirmation, the folder in use and the
-// warning for a folder that no longer works.
+// warnings for a folder that no longer works or lacks what it should hold.
 ColumnLayout {
     id: root
     property alias title: row.title
@@ -16,6 +16,7 @@ ColumnLayout {
     property alias hasCurrentPath: row.hasCurrentPath
     property alias bookmarkValid: row.bookmarkValid
     property alias savedConfirm: row.savedConfirm
+    property alias missingContent: row.missingContent
     property alias buttonLabel: row.buttonLabel
     readonly property PathPickerRowModel model: row
     signal pick()
@@ -93,7 +94,8 @@ ColumnLayout {
             onClicked: row.pick()
         }
         Row {
-            visible: row.savedConfirm
+            objectName: "savedConfirmation"
+            visible: row.showsSavedConfirm
             spacing: 4
             SymbolImage { symbol: "checkmark.circle.fill"; color: Theme.green; size: Theme.callout }
             Label { text: Tr.t("settings_saved", Tr.language); color: Theme.green; font.pixelSize: Theme.callout }
@@ -130,6 +132,29 @@ ColumnLayout {
             Label {
                 Layout.fillWidth: true
                 text: Tr.t("settings_bookmark_stale", Tr.language)
+                wrapMode: Text.Wrap
+                color: Theme.orange
+                font.pixelSize: Theme.callout
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "missingContentWarning"
+        visible: row.missingContent.length > 0
+        Layout.fillWidth: true
+        implicitHeight: missing.implicitHeight + 16
+        radius: 6
+        color: Qt.rgba(1, 0.58, 0, 0.1)
+        RowLayout {
+            id: missing
+            anchors { fill: parent; margins: 8 }
+            spacing: 6
+            SymbolImage { symbol: "exclamationmark.triangle.fill"; color: Theme.orange; size: Theme.callout }
+            Label {
+                Layout.fillWidth: true
+                text: row.missingContent
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.orange
                 font.pixelSize: Theme.callout

@@ -77,8 +77,15 @@ QString RekordboxKeyView::databasePath() const
 {
     if (!m_settings)
         return {};
-    const QString folder = m_settings->effectiveRekordboxDbFolder();
-    return folder.isEmpty() ? QString() : SettingsView::masterDatabasePath(folder);
+    return SettingsView::masterDatabaseIn(m_settings->effectiveRekordboxDbFolder()).value_or(QString());
+}
+
+QString RekordboxKeyView::databaseProblem() const
+{
+    const QString folder = m_settings ? m_settings->effectiveRekordboxDbFolder() : QString();
+    if (folder.isEmpty())
+        return text("settings_rekordbox_key_no_database");
+    return m_settings->missingDatabaseText(folder);
 }
 
 bool RekordboxKeyView::isEncryptedDatabase(const QString &path)
@@ -107,11 +114,15 @@ void RekordboxKeyView::endBusy()
 void RekordboxKeyView::appeared()
 {
     const QString database = databasePath();
-    const bool needed = database.isEmpty() || !QFile::exists(database) || isEncryptedDatabase(database);
+    // Only a database that is there and plain needs no key; a folder without
+    // one says so here, as the folder row and the test say it.
+    const bool needed = database.isEmpty() || isEncryptedDatabase(database);
     if (needed != m_keyNeeded) {
         m_keyNeeded = needed;
         Q_EMIT changed();
     }
+    if (m_settings && !m_settings->effectiveRekordboxDbFolder().isEmpty() && database.isEmpty())
+        showStatus(databaseProblem(), false);
     readAgain();
 }
 
@@ -138,8 +149,8 @@ QCoro::Task<> RekordboxKeyView::loadKey(QPointer<RekordboxKeyView> self, platfor
 void RekordboxKeyView::check()
 {
     const QString database = databasePath();
-    if (database.isEmpty() || !QFile::exists(database)) {
-        showStatus(text("settings_rekordbox_key_no_database"), false);
+    if (database.isEmpty()) {
+        showStatus(databaseProblem(), false);
         return;
     }
     ++m_busy;

@@ -69,6 +69,9 @@ public:
     // The master database the row works on (the settings screen's choice);
     // empty when there is none.
     QString databasePath() const;
+    // Why there is none, in the DJ's words: no folder, or a folder without
+    // master.db (SettingsView::missingDatabaseText); empty when there is one.
+    QString databaseProblem() const;
     // Whether the file is not a plain SQLite database (an encrypted one).
     static bool isEncryptedDatabase(const QString &path);
 

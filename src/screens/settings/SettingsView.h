@@ -292,8 +292,13 @@ public:
     FolderPrompt folderPrompt(Folder which) const;
     QString effectiveRekordboxDbFolder() const;
     QString effectiveRekordboxAppSupportFolder() const;
-    // `folder` + "/master.db" when that file exists, else `folder`.
-    static QString masterDatabasePath(const QString &folder);
+    // The master database of a rekordbox database folder: `folder` +
+    // "/master.db" when that is a file; nothing otherwise (no folder, or one
+    // without it). The rows, the test and the key row all ask this.
+    static std::optional<QString> masterDatabaseIn(const QString &folder);
+    // What the DJ reads about a rekordbox database folder without a master
+    // database ("Keine master.db gefunden in: …"); empty when it holds one.
+    QString missingDatabaseText(const QString &folder) const;
     // Each word with its first letter upper case and the rest lower case.
     static QString capitalisedWords(const QString &text);
     // The version text: `shortVersion` or "—", then " (build)" when there is one.

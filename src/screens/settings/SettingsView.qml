@@ -211,6 +211,7 @@ Rectangle {
                                 hasCurrentPath: rowData.hasCurrentPath
                                 bookmarkValid: rowData.bookmarkValid
                                 savedConfirm: rowData.savedConfirm
+                                missingContent: rowData.missingContent
                                 buttonLabel: rowData.buttonLabel
                                 onPick: view.pickFolder(index)
                             }

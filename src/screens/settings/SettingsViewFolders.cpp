@@ -131,6 +131,9 @@ QVariantList SettingsView::folderRows() const
     for (int i = 0; i < kFolderCount; ++i) {
         const FolderState &f = m_folders[size_t(i)];
         const std::optional<QString> current = !f.path.isEmpty() ? std::optional<QString>(f.path) : f.autoDetectedPath;
+        // The database folder is checked for its database; a folder that is
+        // not there is the bookmark's matter ("Abgelaufen").
+        const bool checksDatabase = Folder(i) == Folder::rekordboxDb && current && QFileInfo(*current).isDir();
         rows.append(QVariantMap {
             {QStringLiteral("title"), text(kFolderRowTexts[size_t(i)].titleKey)},
             {QStringLiteral("buttonLabel"), text(kFolderRowTexts[size_t(i)].buttonKey)},
@@ -139,6 +142,7 @@ QVariantList SettingsView::folderRows() const
             {QStringLiteral("hasCurrentPath"), current.has_value()},
             {QStringLiteral("bookmarkValid"), f.bookmarkValid ? int(*f.bookmarkValid) : -1},
             {QStringLiteral("savedConfirm"), f.savedConfirm},
+            {QStringLiteral("missingContent"), checksDatabase ? missingDatabaseText(*current) : QString()},
         });
     }
     return rows;
@@ -249,12 +253,24 @@ QString SettingsView::effectiveRekordboxAppSupportFolder() const
     return !f.path.isEmpty() ? f.path : f.autoDetectedPath.value_or(QString());
 }
 
-QString SettingsView::masterDatabasePath(const QString &folder)
+std::optional<QString> SettingsView::masterDatabaseIn(const QString &folder)
 {
     if (folder.isEmpty())
-        return folder;
+        return std::nullopt;
     const QString database = QDir(folder).filePath(QStringLiteral("master.db"));
-    return QFileInfo::exists(database) ? database : folder;
+    if (!QFileInfo(database).isFile())
+        return std::nullopt;
+    return database;
+}
+
+QString SettingsView::missingDatabaseText(const QString &folder) const
+{
+    if (masterDatabaseIn(folder))
+        return QString();
+    const QString text = m_settings
+                             ? localizedString(QStringLiteral("settings_masterdb_not_found"), m_settings->preferences())
+                             : localizedString(QStringLiteral("settings_masterdb_not_found"));
+    return text.arg(folder);
 }
 
 void SettingsView::testRekordbox()
@@ -273,9 +289,11 @@ void SettingsView::testRekordbox()
     const auto supportUrl = platform::FolderAccess::resolve(folder(Folder::rekordboxAppSupport).bookmark);
     const QString dbFolder = dbUrl ? *dbUrl : effectiveRekordboxDbFolder();
     const QString supportFolder = supportUrl ? *supportUrl : effectiveRekordboxAppSupportFolder();
-    const QString databasePath = masterDatabasePath(dbFolder);
-    if (databasePath.isEmpty()) {
-        m_rekordboxStatus = localizedString(QStringLiteral("settings_masterdb_not_found"), preferences).arg(dbFolder);
+    // A folder without the database is said here, in the rows' words, not
+    // handed to the reader.
+    const std::optional<QString> databasePath = masterDatabaseIn(dbFolder);
+    if (!databasePath) {
+        m_rekordboxStatus = missingDatabaseText(dbFolder);
         Q_EMIT changed();
         return;
     }
@@ -283,7 +301,7 @@ void SettingsView::testRekordbox()
     [](QPointer<SettingsView> self, QString database, QString support) -> QCoro::Task<> {
         if (self)
             co_await self->runRekordboxTest(database, support);
-    }(QPointer<SettingsView>(this), databasePath, supportFolder);
+    }(QPointer<SettingsView>(this), *databasePath, supportFolder);
 }
 
 QCoro::Task<> SettingsView::runRekordboxTest(QString masterDbPath, QString appSupportPath)

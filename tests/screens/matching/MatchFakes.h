@@ -39,13 +39,19 @@ inline SpotifyTrack streamingTrack(QString id, QString title, QString artist, qi
     return track;
 }
 
-// rekordbox answers with `tracks`; nothing else is set up.
+// rekordbox answers with `tracks`, or with `rekordboxFailure` when one is
+// set; nothing else is set up.
 class FixedLibrary final : public librarysources::LibraryServices {
 public:
     QList<RekordboxTrack> tracks;
+    std::optional<librarysources::SourceFailure> rekordboxFailure;
     QCoro::Task<std::optional<librarysources::SourceFailure>> prepareRekordbox() override { co_return std::nullopt; }
     QCoro::Task<std::variant<QList<RekordboxTrack>, librarysources::SourceFailure>> rekordboxTracks(QString, QString) override
     {
+        if (rekordboxFailure) {
+            const librarysources::SourceFailure failure = *rekordboxFailure;
+            co_return failure;
+        }
         const QList<RekordboxTrack> answer = tracks;
         co_return answer;
     }

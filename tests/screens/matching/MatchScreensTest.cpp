@@ -284,6 +284,49 @@ TEST(MatchRun, Endings)
     EXPECT_EQ(apple.view->results()->missingCount(), 3);
 }
 
+// A library that could not be read is said, and no track of the playlist is
+// marked as not in it: no review opens. Readable again, the match runs.
+TEST(MatchRun, AnUnreadableLibraryIsSaidAndNoTrackMarkedMissing)
+{
+    const librarysources::SourceFailure locked {QStringLiteral("locked"), QStringLiteral("database is locked")};
+    const QString said = localizedString(QStringLiteral("match_library_unreadable"))
+                             .arg(QStringLiteral("Rekordbox: database is locked"));
+    EXPECT_TRUE(said.startsWith(
+        QStringLiteral("Die DJ-Bibliothek konnte nicht gelesen werden (Rekordbox: database is locked)")));
+
+    // One screen of each kind, one after the other (each rig has the preferences to itself).
+    const auto run = [&](auto &rig, const char *name) {
+        SCOPED_TRACE(name);
+        rig.playlists.playlists.insert(QStringLiteral("three"), playlistOf(3));
+        rig.library.tracks
+            = {libraryTrack(titleAt(0), artistAt(0), QStringLiteral("rb0"), QStringLiteral("rekordbox"))};
+        rig.library.rekordboxFailure = locked;
+        rig.view->choosePlaylist(QStringLiteral("three"));
+        ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+        EXPECT_EQ(rig.view->errorMessage(), said);
+        EXPECT_FALSE(rig.view->hasSession());
+        EXPECT_EQ(rig.view->results()->missingCount(), 0);
+        EXPECT_EQ(rig.view->results()->rowCount(), 0);
+        EXPECT_TRUE(rig.view->loadingStatus().isEmpty());
+
+        rig.library.rekordboxFailure.reset();
+        rig.view->choosePlaylist(QStringLiteral("three"));
+        ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+        EXPECT_TRUE(rig.view->errorMessage().isEmpty());
+        EXPECT_TRUE(rig.view->hasSession());
+        EXPECT_EQ(rig.view->results()->autoCount(), 1);
+        EXPECT_EQ(rig.view->results()->missingCount(), 2);
+    };
+    {
+        SpotifyRig spotify;
+        run(spotify, "Spotify");
+    }
+    {
+        AppleMusicRig apple;
+        run(apple, "Apple Music");
+    }
+}
+
 TEST(MatchRun, LeavingTheScreenStopsWritingIntoIt)
 {
     auto rig = std::make_unique<SpotifyRig>();

@@ -208,10 +208,21 @@ TEST(PosterDesigner, ExportWritesTheRenderedPageAndReportsWriteErrors)
     EXPECT_EQ(QImage(target).size(), QSize(1190, 1684));
     EXPECT_EQ(decodeQR(target), QStringLiteral("https://jukora.example/evt1"));
 
-    // A cancelled dialog writes nothing and frees the button.
+    // A dialog closed without a file (cancel, Escape, a press beside it)
+    // writes nothing, frees the button and keeps the page for a later save;
+    // only the DJ's discard drops it.
     ASSERT_TRUE(view.exportPosterPNG());
-    view.cancelExport();
+    view.saveDialogClosed();
     EXPECT_FALSE(view.isExporting());
+    EXPECT_TRUE(view.hasPendingSave());
+    ASSERT_TRUE(view.resumePendingSave());
+    view.saveDialogClosed();
+    EXPECT_TRUE(view.hasPendingSave());
+    QSignalSpy pending(&view, &MediaDesigner::pendingSaveChanged);
+    view.discardPendingSave();
+    EXPECT_FALSE(view.hasPendingSave());
+    EXPECT_EQ(pending.count(), 1);
+    EXPECT_FALSE(view.resumePendingSave());
 
     // A file where a folder should be: nothing written, one status line in the
     // interface language, the old file untouched, the rendered page kept.

@@ -365,3 +365,149 @@ TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
     EXPECT_GT(QFileInfo(target).size(), 0);
     EXPECT_TRUE(again.warnings().isEmpty()) << again.warnings().join('\n').toStdString();
 }
+
+namespace {
+
+QQuickItem *visibleItemNamed(QQuickItem *root, const QString &name)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = visibleItemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *visibleButtonWithText(QQuickItem *root, const QString &text)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->inherits("QQuickAbstractButton") && child->property("text").toString() == text)
+            return child;
+        if (QQuickItem *found = visibleButtonWithText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+void clickItem(QQuickWindow &window, QQuickItem *item)
+{
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+} // namespace
+
+// The rendered story outlives a save dialog closed without a file, however it
+// closed (a press beside it, Escape, its "Abbrechen"): the video stays, the
+// toolbar offers "Video speichern…" and "Verwerfen", the dialog does not open
+// by itself again, and a later save writes the video. Only "Verwerfen"
+// removes it.
+TEST(MediaQml, TheStoryVideoOutlivesADismissedSaveDialog)
+{
+    jukora::test::ScreenRig app;
+    app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
+    app.make();
+    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults())});
+    DJEvent event;
+    event.id = QStringLiteral("evt1");
+    event.eventName = QStringLiteral("Party");
+    app.session->setEvent(event);
+    StoryExports exports;
+    const QVariantMap props = app.layoutObjects(
+        {"settings", "session"}, {{QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)}});
+    jukora::test::QmlScreen screen(mediaQmlUrl("AnimatedStoryGeneratorView.qml"), props, QSize(1200, 800),
+                                   jukora::test::SaveDialog::handedIn);
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    auto *story = screen.model<AnimatedStoryGeneratorView>();
+    ASSERT_TRUE(story);
+    QTemporaryDir temp;
+    story->setTemporaryFolder(temp.path());
+    story->set(QStringLiteral("format"), QStringLiteral("1.91:1"));
+    story->set(QStringLiteral("duration"), 1.0);
+    QQuickWindow &window = screen.window();
+    auto *saver = screen.find<QObject>(QStringLiteral("storySaveDialog"));
+    ASSERT_TRUE(saver);
+    const auto dialogShows = [&] { return saver->property("visible").toBool(); };
+
+    const auto render = [&] {
+        QSignalSpy ended(story, &AnimatedStoryGeneratorView::exportEnded);
+        story->exportVideo();
+        return ended.wait(jukora::test::kGiveUpMs) && story->hasFinishedVideo();
+    };
+    ASSERT_TRUE(render()) << story->statusText().toStdString();
+    const QString video = story->finishedVideoPath();
+    // Done while the screen shows: the dialog opens by itself, once.
+    ASSERT_TRUE(QTest::qWaitFor(dialogShows, jukora::test::kGiveUpMs));
+
+    struct Way {
+        const char *name;
+        std::function<void()> close;
+    };
+    const Way ways[] = {
+        {"a press beside the dialog",
+         [&] { QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(3, window.height() - 3)); }},
+        {"Escape", [&] { QTest::keyClick(&window, Qt::Key_Escape); }},
+        {"its cancel button",
+         [&] {
+             QQuickItem *cancel
+                 = visibleButtonWithText(window.contentItem(), localizedString(QStringLiteral("btn_cancel")));
+             ASSERT_TRUE(cancel);
+             clickItem(window, cancel);
+         }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        if (!dialogShows()) {
+            QQuickItem *save = visibleItemNamed(screen.root(), QStringLiteral("saveAgainButton"));
+            ASSERT_TRUE(save);
+            clickItem(window, save);
+            ASSERT_TRUE(QTest::qWaitFor(dialogShows, jukora::test::kGiveUpMs));
+        }
+        screen.settle();
+        way.close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogShows(); }, jukora::test::kGiveUpMs));
+        screen.settle();
+        EXPECT_TRUE(story->hasFinishedVideo());
+        EXPECT_EQ(story->finishedVideoPath(), video);
+        EXPECT_TRUE(QFileInfo::exists(video));
+        QQuickItem *save = visibleItemNamed(screen.root(), QStringLiteral("saveAgainButton"));
+        ASSERT_TRUE(save);
+        EXPECT_EQ(save->property("text").toString(), localizedString(QStringLiteral("anim_save_video")));
+        EXPECT_TRUE(visibleItemNamed(screen.root(), QStringLiteral("discardButton")));
+        EXPECT_TRUE(visibleItemNamed(screen.root(), QStringLiteral("unsavedLine")));
+        // Shown again, the screen does not push the dialog at the DJ again.
+        screen.root()->setVisible(false);
+        screen.root()->setVisible(true);
+        screen.settle();
+        EXPECT_FALSE(dialogShows());
+    }
+
+    // Saved afterwards: the video is where the DJ chose, the offer gone.
+    const QString target = temp.filePath(QStringLiteral("Saved/story.mp4"));
+    ASSERT_TRUE(story->saveVideoTo(QUrl::fromLocalFile(target)));
+    EXPECT_GT(QFileInfo(target).size(), 0);
+    screen.settle();
+    EXPECT_FALSE(visibleItemNamed(screen.root(), QStringLiteral("saveAgainButton")));
+
+    // A new video, dismissed, then "Verwerfen": it is gone, and so is the offer.
+    ASSERT_TRUE(render());
+    ASSERT_TRUE(QTest::qWaitFor(dialogShows, jukora::test::kGiveUpMs));
+    const QString second = story->finishedVideoPath();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogShows(); }, jukora::test::kGiveUpMs));
+    screen.settle();
+    QQuickItem *discard = visibleItemNamed(screen.root(), QStringLiteral("discardButton"));
+    ASSERT_TRUE(discard);
+    clickItem(window, discard);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !story->hasFinishedVideo(); }, jukora::test::kGiveUpMs));
+    EXPECT_FALSE(QFileInfo::exists(second));
+    screen.settle();
+    EXPECT_FALSE(visibleItemNamed(screen.root(), QStringLiteral("discardButton")));
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}

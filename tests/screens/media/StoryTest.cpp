@@ -629,7 +629,10 @@ TEST(StoryExport, FailuresEndTheExportAndKeepWhatExists)
     EXPECT_TRUE(view.hasFinishedVideo());
     EXPECT_TRUE(QFileInfo::exists(view.finishedVideoPath()));
     EXPECT_FALSE(view.statusText().isEmpty());
-    view.discardVideo();
+    // The DJ's discard removes it, and the failed save's line with it.
+    view.discardPendingSave();
+    EXPECT_FALSE(view.hasFinishedVideo());
+    EXPECT_EQ(view.statusText(), QString());
     EXPECT_TRUE(QDir(rig.temp.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

@@ -413,6 +413,104 @@ TEST(SettingsView, RekordboxAndVirtualDJChecks)
     EXPECT_EQ(view.virtualDJTestResult(), QStringLiteral("VirtualDJ nicht gefunden"));
 }
 
+// A rekordbox database folder without master.db is said as such wherever the
+// screen speaks of it: its row (no "Gespeichert ✓", no "OK"), the test's
+// line and the key row, in the same words and without asking the reader;
+// with the database in it, the row is saved and the key row looks at it.
+TEST(SettingsView, AFolderWithoutTheDatabaseSaysSoEverywhere)
+{
+    TempHome home;
+    SettingsRig rig;
+    const QString db = home.make(QStringLiteral("Library/Pioneer/rekordbox6"));
+    SettingsView &view = rig.make(storedSettings());
+    view.appeared();
+    using F = SettingsView::Folder;
+    view.saveFolderSelection(F::rekordboxDb, db);
+    const QString missing = localizedString(QStringLiteral("settings_masterdb_not_found")).arg(db);
+    EXPECT_EQ(missing, QStringLiteral("Keine master.db gefunden in: ") + db);
+    const auto shownRow = [&view](F which) {
+        const QVariantMap data = view.folderRows().at(int(which)).toMap();
+        auto row = std::make_unique<PathPickerRow>();
+        row->setHasCurrentPath(data.value(QStringLiteral("hasCurrentPath")).toBool());
+        row->setCurrentPathText(data.value(QStringLiteral("currentPath")).toString());
+        row->setBookmarkValidValue(data.value(QStringLiteral("bookmarkValid")).toInt());
+        row->setSavedConfirm(data.value(QStringLiteral("savedConfirm")).toBool());
+        row->setMissingContent(data.value(QStringLiteral("missingContent")).toString());
+        return row;
+    };
+    {
+        const auto row = shownRow(F::rekordboxDb);
+        EXPECT_EQ(row->missingContent(), missing);
+        EXPECT_EQ(row->badgeKey(), QStringLiteral("settings_database_missing"));
+        EXPECT_EQ(row->badgeColor(), QStringLiteral("orange"));
+        EXPECT_FALSE(row->showsSavedConfirm());
+    }
+    // The other rows check no content.
+    const QString support = home.make(QStringLiteral("Support"));
+    view.saveFolderSelection(F::rekordboxAppSupport, support);
+    EXPECT_EQ(shownRow(F::rekordboxAppSupport)->missingContent(), QString());
+    EXPECT_TRUE(shownRow(F::rekordboxAppSupport)->showsSavedConfirm());
+
+    view.testRekordbox();
+    EXPECT_EQ(view.rekordboxStatus(), std::optional<QString>(missing));
+    EXPECT_FALSE(view.rekordboxTestSuccess());
+    EXPECT_TRUE(rig.dj.rekordboxChecks.isEmpty()) << "the reader is not asked about a folder";
+
+    jukora::test::HeldSecretBackend backend;
+    {
+        RekordboxKeyView key;
+        key.setSecretBackend(&backend);
+        key.setSettings(&view);
+        key.appeared();
+        EXPECT_TRUE(key.keyNeeded()) << "nothing found is not \"not encrypted\"";
+        EXPECT_EQ(key.status(), missing);
+        EXPECT_FALSE(key.statusSuccess());
+        key.setKey(QStringLiteral("typed"));
+        key.check();
+        EXPECT_EQ(key.status(), missing);
+        EXPECT_TRUE(rig.dj.keyChecks.isEmpty());
+        backend.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return backend.waiting == 0; }, jukora::test::kGiveUpMs));
+    }
+
+    // A folder named master.db is no database either.
+    QDir().mkpath(db + QStringLiteral("/master.db"));
+    EXPECT_EQ(shownRow(F::rekordboxDb)->missingContent(), missing);
+    QDir(db + QStringLiteral("/master.db")).removeRecursively();
+
+    // The database in place: saved, and the key row looks at it.
+    {
+        QFile file(db + QStringLiteral("/master.db"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0'));
+    }
+    view.saveFolderSelection(F::rekordboxDb, db);
+    {
+        const auto row = shownRow(F::rekordboxDb);
+        EXPECT_EQ(row->missingContent(), QString());
+        EXPECT_EQ(row->badgeKey(), QStringLiteral("settings_saved_checkmark"));
+        EXPECT_TRUE(row->showsSavedConfirm());
+    }
+    RekordboxKeyView key;
+    key.setSecretBackend(&backend);
+    key.setSettings(&view);
+    key.appeared();
+    EXPECT_FALSE(key.keyNeeded());
+    EXPECT_EQ(key.status(), QString());
+    backend.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.waiting == 0; }, jukora::test::kGiveUpMs));
+    rig.dj.rekordboxAnswer = {live::RekordboxAccessCheck {true, {}, QStringLiteral("6"), 3}, {}};
+    view.testRekordbox();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.rekordboxTestSuccess(); }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(rig.dj.rekordboxChecks, QStringList {db + QStringLiteral("/master.db|") + support});
+
+    // A folder that is gone is the bookmark's matter, not a missing database.
+    QDir(db).removeRecursively();
+    view.appeared();
+    EXPECT_EQ(shownRow(F::rekordboxDb)->missingContent(), QString());
+    EXPECT_EQ(view.folder(F::rekordboxDb).bookmarkValid, std::optional<bool>(false));
+}
+
 TEST(SettingsView, BridgeLinesFollowTheManager)
 {
     live::UnavailableDJSoftwareManager none;  // outlives the rig's stores
@@ -523,8 +621,12 @@ TEST(PathPickerRow, BadgeAndLines)
         {false, false, true, {QStringLiteral("settings_expired"), QStringLiteral("orange")}},
         {false, true, true, {QStringLiteral("settings_ok"), QStringLiteral("green")}},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(PathPickerRow::badgeFor(c.saved, c.valid, c.hasCurrent), c.badge) << c.badge.textKey.toStdString();
+        // A folder that lacks its content is never saved or OK, whatever else holds.
+        EXPECT_EQ(PathPickerRow::badgeFor(c.saved, c.valid, c.hasCurrent, true),
+                  (PathPickerRow::Badge {QStringLiteral("settings_database_missing"), QStringLiteral("orange")}));
+    }
 
     const QString target = QStringLiteral("/home/dj/Music/_Serato_");
     EXPECT_FALSE(PathPickerRow::showsCurrentPathLine(std::nullopt, target));
