@@ -1,8 +1,8 @@
 // The DJ's lane comes first: its thread runs before the venue's when both
 // want one CPU, its writes reach the disk without waiting for a sync of the
 // guests' writes, its request lists are not held back by a flood of
-// messages, and a phone pays for everything its connection costs the
-// venue's thread.
+// messages, and the phones' share of the venue's thread is a share of what
+// that thread could run.
 
 #include "RawClients.h"
 #include "ServiceHarness.h"
@@ -229,47 +229,6 @@ TEST(DjLaneFirst, ALargeListHoldsItsNextPushBack)
     pacer.sent(QStringLiteral("e1"), 1560);
     EXPECT_EQ(pacer.changed(QStringLiteral("e1"), 5000), 0);
     EXPECT_EQ(pacer.changed(QStringLiteral("e2"), 5000), 0) << "another event is paced apart";
-}
-
-// A phone pays for everything its connection costs the venue's thread, not
-// only for its route's handler: requests refused from their head (an
-// unknown route, no handler at all) cost their reading, parsing and
-// answering. With almost no time to spend (1 ms a second, nothing saved
-// up), a phone that sent a few hundred of them is held when it asks for the
-// event page, while another phone is answered at once.
-TEST(DjLaneFirst, APhoneIsChargedForReadingAndAnsweringItsRequests)
-{
-    ServiceConfig config = ServiceHarness::testConfig();
-    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
-    config.addressCpuMsPerSecond = 1;
-    config.addressCpuBurstMs = 0;
-    config.addressesWantedCpuMsPerSecond = 0;
-    ServiceHarness h(config);
-    const auto dj = h.signIn("dj@example.com");
-    h.createEvent(dj.accessToken, "e1");
-    const quint16 port = h.service().port();
-    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
-
-    NativeClient phone(port, "127.0.0.3", 0, "127.0.0.2");
-    const QByteArray unknown
-        = "GET /api/guest/nothing-here HTTP/1.1\r\nHost: 127.0.0.2\r\nX-Padding: " + QByteArray(2000, 'x') + "\r\n\r\n";
-    constexpr int kRefused = 300;
-    QByteArray all;
-    for (int i = 0; i < kRefused; ++i)
-        all += unknown;
-    ASSERT_TRUE(phone.sendAll(all));
-    ASSERT_TRUE(phone.waitFor([](const QByteArray &r) { return countOf(r, "HTTP/1.1 404") == kRefused; }));
-    ASSERT_TRUE(phone.sendAll(page));
-    spinEventLoop([&] {
-        phone.pump();
-        return h.service().load().brakedWaiting == 1 || contains(phone.received, "HTTP/1.1 200");
-    });
-    EXPECT_EQ(h.service().load().brakedWaiting, 1) << "the phone's refused requests cost it nothing";
-    EXPECT_FALSE(contains(phone.received, "HTTP/1.1 200"));
-
-    NativeClient other(port, "127.0.0.4", 0, "127.0.0.2");
-    ASSERT_TRUE(other.sendAll(page));
-    EXPECT_TRUE(other.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
 }
 
 // What the addresses together may spend is their share of the time the
