@@ -429,8 +429,8 @@ void ServiceContext::pushList(ListKind kind, const QString &eventId)
         : anyNew                                     ? QStringLiteral("new-request")
                                                      : QStringLiteral("requests-updated");
     const QByteArray frame = listFrame(kind, name, list);
-    pacer.sent(eventId, m_pushClock.elapsed(),
-               kind == ListKind::Messages ? frame.size() * 1000 / kMessageListBytesPerSecond : 0);
+    const bool paced = kind == ListKind::Messages && frame.size() > kMessageListPacedBytes;
+    pacer.sent(eventId, m_pushClock.elapsed(), paced ? frame.size() * 1000 / kMessageListBytesPerSecond : 0);
     live.emitListToDj(eventId, name, frame);
     ++shared.listPushes;
     // The writers are charged the thread's own time: a push the CPU took

@@ -194,12 +194,13 @@ public:
     // change after a quiet spell at once.
     static constexpr qint64 kListPushIntervalMs = 30;
     // A message list goes out whole (as the app reads it) and each console
-    // decodes it whole: an event's message lists take at most this many
-    // bytes a second, a list of B bytes holding the next back B / this.
-    // An evening's conversation of a thousand messages (half a megabyte) is
-    // pushed twice a second; a flood's list of megabytes every few seconds,
-    // not twenty times a second.
-    static constexpr qint64 kMessageListBytesPerSecond = 1024 * 1024;
+    // decodes it whole: an event's message lists past kMessageListPacedBytes
+    // take at most kMessageListBytesPerSecond, a list of B bytes holding the
+    // next back B / that. An evening's conversation (a thousand messages of
+    // a room of 1,000 phones, half a megabyte) goes out as before; a flood's
+    // list of megabytes every few seconds, not twenty times a second.
+    static constexpr qint64 kMessageListPacedBytes = 1024 * 1024;
+    static constexpr qint64 kMessageListBytesPerSecond = 4 * 1024 * 1024;
 
 private:
     // An event's list as the DJ's pushes carry it, kept between pushes on
