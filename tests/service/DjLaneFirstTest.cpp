@@ -250,6 +250,7 @@ TEST(DjLaneFirst, TheAddressesShareWhatTheThreadCouldRun)
     for (const bool watched : {false, true}) {
         SCOPED_TRACE(watched ? "the thread's wait watched" : "not watched");
         AddressCosts costs(limits);
+        waitedNs = 0; // a thread that never waited yet
         if (watched)
             costs.setThreadWait([&] { return waitedNs; });
         qint64 now = 0;
