@@ -86,6 +86,14 @@
 //   fifty                50 addresses (127.0.200.1 to .50), each within its own
 //                        limits: a costly search (as above) every 185 ms on
 //                        one keep-alive connection, under its 60 per 10 s
+//   message-flood        guests' messages of 500 characters (the longest a
+//                        message may be) as fast as the service answers them
+//                        (caps off), from 20 addresses, two keep-alive
+//                        connections each: every message grows the DJ's
+//                        message list
+//   readers              100 addresses (127.0.200.1 to .100) each reading the
+//                        event page as fast as it is answered on one
+//                        keep-alive connection
 //   cpu-hog              no phone: a process of one busy loop pinned on the
 //                        service's CPU at the same priority (a DJ program on
 //                        the same laptop), with the plain crowd
@@ -100,7 +108,14 @@
 //
 // The parent pins itself and the service to different CPUs when it may run
 // on two or more (the service takes the first): `taskset -c 4,5 scripts/bench
-// …` gives the service CPU 4 and the rest CPU 5. Goals, printed with PASS or
+// …` gives the service CPU 4 and the rest CPU 5, so both of the service's
+// lanes share one CPU. --service-cpus 2 gives the service the first two
+// (`taskset -c 3,4,5`: the service on 3 and 4, the rest on 5). The venue's
+// lane runs below the DJ's, as jukora-service runs it
+// (--venue-normal-priority: at the same priority, as earlier rounds did).
+// The DJ's machine also saves a setting once a second (the moderation
+// settings, unchanged: "dj write"), a write of the DJ's own that waits for
+// its sync to disk. Goals, printed with PASS or
 // FAIL ("the attack" is the whole evening when there is none): the DJ's calls
 // p99 < 100 ms during the attack, none failed, and back under 100 ms within
 // 2 s of its end (the end of the first call still under way at its end or
@@ -201,6 +216,10 @@ const char *const kVenueAddress = "127.0.100.1";
 const char *const kEventId = "venue-night";
 const char *const kDjEmail = "dj@example.com";
 constexpr int kCatalogue = 400; // songs the crowd picks from
+// The DJ's moderation settings: no automatic bans, no caps per window (the
+// DJ's machine saves them again once a second: "dj write").
+const char *const kModerationSettings = R"({"autoBanEnabled":false,"requestsPerWindow":0,"messagesPerWindow":0,)"
+                                        R"("windowMinutes":10,"banDurationMinutes":60,"nameBlocklist":[]})";
 // The hostile phone's addresses: 127.0.200.1 to 127.0.200.20 (all of 127/8
 // is loopback, so no alias is needed).
 constexpr quint32 kFirstHostileAddress = (127u << 24) | (200u << 8) | 1u;
@@ -208,6 +227,8 @@ constexpr int kHostileAddresses = 20;
 // fifty: 127.0.200.1 to .50, each a search every 185 ms (its limit is 60 in 10 s).
 constexpr int kFiftyAddresses = 50;
 constexpr int kFiftyGapMs = 185;
+// readers: 127.0.200.1 to .100, each reading the event page back to back.
+constexpr int kReaderAddresses = 100;
 // The words of the library's filler titles (its commonest trigrams).
 const char *const kWords[] = {"night", "love", "dance", "summer", "heart", "fire", "dream", "river",
                               "gold", "shadow", "light", "rain", "city", "star", "wild", "blue"};
@@ -311,8 +332,12 @@ int serve(const QStringList &args)
     raiseFileLimit();
     ProcessHeap::keepFreedMemoryForReuse(); // as jukora-service does
     const int cpu = args.indexOf(QStringLiteral("--cpu"));
-    if (cpu >= 0 && cpu + 1 < args.size())
-        pinTo({args.at(cpu + 1).toInt()});
+    if (cpu >= 0 && cpu + 1 < args.size()) {
+        QList<int> cpus;
+        for (const QString &one : args.at(cpu + 1).split(QLatin1Char(',')))
+            cpus << one.toInt();
+        pinTo(cpus);
+    }
     const QString dir = args.at(args.indexOf(QStringLiteral("--serve")) + 1);
     ServiceConfig config;
     config.port = 0;
@@ -320,6 +345,8 @@ int serve(const QStringList &args)
     config.venueAddress = QHostAddress(QString::fromLatin1(kVenueAddress));
     config.devMode = true;
     config.databasePath = QDir(dir).filePath(QStringLiteral("service.sqlite"));
+    if (!args.contains(QStringLiteral("--venue-normal-priority")))
+        config.venueThreadNice = ServiceConfig::kVenueThreadNice; // as jukora-service runs
     Service service(config);
     QString error;
     if (!service.start(&error)) {
@@ -1472,6 +1499,15 @@ private:
               false);
         if (m_ticks % 20 == 0)
             probe(QStringLiteral("dj live handshake"), upgradeHead("127.0.0.1", m_port, m_random), true);
+        if (m_ticks % 10 == 0) {
+            // A write of the DJ's own, answered once it is on disk.
+            const QByteArray body(kModerationSettings);
+            probe(QStringLiteral("dj write"),
+                  "PATCH /api/moderation/settings HTTP/1.1\r\n" + host + "Authorization: Bearer " + m_token
+                      + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+                      + "\r\nConnection: close\r\n\r\n" + body,
+                  false);
+        }
     }
 
     void probe(const QString &what, const QByteArray &request, bool upgrade)
@@ -1649,6 +1685,22 @@ public:
                     return costlySearchCall();
                 }, kFiftyGapMs);
         }
+        if (m_mode == QLatin1String("message-flood")) {
+            for (int a = 0; a < kHostileAddresses; ++a) {
+                for (int i = 0; i < 2; ++i)
+                    openLoop(hostileAddress(a), "message-flood", [this, a](int *kind) {
+                        *kind = -1;
+                        return messageCall(a);
+                    });
+            }
+        }
+        if (m_mode == QLatin1String("readers")) {
+            for (int a = 0; a < kReaderAddresses; ++a)
+                openLoop(QHostAddress(kFirstHostileAddress + quint32(a)), "readers", [this](int *kind) {
+                    *kind = -1;
+                    return get("/api/guest/events/" + QByteArray(kEventId));
+                });
+        }
         if (m_mode == QLatin1String("body-budget")) {
             for (int i = 0; i < 256; ++i)
                 openBodyHold(hostileAddress(0));
@@ -1816,6 +1868,25 @@ private:
 
     // A request or a vote, each under a device id never seen before (or,
     // from `address`, one of its ten).
+    // A message of the longest length a guest may send.
+    QByteArray messageCall(int address)
+    {
+        if (!m_writing)
+            return {};
+        ++m_devices;
+        const QByteArray device = "flood-" + QByteArray::number(address) + "-" + QByteArray::number(m_devices % 10);
+        QString content = QStringLiteral("Flood %1 ").arg(m_devices);
+        content += QString(500 - content.size(), QLatin1Char('x'));
+        const QByteArray json = QJsonDocument(QJsonObject {{"content", content},
+                                                           {"guestName", "Not a guest"},
+                                                           {"deviceId", QString::fromLatin1(device)},
+                                                           {"sessionId", QString::fromLatin1(device + "-s")}})
+                                    .toJson(QJsonDocument::Compact);
+        return "POST /api/guest/events/" + QByteArray(kEventId) + "/messages HTTP/1.1\r\nHost: " + kVenueAddress + ':'
+               + QByteArray::number(m_port) + "\r\nContent-Type: application/json\r\nContent-Length: "
+               + QByteArray::number(json.size()) + "\r\n\r\n" + json;
+    }
+
     QByteArray writeCall(int *kind, int address = -1)
     {
         *kind = -1;
@@ -2193,11 +2264,15 @@ struct Options {
     bool writesOnly = false;
     bool qtDispatcher = false; // the service on Qt's own event loop instead of its epoll one
     bool djNormalPriority = false; // the DJ's machine's thread at the priority of the rest (as before)
+    bool venueNormalPriority = false; // the venue's lane at the DJ's lane's priority (as before)
+    int serviceCpus = 1;              // the service's CPUs, the first of those allowed
     QString dataDir; // where the service keeps its store; a new folder in the temporary folder unless given
 };
 
-const QStringList kHostileModes {"half-sent", "search", "seats", "devices", "list-flood", "costly-search", "flips", "pipelined",
-                                 "body-budget", "body-budget-spread", "slow-readers", "all", "cpu-hog", "fifty"};
+const QStringList kHostileModes {"half-sent",     "search", "seats",     "devices",     "list-flood",
+                                 "costly-search", "flips",  "pipelined", "body-budget", "body-budget-spread",
+                                 "slow-readers",  "all",    "cpu-hog",   "fifty",       "message-flood",
+                                 "readers"};
 
 std::optional<Options> parse(const QStringList &args)
 {
@@ -2217,6 +2292,10 @@ std::optional<Options> parse(const QStringList &args)
             o.qtDispatcher = true;
         } else if (a == QLatin1String("--dj-normal-priority")) {
             o.djNormalPriority = true;
+        } else if (a == QLatin1String("--venue-normal-priority")) {
+            o.venueNormalPriority = true;
+        } else if (a == QLatin1String("--service-cpus") && value(v) && v <= 64) {
+            o.serviceCpus = int(v);
         } else if (a == QLatin1String("--seconds") && value(v)) {
             o.seconds = v;
         } else if (a == QLatin1String("--guests") && value(v) && v <= 60000) {
@@ -2279,8 +2358,14 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     if (!dir.isValid())
         return fail("no folder for the service's store", dir.errorString());
     QStringList serveArgs {QStringLiteral("--serve"), dir.path()};
-    if (cpus.size() >= 2)
-        serveArgs << QStringLiteral("--cpu") << QString::number(cpus.first());
+    if (cpus.size() > o.serviceCpus) {
+        QStringList own;
+        for (const int cpu : cpus.first(o.serviceCpus))
+            own << QString::number(cpu);
+        serveArgs << QStringLiteral("--cpu") << own.join(QLatin1Char(','));
+    }
+    if (o.venueNormalPriority)
+        serveArgs << QStringLiteral("--venue-normal-priority");
     if (o.qtDispatcher)
         serveArgs << QStringLiteral("--qt-dispatcher");
     const QString logPath = dir.filePath(QStringLiteral("service.log"));
@@ -2336,11 +2421,8 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                                  .toJson(QJsonDocument::Compact);
     if (!QCoro::waitFor(dj.client.authorizedPatch(QStringLiteral("/api/events/%1/preferences").arg(kEventId), prefs)))
         return fail("the event's preferences were not set");
-    const QByteArray moderation = QJsonDocument(QJsonObject {{"autoBanEnabled", false}, {"requestsPerWindow", 0},
-                                                             {"messagesPerWindow", 0}, {"windowMinutes", 10},
-                                                             {"banDurationMinutes", 60}, {"nameBlocklist", QJsonArray {}}})
-                                      .toJson(QJsonDocument::Compact);
-    if (!QCoro::waitFor(dj.client.authorizedPatch(QStringLiteral("/api/moderation/settings"), moderation)))
+    if (!QCoro::waitFor(
+            dj.client.authorizedPatch(QStringLiteral("/api/moderation/settings"), QByteArray(kModerationSettings))))
         return fail("the moderation settings were not set");
     if (o.library > 0) {
         // The crowd's catalogue first (so their searches find their songs), then filler.
@@ -2428,6 +2510,8 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     const qint64 djTid = busiestThreadNamed(service.processId(), "jukora-service-");
     const double djCpuBefore = figuresOf(service.processId(), djTid).cpuSeconds;
     double djCpuAtAttack = -1, djCpuAfterAttack = -1;
+    // The venue's lane runs on the service's main thread.
+    ProcessFigures venueAtAttack, venueAfterAttack;
     // The service's stalls are counted from here: the library's import before is not the evening.
     const qint64 logAtEvening = QFileInfo(logPath).size();
     QElapsedTimer evening;
@@ -2469,6 +2553,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
             attack = Attack::On;
             attackStartMs = nowMs();
             djCpuAtAttack = figuresOf(service.processId(), djTid).cpuSeconds;
+            venueAtAttack = figuresOf(service.processId(), service.processId());
             if (hog) {
                 hogProcess.start(self, {QStringLiteral("--burn"), QString::number(cpus.size() >= 2 ? cpus.first() : -1)});
                 hogProcess.waitForStarted(5000);
@@ -2493,6 +2578,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                 attack = Attack::Over;
                 attackEndMs = nowMs();
                 djCpuAfterAttack = figuresOf(service.processId(), djTid).cpuSeconds;
+                venueAfterAttack = figuresOf(service.processId(), service.processId());
                 QMetaObject::invokeMethod(&probe, [&probe, until = attackEndMs + 10'000] { probe.watchClosely(until); });
                 std::printf("  %3.0f s: the attack ends\n", t / 1000);
                 std::fflush(stdout);
@@ -2566,7 +2652,8 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     hostileThread.quit();
     hostileThread.wait();
     const ProcessFigures serviceAfter = figuresOf(service.processId());
-    const double djCpuEnd = figuresOf(service.processId(), djTid).cpuSeconds;
+    const ProcessFigures djEnd = figuresOf(service.processId(), djTid);
+    const double djCpuEnd = djEnd.cpuSeconds;
     const ProcessFigures parentAfter = figuresOf(::getpid());
     std::array<ProcessFigures, 3> ownAfter;
     for (size_t i = 0; i < ownTids.size(); ++i)
@@ -2692,15 +2779,29 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     // had taken it in (its lists parsed on the guests' CPU).
     std::vector<double> live;
     std::vector<double> liveAttack;
+    // Apart: the crowd's messages (during a message flood their lists go
+    // out as seldom as their size asks, by design) and the requests and votes.
+    std::vector<double> liveMessages;
+    std::vector<double> liveMessagesAttack;
+    std::vector<double> liveRequests;
+    std::vector<double> liveRequestsAttack;
+    const bool messagesApart = o.hostile == QLatin1String("message-flood");
     std::vector<double> appLive;
     std::vector<double> appLiveAttack;
     int missingAtDj = 0;
     int missingAtConsole = 0;
     for (const Ack &a : f.acks) {
         if (const double seen = consoleSeen.seenAt(a); seen >= 0) {
-            live.push_back(std::max(0.0, seen - a.atMs));
+            const double ms = std::max(0.0, seen - a.atMs);
+            const bool message = a.kind == Ack::Message;
+            (message ? liveMessages : liveRequests).push_back(ms);
             if (duringAttack(a.atMs))
-                liveAttack.push_back(live.back());
+                (message ? liveMessagesAttack : liveRequestsAttack).push_back(ms);
+            if (message && messagesApart)
+                continue;
+            live.push_back(ms);
+            if (duringAttack(a.atMs))
+                liveAttack.push_back(ms);
         } else {
             ++missingAtConsole;
         }
@@ -2719,6 +2820,12 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                 live.size(), percentile(live, 0.5), percentile(live, 0.95), percentile(live, 0.99), percentile(live, 1.0),
                 percentile(liveAttack, 0.99), liveAttack.size(), missingAtConsole, console.lists,
                 double(console.bytes) / 1e6, console.drops, console.scanMs / 1000);
+    std::printf(
+        "  of them requests and votes: %zu, p99 %.1f ms, during the attack %.1f ms; messages: %zu, p99 %.1f ms, "
+        "during the attack %.1f ms%s\n",
+        liveRequests.size(), percentile(liveRequests, 0.99), percentile(liveRequestsAttack, 0.99), liveMessages.size(),
+        percentile(liveMessages, 0.99), percentile(liveMessagesAttack, 0.99),
+        messagesApart ? " (not in the goal: the flood's message lists are paced by their size)" : "");
     std::printf("live update in the DJ app's lists (parsed on the guests' CPU): %zu writes, p50 %.1f ms, p95 %.1f ms, "
                 "p99 %.1f ms, max %.1f ms; p99 during the attack %.1f ms (%zu writes) (%d list updates, %d live channel "
                 "drops)\n",
@@ -2931,12 +3038,25 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         std::printf("\n");
     }
     if (djTid > 0) {
-        std::printf("the DJ's lane's thread: CPU %.1f s (%.1f%% of one CPU) over the evening", djCpuEnd - djCpuBefore,
-                    100 * (djCpuEnd - djCpuBefore) / eveningSeconds);
+        std::printf("the DJ's lane's thread: CPU %.1f s (%.1f%% of one CPU), waited for a CPU %.1f s in all, over the "
+                    "evening",
+                    djCpuEnd - djCpuBefore, 100 * (djCpuEnd - djCpuBefore) / eveningSeconds, djEnd.waitSeconds);
         if (djCpuAtAttack >= 0 && djCpuAfterAttack >= 0 && attackEndMs > attackStartMs)
             std::printf(", %.1f s (%.1f%%) during the attack", djCpuAfterAttack - djCpuAtAttack,
                         100 * (djCpuAfterAttack - djCpuAtAttack) / ((attackEndMs - attackStartMs) / 1000));
         std::printf("\n");
+    }
+    if (attackEndMs > attackStartMs && venueAfterAttack.cpuSeconds > 0) {
+        // What the phones (the attack's addresses and the crowd) took of the
+        // venue's lane: all its addresses together are promised half of what
+        // it could run.
+        const double seconds = (attackEndMs - attackStartMs) / 1000;
+        const double ran = venueAfterAttack.cpuSeconds - venueAtAttack.cpuSeconds;
+        const double waited = venueAfterAttack.waitSeconds - venueAtAttack.waitSeconds;
+        std::printf(
+            "the venue's lane's thread during the attack: CPU %.1f s (%.1f%% of one CPU), waited for a CPU %.1f s; "
+            "%.1f%% of the time it could run\n",
+            ran, 100 * ran / seconds, waited, 100 * ran / std::max(1e-9, seconds - waited));
     }
 
     // Lost: acknowledged but not stored or not in the DJ's lists. A write
@@ -3015,18 +3135,21 @@ int main(int argc, char *argv[])
     }
     const std::optional<Options> options = parse(args);
     if (!options) {
-        std::fprintf(stderr, "usage: bench_service_load [--seconds 600] [--guests 300] [--song-seconds 210] "
-                             "[--burst-seconds 20] [--ramp-seconds 30] [--quiet-minutes 10] [--seed 1] [--data-dir DIR] "
-                             "[--library 50000] [--searchers 0.3] [--hostile MODE] [--attack-from S] [--attack-until S] "
-                             "[--writes-only] [--qt-dispatcher] [--dj-normal-priority]\n  MODE: %s\n",
+        std::fprintf(stderr,
+                     "usage: bench_service_load [--seconds 600] [--guests 300] [--song-seconds 210] "
+                     "[--burst-seconds 20] [--ramp-seconds 30] [--quiet-minutes 10] [--seed 1] [--data-dir DIR] "
+                     "[--library 50000] [--searchers 0.3] [--hostile MODE] [--attack-from S] [--attack-until S] "
+                     "[--writes-only] [--qt-dispatcher] [--dj-normal-priority] [--venue-normal-priority] "
+                     "[--service-cpus 1]\n  MODE: %s\n",
                      qPrintable(kHostileModes.join(QLatin1Char('|'))));
         return 2;
     }
     raiseFileLimit();
     // Before any thread starts, so that all of this process's threads stay off the service's CPU.
     const QList<int> cpus = allowedCpus();
-    if (cpus.size() >= 2)
-        pinTo(cpus.mid(1));
+    const int serviceCpus = options->serviceCpus;
+    if (cpus.size() > serviceCpus)
+        pinTo(cpus.mid(serviceCpus));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "default.info=false;default.debug=false");

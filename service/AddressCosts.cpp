@@ -1,6 +1,8 @@
 #include "AddressCosts.h"
 #include "WaitingTickets.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -38,6 +40,18 @@ qint64 AddressCosts::threadCpuNs()
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+qint64 AddressCosts::threadWaitNs()
+{
+    // "CPU time, run-queue wait, time slices" of the calling thread.
+    QFile schedstat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!schedstat.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return -1;
+    const QList<QByteArray> fields = schedstat.read(128).simplified().split(' ');
+    bool ok = false;
+    const qint64 wait = fields.size() >= 2 ? fields[1].toLongLong(&ok) : -1;
+    return ok ? wait : -1;
+}
+
 AddressCosts::Address &AddressCosts::address(const QString &key, qint64 nowMs)
 {
     auto it = m_keys.find(key);
@@ -60,6 +74,15 @@ qint64 AddressCosts::refillUsPerSecond(qint64 nowMs)
     const bool shared = m_limits.sharedCpuMsPerSecond > 0 || m_limits.sharedCpuBurstMs > 0;
     if (!shared || (m_ratedAt >= 0 && nowMs - m_ratedAt < kRecountMs))
         return m_rateUsPerSecond;
+    // The share of the time since the last recount that the thread could
+    // run: what it did not wait for a CPU (at least a tenth).
+    double runnable = 1.0;
+    if (m_threadWaitNs) {
+        const qint64 waited = m_threadWaitNs();
+        if (m_waitedNs >= 0 && waited >= m_waitedNs && m_ratedAt >= 0 && nowMs > m_ratedAt)
+            runnable = std::clamp(1.0 - double(waited - m_waitedNs) / (double(nowMs - m_ratedAt) * 1e6), 0.1, 1.0);
+        m_waitedNs = waited;
+    }
     m_ratedAt = nowMs;
     qint64 spending = 0;
     for (const Address &a : std::as_const(m_keys))
@@ -67,8 +90,9 @@ qint64 AddressCosts::refillUsPerSecond(qint64 nowMs)
     m_spending = spending;
     if (m_limits.sharedCpuMsPerSecond <= 0)
         return m_rateUsPerSecond;
-    m_rateUsPerSecond = qBound<qint64>(1, m_limits.sharedCpuMsPerSecond * 1000 / qMax<qint64>(1, spending),
-                                       m_limits.cpuMsPerSecond * 1000);
+    m_rateUsPerSecond
+        = qBound<qint64>(1, qint64(double(m_limits.sharedCpuMsPerSecond * 1000) * runnable) / qMax<qint64>(1, spending),
+                         qMax<qint64>(1, qint64(double(m_limits.cpuMsPerSecond * 1000) * runnable)));
     return m_rateUsPerSecond;
 }
 

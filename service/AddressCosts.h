@@ -66,6 +66,16 @@ public:
     static qint64 nowMs();
     // The calling thread's CPU time.
     static qint64 threadCpuNs();
+    // How long the calling thread waited for a CPU while it could run, in
+    // all (the system's count; -1 where it keeps none).
+    static qint64 threadWaitNs();
+    // With sharing on: what all addresses may spend together is that share
+    // of what the thread could run, not of the clock. On a busy machine,
+    // where the thread waits for a CPU part of each second, the addresses
+    // get their share of the rest, and the phones that are not spending
+    // keep their margin. `waitNs` says how long the thread has waited for a
+    // CPU in all (threadWaitNs, read on the lane's thread).
+    void setThreadWait(std::function<qint64()> waitNs) { m_threadWaitNs = std::move(waitNs); }
 
     // ---- Time
     // Charges the address `cpuNs` of thread time; returns how long (ms) it is
@@ -132,6 +142,8 @@ private:
     qint64 m_spentSlot = 0; // the tenth of a second the newest slot counts
     std::function<void(const QString &, qint64)> m_onOverdrawn;
     std::function<bool(qint64 nowMs)> m_wantedElsewhere;
+    std::function<qint64()> m_threadWaitNs;
+    qint64 m_waitedNs = -1; // the thread's wait for a CPU at the last recount
 };
 
 // How much of the calling thread's CPU time went by since it was made: a

@@ -152,8 +152,10 @@ public:
         clock.start();
         if (!enabled)
             return;
-        m_worker = std::make_unique<SyncWorker>(databasePath, std::move(beforeSync));
-        m_syncThread = std::thread([this] { syncLoop(); });
+        m_worker = std::make_unique<SyncWorker>(databasePath, beforeSync);
+        m_firstWorker = std::make_unique<SyncWorker>(databasePath, std::move(beforeSync));
+        m_syncThread = std::thread([this] { syncLoop(*m_worker, false); });
+        m_firstSyncThread = std::thread([this] { syncLoop(*m_firstWorker, true); });
 
         m_checkpointThread.setObjectName(QStringLiteral("jukora-service-checkpoint"));
         m_checkpointer = new CheckpointWorker(databasePath);
@@ -187,11 +189,14 @@ public:
             std::lock_guard lock(m_mutex);
             m_stopping = true;
         }
-        m_wake.notify_one();
+        m_wake.notify_all();
         m_syncThread.join();
+        m_firstSyncThread.join();
     }
 
-    quint64 mark()
+    // `first`: a write that goes first (setFirst): its sync starts at once,
+    // beside a running one.
+    quint64 mark(bool first)
     {
         std::lock_guard lock(m_mutex);
         if (!enabled) {
@@ -202,7 +207,11 @@ public:
         // starts later and takes everything written until then.
         if (m_marked == m_handedOver) {
             ++m_marked;
-            m_wake.notify_one();
+            m_wake.notify_all();
+        }
+        if (first && m_firstMark < m_marked) {
+            m_firstMark = m_marked;
+            m_wake.notify_all();
         }
         return m_marked;
     }
@@ -248,22 +257,35 @@ public:
     QElapsedTimer clock; // read by every thread (monotonic)
 
 private:
-    // The sync thread: one sync after another while there are marks it has
-    // not started one for. None after a failed sync.
-    void syncLoop()
+    // The sync threads: one sync after another while there are marks no
+    // sync has started for. The first writes' thread (`first`) takes only
+    // marks that hold a write that goes first, and only while the other
+    // thread is syncing (an idle one takes them at once itself). None after
+    // a failed sync.
+    void syncLoop(SyncWorker &worker, bool first)
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_stopping || m_marked != m_handedOver; });
-            if (m_stopping)
+            m_wake.wait(lock, [this, first] {
+                if (m_stopping || m_failed)
+                    return true;
+                return first ? m_syncing && m_firstMark > m_handedOver : m_marked != m_handedOver;
+            });
+            if (m_stopping || m_failed) {
+                m_wake.wait(lock, [this] { return m_stopping; });
                 return;
+            }
             const quint64 upTo = m_marked;
             m_handedOver = upTo;
+            if (!first)
+                m_syncing = true;
             lock.unlock();
             const qint64 startedMs = clock.elapsed();
-            const bool ok = m_worker->sync();
+            const bool ok = worker.sync();
             const qint64 endedMs = clock.elapsed();
             lock.lock();
+            if (!first)
+                m_syncing = false;
             if (!ok && !m_failed)
                 ServiceLog::warning(QStringLiteral("the store could not be synced to disk; the writes waiting for it are "
                                                    "refused and it takes no more until the service is started again"));
@@ -279,9 +301,13 @@ private:
                     sync, [sync, upTo, startedMs, endedMs] { sync->synced(upTo, startedMs, endedMs); },
                     Qt::QueuedConnection);
             if (!ok) {
+                m_wake.notify_all(); // the other sync thread stops too
                 m_wake.wait(lock, [this] { return m_stopping; });
                 return;
             }
+            // A write that goes first came while this sync ran, for which
+            // the other thread waits no longer.
+            m_wake.notify_all();
         }
     }
 
@@ -289,12 +315,16 @@ private:
     std::condition_variable m_wake;
     quint64 m_marked = 0;
     quint64 m_handedOver = 0;           // the newest mark a sync has started for
+    quint64 m_firstMark = 0;            // the newest mark that holds a write that goes first
+    bool m_syncing = false;             // the sync thread (not the first writes') runs a sync
     std::atomic<quint64> m_durable {0}; // every mark up to this one is settled: synced, or its sync failed
     std::atomic<bool> m_failed {false};
     bool m_stopping = false;
     std::vector<DiskSync *> m_syncs;
     std::unique_ptr<SyncWorker> m_worker;
+    std::unique_ptr<SyncWorker> m_firstWorker;
     std::thread m_syncThread;
+    std::thread m_firstSyncThread;
 
     quint64 m_checkpointedMark = 0; // the newest mark a checkpoint has started after
     bool m_checkpointing = false;
@@ -322,7 +352,7 @@ DiskSync::~DiskSync()
 
 quint64 DiskSync::mark()
 {
-    return m_shared->mark();
+    return m_shared->mark(m_first);
 }
 
 // As this thread learnt it: a sync's end counts here once this thread took

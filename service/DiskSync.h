@@ -32,6 +32,13 @@
 // of them, so one sync covers the commits of every thread made before it
 // started; each DiskSync answers its own waiters, on its own thread, as the
 // sync thread reports each sync to all of them.
+//
+// One thread's writes may go first (the DJ's lane: setFirst()): a mark of
+// its made while a sync runs does not wait for that sync to end. A third
+// thread starts a sync for it at once, beside the running one; it covers
+// everything written before it started, the other threads' writes too, so
+// nothing waits longer than it did, and a flood of other threads' writes
+// never stands between the first thread's write and the disk.
 class DiskSync : public QObject
 {
     Q_OBJECT
@@ -53,6 +60,8 @@ public:
     // soon as the running sync ends (each sync covers everything written
     // before it started); writes made meanwhile share that mark.
     quint64 mark();
+    // This thread's marks are synced first (see above).
+    void setFirst(bool first) { m_first = first; }
     bool isDurable(quint64 mark) const;
     // Calls `done` on this thread once the mark is on disk (true) or its
     // sync failed (false); at once when it is durable already. Nothing is
@@ -104,6 +113,7 @@ private:
     void synced(quint64 upTo, qint64 startedMs, qint64 endedMs);
 
     std::shared_ptr<Shared> m_shared;
+    bool m_first = false;
     quint64 m_durable = 0; // every mark up to this one is settled, as this thread took it
     std::deque<Waiter> m_waiters;
     Times m_times;

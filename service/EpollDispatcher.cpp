@@ -1,5 +1,6 @@
 #include "EpollDispatcher.h"
 
+#include "AddressCosts.h"
 #include "ServiceLog.h"
 
 #include <QCoreApplication>
@@ -13,15 +14,20 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 constexpr int kEventsPerWait = 256;
 
+thread_local qint64 t_socketTurnStartCpuNs = -1;
+
 void activate(QSocketNotifier *notifier)
 {
     QEvent event(QEvent::SockAct);
+    const qint64 outer = std::exchange(t_socketTurnStartCpuNs, AddressCosts::threadCpuNs());
     QCoreApplication::sendEvent(notifier, &event);
+    t_socketTurnStartCpuNs = outer;
 }
 
 } // namespace
@@ -42,6 +48,11 @@ EpollDispatcher::~EpollDispatcher()
 {
     ::close(m_wake);
     ::close(m_epoll);
+}
+
+qint64 EpollDispatcher::socketTurnStartCpuNs()
+{
+    return t_socketTurnStartCpuNs;
 }
 
 qint64 EpollDispatcher::nowMs()

@@ -27,6 +27,11 @@ class QSocketNotifier;
 class EpollDispatcher : public QAbstractEventDispatcher
 {
 public:
+    // While a socket's turn runs on the calling thread (its notifier
+    // activated: the system's read or write and what the socket's owner
+    // does with it), the thread's CPU time (AddressCosts::threadCpuNs) when
+    // it began; -1 otherwise (and on Qt's own dispatcher).
+    static qint64 socketTurnStartCpuNs();
     explicit EpollDispatcher(QObject *parent = nullptr);
     ~EpollDispatcher() override;
 

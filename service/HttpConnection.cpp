@@ -3,9 +3,12 @@
 #include "AddressCosts.h"
 #include "ConnectionLimits.h"
 #include "DiskSync.h"
+#include "EpollDispatcher.h"
 #include "ServiceLog.h"
 
 #include <QDateTime>
+
+#include <utility>
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -125,8 +128,29 @@ void HttpConnection::attach()
     });
 }
 
+HttpConnection::ThreadCharge::ThreadCharge(HttpConnection *connection)
+    : m_connection(connection->m_options.costs ? connection : nullptr)
+{
+    if (!m_connection || m_connection->m_chargeDepth++ > 0)
+        return;
+    const qint64 turn = EpollDispatcher::socketTurnStartCpuNs();
+    m_startNs = turn >= 0 ? turn : AddressCosts::threadCpuNs();
+    m_connection->m_chargedInScopeNs = 0;
+}
+
+HttpConnection::ThreadCharge::~ThreadCharge()
+{
+    if (!m_connection || --m_connection->m_chargeDepth > 0)
+        return;
+    HttpConnection &c = *m_connection;
+    const qint64 rest = AddressCosts::threadCpuNs() - m_startNs - std::exchange(c.m_chargedInScopeNs, 0);
+    if (!c.m_djRequest && rest > 0)
+        c.m_options.costs->charge(c.m_addressKey, rest, AddressCosts::nowMs());
+}
+
 void HttpConnection::onReadyRead()
 {
+    ThreadCharge charge(this);
     if (m_state == State::Closing || m_state == State::Durable || m_state == State::Waiting || m_state == State::Queued
         || !m_socket || m_paused)
         return;
@@ -137,6 +161,7 @@ void HttpConnection::onReadyRead()
 
 void HttpConnection::onBytesWritten()
 {
+    ThreadCharge charge(this);
     countOutput();
     if (!m_flushing)
         unpauseIfRoom();
@@ -157,6 +182,7 @@ void HttpConnection::unpauseIfRoom()
             QMetaObject::invokeMethod(guard, [guard] {
                 if (!guard)
                     return;
+                ThreadCharge charge(guard);
                 guard->m_waitingForAddress = false;
                 guard->unpauseIfRoom();
             }, Qt::QueuedConnection);
@@ -227,10 +253,14 @@ void HttpConnection::nextTurn()
     if (m_turnPending)
         return;
     m_turnPending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_turnPending = false;
-        processBuffered();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            ThreadCharge charge(this);
+            m_turnPending = false;
+            processBuffered();
+        },
+        Qt::QueuedConnection);
 }
 
 void HttpConnection::processBuffered()
@@ -303,6 +333,7 @@ void HttpConnection::ready()
     }
     m_state = State::Queued;
     m_options.turns->add(m_addressKey, quintptr(this), [this] {
+        ThreadCharge charge(this);
         m_state = State::Body;
         const qint64 took = dispatch();
         processBuffered();
@@ -430,7 +461,9 @@ bool HttpConnection::readHead()
     }
     const bool expectContinue = request.header("expect").toLower() == "100-continue";
     if (m_headCheck) {
-        if (const std::optional<HttpResponse> refusal = m_headCheck(request, length)) {
+        const std::optional<HttpResponse> refusal = m_headCheck(request, length);
+        m_djRequest = request.signedIn;
+        if (refusal) {
             refuse(*refusal, length, expectContinue);
             return m_state != State::Closing;
         }
@@ -498,6 +531,7 @@ void HttpConnection::resume()
 {
     if (m_state != State::Waiting || !m_socket)
         return;
+    ThreadCharge charge(this);
     HttpRequest request = std::move(m_request);
     m_request = HttpRequest {};
     m_request.peer = request.peer;
@@ -543,6 +577,7 @@ qint64 HttpConnection::dispatch()
         const qint64 charged
             = took - response.sharedWorkNs + response.causedCostNs; // the shared work lies within `took`
         m_options.costs->charge(m_addressKey, charged, AddressCosts::nowMs());
+        m_chargedInScopeNs += took; // the rest of the scope's time is the connection's own
         if (m_options.onCharged)
             m_options.onCharged(response, took, charged);
     }
@@ -554,6 +589,7 @@ qint64 HttpConnection::dispatch()
         m_options.disk->whenDurable(response.durableMark, this, [this, response, keepAlive](bool stored) {
             if (m_state != State::Durable || !m_socket)
                 return;
+            ThreadCharge charge(this);
             answer(stored ? response
                           : HttpResponse::error(500, QStringLiteral("the service could not make sure this was stored; "
                                                                     "please check and try again")),

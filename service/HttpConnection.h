@@ -154,6 +154,22 @@ private:
     bool outputRoom() const;
     // Reading stopped for unsent replies goes on once there is room again.
     void unpauseIfRoom();
+    // Charges the address everything the connection costs the thread from
+    // its making to its end: the socket's read or write before it when the
+    // loop's socket turn brought it (EpollDispatcher), the parsing, routing
+    // and answering. Nested ones count once (the outermost); what dispatch()
+    // charged itself within it is not charged again.
+    class ThreadCharge {
+    public:
+        explicit ThreadCharge(HttpConnection *connection);
+        ~ThreadCharge();
+        ThreadCharge(const ThreadCharge &) = delete;
+        ThreadCharge &operator=(const ThreadCharge &) = delete;
+
+    private:
+        HttpConnection *m_connection;
+        qint64 m_startNs = -1;
+    };
 
     QPointer<QTcpSocket> m_socket;
     Handler m_handler;
@@ -181,4 +197,7 @@ private:
     qint64 m_idleSince = 0;
     qint64 m_requestStartedAt = 0;
     bool m_paused = false;
+    int m_chargeDepth = 0;         // ThreadCharge scopes under way
+    qint64 m_chargedInScopeNs = 0; // what dispatch() charged within the outermost
+    bool m_djRequest = false;      // the last request head carried a DJ's valid bearer
 };

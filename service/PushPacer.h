@@ -26,23 +26,24 @@ public:
         if (m_due.contains(key))
             return std::nullopt;
         m_due.insert(key);
-        const auto last = m_lastPush.constFind(key);
-        if (last == m_lastPush.cend())
+        const auto next = m_nextPush.constFind(key);
+        if (next == m_nextPush.cend())
             return 0;
-        return qBound(qint64(0), *last + m_intervalMs - nowMs, m_intervalMs);
+        return qMax(qint64(0), *next - nowMs);
     }
-    // The key's push goes out now.
-    void sent(const QString &key, qint64 nowMs)
+    // The key's push goes out now; the next waits `holdMs` longer than the
+    // interval.
+    void sent(const QString &key, qint64 nowMs, qint64 holdMs = 0)
     {
         m_due.remove(key);
-        m_lastPush.insert(key, nowMs);
+        m_nextPush.insert(key, nowMs + m_intervalMs + qMax(qint64(0), holdMs));
     }
     qint64 intervalMs() const { return m_intervalMs; }
 
 private:
     qint64 m_intervalMs;
     QSet<QString> m_due;
-    QHash<QString, qint64> m_lastPush;
+    QHash<QString, qint64> m_nextPush; // when the key's next push may go
 };
 
 // What one thread's pushes of whole lists may cost: `share` of its time,

@@ -18,7 +18,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +109,7 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
     // Guests' writes cost the DJ's lane its lists' pushes: while those wait
     // for their share, a phone's debt holds it however idle this thread is.
     m_costs.setWantedElsewhere([this](qint64 nowMs) { return m_shared.listsHeld(nowMs); });
+    m_costs.setThreadWait(&AddressCosts::threadWaitNs);
     if (m_side == Side::Venue)
         m_bodyBudget.keepForSmallHolders(m_config.maxBodyBytesInFlight / 4, m_config.smallBodyHolderBytes);
     m_brakeClock.start();
@@ -193,7 +198,11 @@ void ServiceLane::close()
 
 bool ServiceLane::open(QString *error)
 {
-    return m_db.open(error);
+    if (!m_db.open(error))
+        return false;
+    // The DJ's writes never wait for a sync of the guests' writes to end.
+    m_db.disk().setFirst(m_side == Side::Dj);
+    return true;
 }
 
 bool ServiceLane::listen(const QHostAddress &address, quint16 port, QString *error)
@@ -339,7 +348,29 @@ bool Service::startDjLane(QString *error)
         return false;
     }
     m_lane->link(m_link);
+    giveWayToTheDjsLane(m_config.venueThreadNice);
     return true;
+}
+
+// The venue's lane runs on this thread: lowered below the DJ's lane (and
+// the store's sync threads, started before), which keep the process's
+// priority. Threads this one starts later inherit it. No privileges are
+// needed to lower a thread, only to raise one back.
+void Service::giveWayToTheDjsLane(int nice)
+{
+    if (nice <= 0)
+        return;
+    const pid_t tid = ::gettid();
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, id_t(tid));
+    if (errno == 0 && ::setpriority(PRIO_PROCESS, id_t(tid), qMin(19, now + nice)) != 0)
+        ServiceLog::warning(QStringLiteral("the venue's lane could not be lowered below the DJ's: %1"),
+                            QString::fromLocal8Bit(::strerror(errno)));
+    // A batch thread never takes the CPU from another on waking.
+    const sched_param param {};
+    if (::sched_getscheduler(tid) == SCHED_OTHER && ::sched_setscheduler(tid, SCHED_BATCH, &param) != 0)
+        ServiceLog::warning(QStringLiteral("the venue's lane could not be made a batch thread: %1"),
+                            QString::fromLocal8Bit(::strerror(errno)));
 }
 
 void Service::stopDjLane()

@@ -202,6 +202,8 @@ public:
 private:
     bool startDjLane(QString *error);
     void stopDjLane();
+    // Venue mode: this thread (the venue's lane) `nice` steps below the DJ's.
+    static void giveWayToTheDjsLane(int nice);
     // Runs `call` on the DJ's lane's thread and waits for it.
     void onDjThread(const std::function<void()> &call) const;
 

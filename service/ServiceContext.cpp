@@ -396,7 +396,8 @@ void ServiceContext::pushList(ListKind kind, const QString &eventId)
 {
     // The pushes have spent their share of the thread: this one waits (the
     // changes meanwhile ride on it).
-    if (const qint64 wait = m_pushBudget.waitMs(m_pushClock.elapsed()); wait > 0) {
+    PushBudget &budget = kind == ListKind::Requests ? m_requestBudget : m_messageBudget;
+    if (const qint64 wait = budget.waitMs(m_pushClock.elapsed()); wait > 0) {
         const qint64 waitMs = qMin<qint64>(wait, 60'000);
         // The venue's phones are held for their debts while this lasts.
         shared.listsHeldUntilMs = qMax<qint64>(shared.listsHeldUntilMs, AddressCosts::nowMs() + waitMs);
@@ -406,9 +407,9 @@ void ServiceContext::pushList(ListKind kind, const QString &eventId)
     }
     PushPacer &pacer = kind == ListKind::Requests ? m_requestPushes : m_messagePushes;
     QHash<QString, KeptList> &lists = kind == ListKind::Requests ? m_requestLists : m_messageLists;
-    pacer.sent(eventId, m_pushClock.elapsed());
     const bool anyNew = kind == ListKind::Requests && m_pushBringsNewRequest.take(eventId);
     if (!live.djListens(eventId)) {
+        pacer.sent(eventId, m_pushClock.elapsed());
         lists.remove(eventId);
         return;
     }
@@ -419,6 +420,7 @@ void ServiceContext::pushList(ListKind kind, const QString &eventId)
     try {
         refresh(kind, eventId, list);
     } catch (const StorageError &e) {
+        pacer.sent(eventId, m_pushClock.elapsed());
         lists.remove(eventId);
         ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
         return;
@@ -428,13 +430,16 @@ void ServiceContext::pushList(ListKind kind, const QString &eventId)
     const QString name = kind == ListKind::Messages ? QStringLiteral("new-message")
         : anyNew                                     ? QStringLiteral("new-request")
                                                      : QStringLiteral("requests-updated");
-    live.emitListToDj(eventId, name, listFrame(kind, name, list));
+    const QByteArray frame = listFrame(kind, name, list);
+    const bool paced = kind == ListKind::Messages && frame.size() > kMessageListPacedBytes;
+    pacer.sent(eventId, m_pushClock.elapsed(), paced ? frame.size() * 1000 / kMessageListBytesPerSecond : 0);
+    live.emitListToDj(eventId, name, frame);
     ++shared.listPushes;
     // The writers are charged the thread's own time: a push the CPU took
     // away from midway costs them no more.
     shared.lastListPushCostNs = AddressCosts::threadCpuNs() - cpuBefore;
     shared.lastListPushWrites = shared.listWritesSincePush.exchange(0);
-    m_pushBudget.spent(cost.nsecsElapsed(), m_pushClock.elapsed());
+    budget.spent(cost.nsecsElapsed(), m_pushClock.elapsed());
 }
 
 void ServiceContext::refresh(ListKind kind, const QString &eventId, KeptList &list)

@@ -193,6 +193,14 @@ public:
     // out at most once per this many milliseconds per event; the first
     // change after a quiet spell at once.
     static constexpr qint64 kListPushIntervalMs = 30;
+    // A message list goes out whole (as the app reads it) and each console
+    // decodes it whole: an event's message lists past kMessageListPacedBytes
+    // take at most kMessageListBytesPerSecond, a list of B bytes holding the
+    // next back B / that. An evening's conversation (a thousand messages of
+    // a room of 1,000 phones, half a megabyte) goes out as before; a flood's
+    // list of megabytes every few seconds, not twenty times a second.
+    static constexpr qint64 kMessageListPacedBytes = 1024 * 1024;
+    static constexpr qint64 kMessageListBytesPerSecond = 4 * 1024 * 1024;
 
 private:
     // An event's list as the DJ's pushes carry it, kept between pushes on
@@ -232,7 +240,11 @@ private:
     qint64 m_lastSharedWorkNs = 0;
     PushPacer m_messagePushes {kListPushIntervalMs};
     PushPacer m_requestPushes {kListPushIntervalMs};
-    PushBudget m_pushBudget {config.listPushShare, config.listPushBurstMs * 1'000'000};
+    // Each kind of list has its own share of the thread: a flood of
+    // messages makes the message lists go out less often, never the
+    // request lists.
+    PushBudget m_requestBudget {config.listPushShare, config.listPushBurstMs * 1'000'000};
+    PushBudget m_messageBudget {config.listPushShare, config.listPushBurstMs * 1'000'000};
     QHash<QString, KeptList> m_requestLists;
     QHash<QString, KeptList> m_messageLists;
     // Whether the event's request list push that is due brings a new request.

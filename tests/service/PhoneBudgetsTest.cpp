@@ -675,6 +675,43 @@ TEST(AddressCosts, TheServiceServesAPhoneThatOverdrewOnAnIdleThread)
     }
 }
 
+// A phone pays for everything its connection costs the venue's thread, not
+// only for its route's handler: requests refused from their head (an
+// unknown route, no handler at all) cost their reading, parsing and
+// answering. With almost no time to spend (1 ms a second, nothing saved
+// up), a phone that sent a few hundred of them is held when it asks for the
+// event page, while another phone is answered at once.
+TEST(AddressCosts, APhoneIsChargedForReadingAndAnsweringItsRequests)
+{
+    ServiceConfig config = overdrawingPhones(0);
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    const quint16 port = h.service().port();
+    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+
+    NativeClient phone(port, "127.0.0.3", 0, "127.0.0.2");
+    const QByteArray unknown
+        = "GET /api/guest/nothing-here HTTP/1.1\r\nHost: 127.0.0.2\r\nX-Padding: " + QByteArray(2000, 'x') + "\r\n\r\n";
+    constexpr int kRefused = 300;
+    QByteArray all;
+    for (int i = 0; i < kRefused; ++i)
+        all += unknown;
+    ASSERT_TRUE(phone.sendAll(all));
+    ASSERT_TRUE(phone.waitFor([](const QByteArray &r) { return countOf(r, "HTTP/1.1 404") == kRefused; }));
+    ASSERT_TRUE(phone.sendAll(page));
+    spinEventLoop([&] {
+        phone.pump();
+        return h.service().load().brakedWaiting == 1 || contains(phone.received, "HTTP/1.1 200");
+    });
+    EXPECT_EQ(h.service().load().brakedWaiting, 1) << "the phone's refused requests cost it nothing";
+    EXPECT_FALSE(contains(phone.received, "HTTP/1.1 200"));
+
+    NativeClient other(port, "127.0.0.4", 0, "127.0.0.2");
+    ASSERT_TRUE(other.sendAll(page));
+    EXPECT_TRUE(other.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+}
+
 // The same idle thread while the DJ's lists wait for their share of the DJ's
 // lane (here every push after the first): the guests' writes cost that lane
 // more than it may spend on them, so each write made meanwhile is charged
