@@ -332,6 +332,41 @@ TEST(UploadForm, MakeTrackInputAndMergeKeys)
     EXPECT_EQ(titles, (QStringList {"x_y", "a", "e", "e"}));
 }
 
+// The tracks an upload under a library name brings into the event: the
+// service takes the first library of the name it is sent, trimmed.
+TEST(UploadForm, TracksALibraryOfTheNameBringsIntoTheEvent)
+{
+    const auto library = [](qint64 id, const char *name, qint64 count, std::optional<QStringList> events) {
+        DJLibrary made;
+        made.id = id;
+        made.name = QString::fromUtf8(name);
+        made.trackCount = count;
+        made.eventIds = std::move(events);
+        return made;
+    };
+    const QList<DJLibrary> libraries {
+        library(1, "House", 40, QStringList {"e1"}), library(2, "Techno", 25, QStringList {"e2"}),
+        library(3, "Techno", 7, QStringList {"e1"}), library(4, "Caf\u00e9", 3, std::nullopt)};
+    const struct {
+        const char *name;
+        const char *libraryName;
+        qint64 joining;
+    } cases[] = {{"serves the event", "House", 0},     {"first of the name serves another", "Techno", 25},
+                 {"trimmed as sent", " Techno\t", 25}, {"names no events", "Caf\u00e9", 3},
+                 {"no such library", "Disco", 0},      {"names differ in case", "house", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tracksJoiningTheEvent(libraries, QStringLiteral("e1"), QString::fromUtf8(c.libraryName)), c.joining);
+    }
+    EXPECT_EQ(remainingRoom(990), 10);
+    EXPECT_EQ(remainingRoom(1200), 0);
+    EXPECT_FALSE(eventLimitRefusal(10, 990, libraries, QStringLiteral("e1"), QStringLiteral("House")));
+    EXPECT_FALSE(eventLimitRefusal(975, 0, libraries, QStringLiteral("e1"), QStringLiteral("Techno")));
+    EXPECT_TRUE(eventLimitRefusal(976, 0, libraries, QStringLiteral("e1"), QStringLiteral("Techno")));
+    EXPECT_FALSE(eventLimitRefusal(1000, 0, libraries, QStringLiteral("e1"), std::nullopt));
+    EXPECT_TRUE(eventLimitRefusal(11, 990, {}, QStringLiteral("e1"), std::nullopt));
+}
+
 TEST(SeratoCrateTracks, TagsPathsFifoAndRepeats)
 {
     QTemporaryDir dir;
