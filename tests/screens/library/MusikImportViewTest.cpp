@@ -88,6 +88,18 @@ struct ImportRig {
     {
         ASSERT_TRUE(QTest::qWaitFor(done, jukora::test::kGiveUpMs)) << "waiting since line " << line;
     }
+    // rekordbox's database under the home with one list "Big" of `count` tracks.
+    void useOneRekordboxList(int count)
+    {
+        sources.masterDatabase = home.filePath(QStringLiteral("master.db"));
+        sources.appSupport = home.path();
+        writeBytes(*sources.masterDatabase, "db");
+        sources.rekordboxLists = {playlistNode("1", "Big", count)};
+        QList<RekordboxTrack> tracks;
+        for (int i = 0; i < count; ++i)
+            tracks << localTrack(QStringLiteral("T%1").arg(i), QStringLiteral("A"), QString::number(i));
+        sources.rekordboxTrackLists.insert(QStringLiteral("1"), tracks);
+    }
     QString crate(const QString &name) const
     {
         return home.filePath(QStringLiteral("Music/_Serato_/Subcrates/") + name + QStringLiteral(".crate"));
@@ -271,14 +283,7 @@ TEST(MusikImport, TheEventLimitIsCheckedBeforeAnythingIsSent)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ImportRig rig;
-        rig.sources.masterDatabase = rig.home.filePath(QStringLiteral("master.db"));
-        rig.sources.appSupport = rig.home.path();
-        writeBytes(*rig.sources.masterDatabase, "db");
-        rig.sources.rekordboxLists = {playlistNode("1", "Big", c.previewed)};
-        QList<RekordboxTrack> tracks;
-        for (int i = 0; i < c.previewed; ++i)
-            tracks << localTrack(QStringLiteral("T%1").arg(i), QStringLiteral("A"), QString::number(i));
-        rig.sources.rekordboxTrackLists.insert(QStringLiteral("1"), tracks);
+        rig.useOneRekordboxList(c.previewed);
         rig.api.eventTracks = [&](std::optional<QString>) {
             return QList<Track>(c.onServer + (rig.api.uploads.isEmpty() ? 0 : c.imported), Track());
         };
@@ -713,14 +718,7 @@ TEST(MusikImport, TheLimitIsCountedAnewWhenTheImportStarts)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ImportRig rig;
-        rig.sources.masterDatabase = rig.home.filePath(QStringLiteral("master.db"));
-        rig.sources.appSupport = rig.home.path();
-        writeBytes(*rig.sources.masterDatabase, "db");
-        rig.sources.rekordboxLists = {playlistNode("1", "Big", c.previewed)};
-        QList<RekordboxTrack> tracks;
-        for (int i = 0; i < c.previewed; ++i)
-            tracks << localTrack(QStringLiteral("T%1").arg(i), QStringLiteral("A"), QString::number(i));
-        rig.sources.rekordboxTrackLists.insert(QStringLiteral("1"), tracks);
+        rig.useOneRekordboxList(c.previewed);
         qint64 held = c.heldAtStart;
         rig.api.eventTracks = [&](std::optional<QString>) { return QList<Track>(held, Track()); };
         rig.api.libraries = [&] { return c.libraries; };
