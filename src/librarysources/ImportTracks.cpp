@@ -1,5 +1,7 @@
 #include "ImportTracks.h"
 
+#include "model/LocalizedString.h"
+
 #include <algorithm>
 
 namespace jukora::librarysources {
@@ -63,6 +65,37 @@ void mergeTracks(QList<RekordboxTrack> &into, QSet<QString> &seen, QList<Rekordb
         if (seen.size() != before)
             into.append(std::move(track));
     }
+}
+
+qint64 remainingRoom(qint64 heldTracks)
+{
+    return std::max<qint64>(0, kEventTrackLimit - heldTracks);
+}
+
+qint64 tracksJoiningTheEvent(const QList<DJLibrary> &libraries, const QString &eventId, const QString &libraryName)
+{
+    // The service trims the name it is sent and takes the first of that name.
+    const QString name = libraryName.trimmed();
+    const auto named = std::find_if(libraries.cbegin(), libraries.cend(),
+                                    [&](const DJLibrary &library) { return library.name == name; });
+    if (named == libraries.cend() || (named->eventIds && named->eventIds->contains(eventId)))
+        return 0;
+    return std::max<qint64>(0, named->trackCount);
+}
+
+std::optional<QString> eventLimitRefusal(qsizetype sending, qint64 heldTracks, const QList<DJLibrary> &libraries,
+                                         const QString &eventId, const std::optional<QString> &libraryName)
+{
+    const qint64 joining = libraryName ? tracksJoiningTheEvent(libraries, eventId, *libraryName) : 0;
+    const qint64 room = remainingRoom(heldTracks + joining);
+    if (sending <= room)
+        return std::nullopt;
+    QString refusal = localizedCount(QStringLiteral("import_too_many_tracks"), sending).arg(room);
+    if (joining > 0)
+        refusal
+            += u'\n'
+               + localizedCount(QStringLiteral("import_library_brings_tracks"), joining).arg(libraryName->trimmed());
+    return refusal;
 }
 
 } // namespace jukora::librarysources

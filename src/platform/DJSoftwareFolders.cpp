@@ -91,7 +91,8 @@ QStringList seratoLibraryCandidates(const QString &home)
 QStringList virtualDJFolderCandidates(const QString &home)
 {
     QStringList paths = underEachUser(home, {"Documents/VirtualDJ", "AppData/Local/VirtualDJ"});
-    paths << home + QStringLiteral("/Documents/VirtualDJ");
+    paths << home + QStringLiteral("/Library/Application Support/VirtualDJ")
+          << home + QStringLiteral("/Documents/VirtualDJ");
     return paths;
 }
 

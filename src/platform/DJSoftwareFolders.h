@@ -32,7 +32,8 @@ QStringList rekordboxAppSupportCandidates(const QString &home);
 // Serato's library: Music/_Serato_ in each Wine user folder, then ~/Music/_Serato_.
 QStringList seratoLibraryCandidates(const QString &home);
 // VirtualDJ's home folder: Documents/VirtualDJ (then AppData/Local/VirtualDJ)
-// in each Wine user folder, then ~/Documents/VirtualDJ.
+// in each Wine user folder, then the Mac layout's ~/Library/Application
+// Support/VirtualDJ, then ~/Documents/VirtualDJ (the home folder's own place).
 QStringList virtualDJFolderCandidates(const QString &home);
 
 // What the settings screen shows as looked in for a file or folder at

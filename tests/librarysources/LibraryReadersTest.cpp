@@ -11,6 +11,7 @@
 #include "librarysources/PlaylistFiles.h"
 #include "librarysources/SeratoCrates.h"
 #include "librarysources/VirtualDJLists.h"
+#include "model/LocalizedString.h"
 #include "model/TextTrim.h"
 #include "platform/HomeDirectory.h"
 
@@ -330,6 +331,48 @@ TEST(UploadForm, MakeTrackInputAndMergeKeys)
     for (const RekordboxTrack &m : merged)
         titles << m.title;
     EXPECT_EQ(titles, (QStringList {"x_y", "a", "e", "e"}));
+}
+
+// The tracks an upload under a library name brings into the event: the
+// service takes the first library of the name it is sent, trimmed.
+TEST(UploadForm, TracksALibraryOfTheNameBringsIntoTheEvent)
+{
+    const auto library = [](qint64 id, const char *name, qint64 count, std::optional<QStringList> events) {
+        DJLibrary made;
+        made.id = id;
+        made.name = QString::fromUtf8(name);
+        made.trackCount = count;
+        made.eventIds = std::move(events);
+        return made;
+    };
+    const QList<DJLibrary> libraries {
+        library(1, "House", 40, QStringList {"e1"}), library(2, "Techno", 25, QStringList {"e2"}),
+        library(3, "Techno", 7, QStringList {"e1"}), library(4, "Caf\u00e9", 3, std::nullopt),
+        library(5, "Empty", 0, QStringList {"e2"}),  library(6, "Single", 1, QStringList {"e2"})};
+    const struct {
+        const char *name;
+        const char *libraryName;
+        qint64 joining;
+    } cases[] = {{"serves the event", "House", 0},     {"first of the name serves another", "Techno", 25},
+                 {"trimmed as sent", " Techno\t", 25}, {"names no events", "Caf\u00e9", 3},
+                 {"no such library", "Disco", 0},      {"names differ in case", "house", 0},
+                 {"an empty library", "Empty", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tracksJoiningTheEvent(libraries, QStringLiteral("e1"), QString::fromUtf8(c.libraryName)), c.joining);
+    }
+    EXPECT_EQ(remainingRoom(990), 10);
+    EXPECT_EQ(remainingRoom(1200), 0);
+    EXPECT_FALSE(eventLimitRefusal(10, 990, libraries, QStringLiteral("e1"), QStringLiteral("House")));
+    EXPECT_FALSE(eventLimitRefusal(975, 0, libraries, QStringLiteral("e1"), QStringLiteral("Techno")));
+    EXPECT_TRUE(eventLimitRefusal(976, 0, libraries, QStringLiteral("e1"), QStringLiteral("Techno")));
+    EXPECT_FALSE(eventLimitRefusal(1000, 0, libraries, QStringLiteral("e1"), std::nullopt));
+    EXPECT_EQ(eventLimitRefusal(11, 990, {}, QStringLiteral("e1"), std::nullopt),
+              localizedCount(QStringLiteral("import_too_many_tracks"), 11).arg(10));
+    // A library that brings one track says so too.
+    EXPECT_EQ(eventLimitRefusal(10, 990, libraries, QStringLiteral("e1"), QStringLiteral("Single")),
+              localizedCount(QStringLiteral("import_too_many_tracks"), 10).arg(9) + u'\n'
+                  + localizedCount(QStringLiteral("import_library_brings_tracks"), 1).arg(QStringLiteral("Single")));
 }
 
 TEST(SeratoCrateTracks, TagsPathsFifoAndRepeats)

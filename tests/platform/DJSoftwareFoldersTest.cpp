@@ -87,6 +87,9 @@ TEST(DJSoftwareFolders, LibrariesInAPrefixComeBeforeACopiedMacLibrary)
     const QString serato = home.folder(QStringLiteral(".wine/drive_c/users/dj/Music/_Serato_"));
     EXPECT_EQ(firstReadableFolder(seratoLibraryCandidates(h)), serato);
     EXPECT_FALSE(firstReadableFolder(virtualDJFolderCandidates(h)));
+    home.folder(QStringLiteral("Documents/VirtualDJ"));
+    const QString macVdj = home.folder(QStringLiteral("Library/Application Support/VirtualDJ"));
+    EXPECT_EQ(firstReadableFolder(virtualDJFolderCandidates(h)), macVdj);
     const QString vdj = home.folder(QStringLiteral(".wine/drive_c/users/dj/AppData/Local/VirtualDJ"));
     EXPECT_EQ(firstReadableFolder(virtualDJFolderCandidates(h)), vdj);
 }

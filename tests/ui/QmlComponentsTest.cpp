@@ -285,8 +285,9 @@ TEST(QmlComponents, EveryLayoutIsLoadedByATest)
                                "DialogHeader.qml",
                                "Spinner.qml",
                                "OutlineButton.qml",
-                               "FittingLabel.qml",  // and in the events and library screens
-                               "HeldListView.qml"}; // the requests screen's and the conversations' lists
+                               "FittingLabel.qml",        // and in the events and library screens
+                               "HeldListView.qml",        // the requests screen's and the conversations' lists
+                               "FolderPickerDialog.qml"}; // the library screens' QML test drives it
     const QDir folder(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/src/ui"));
     const QStringList files = folder.entryList({QStringLiteral("*.qml")}, QDir::Files);
     EXPECT_FALSE(files.isEmpty());

@@ -44,9 +44,4 @@ QString trackCounterColor(qint64 serverTrackCount)
     return QStringLiteral("secondary");
 }
 
-qint64 remainingRoom(qint64 serverTrackCount)
-{
-    return std::max<qint64>(0, kEventTrackLimit - serverTrackCount);
-}
-
 } // namespace jukora::library

@@ -3,6 +3,8 @@
 // Texts and number formats shared by the library browser, the import screen
 // and their rows.
 
+#include "librarysources/ImportTracks.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,8 +24,8 @@ QString formatBpm(double bpm);
 // The counter colour for the tracks an event holds: "red" from 1000,
 // "orange" from 800, "yellow" from 500, else "secondary".
 QString trackCounterColor(qint64 serverTrackCount);
-inline constexpr qint64 kEventTrackLimit = 1000;
 inline constexpr qint64 kPlaylistTrackLimit = 100;
-qint64 remainingRoom(qint64 serverTrackCount);
+using librarysources::kEventTrackLimit;
+using librarysources::remainingRoom;
 
 } // namespace jukora::library

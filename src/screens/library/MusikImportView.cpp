@@ -224,8 +224,25 @@ void MusikImportView::setSourceError(std::optional<QString> error)
 void MusikImportView::setPlaylists(QList<RekordboxPlaylist> playlists)
 {
     m_tree = PlaylistTree(std::move(playlists));
+    // The preview is what an import would take: a list read anew (a reload,
+    // another folder) keeps the choices it still holds and reads their
+    // tracks again; a choice it no longer holds is let go.
+    const auto listed = [this](const QString &id) { return id == kAllTracksId || m_tree.find(id); };
+    m_selectedPlaylistIds.removeIf([&](const QString &id) { return !listed(id); });
+    m_selectedForImport.removeIf([&](const QString &id) { return !listed(id); });
+    const RekordboxPlaylist *focused = m_focusedPlaylistId ? m_tree.find(*m_focusedPlaylistId) : nullptr;
+    if (!focused)
+        m_focusedPlaylistId.reset();
     rebuildRows();
     changed();
+    if (m_mode == ImportMode::library && (!m_selectedPlaylistIds.isEmpty() || !m_libraryPreview.isEmpty()))
+        loadLibraryPreview();
+    else if (m_mode == ImportMode::playlist && focused)
+        loadFocusedPlaylistPreview(*focused);
+    else if (m_mode == ImportMode::playlist && !m_preview.isEmpty()) {
+        m_trackLoads.drop();
+        setPreview({});
+    }
 }
 
 void MusikImportView::rebuildRows()
@@ -443,30 +460,33 @@ QCoro::Task<void> MusikImportView::loadSeratoPlaylists(quint64 generation)
 QCoro::Task<void> MusikImportView::loadVirtualDJPlaylists(quint64 generation)
 {
     const QByteArray bookmark = m_settings ? m_settings->current().lastVirtualDJBookmark : QByteArray();
-    if (bookmark.isEmpty()) {
-        // Nothing picked that still exists: where the folder would be, when
-        // it is not there, is named as missing; otherwise the DJ picks it.
-        QString expected = m_settings ? m_settings->current().lastVirtualDJPath : QString();
-        if (expected.isEmpty())
-            expected = platform::virtualDJFolder(platform::realHomeDirectory());
-        if (!QFileInfo(expected).isDir())
-            setSourceError(formatText(QStringLiteral("import_virtualdj_missing"), {expected}));
-        else
-            setSourceError(importText("import_virtualdj_no_access"));
-        co_return;
-    }
     if (m_scopedVdj) {
         platform::FolderAccess::stopAccess(*m_scopedVdj);
         m_scopedVdj.reset();
     }
-    const std::optional<QString> root = platform::FolderAccess::resolve(bookmark);
-    if (!root) {
+    std::optional<QString> root;
+    if (bookmark.isEmpty()) {
+        // Nothing picked: the folder where VirtualDJ keeps its lists needs no
+        // picking when it can be read. Not there, it is named as missing;
+        // there but out of reach, the DJ picks another.
+        QString expected = m_settings ? m_settings->current().lastVirtualDJPath : QString();
+        if (expected.isEmpty())
+            expected = platform::virtualDJFolder(platform::realHomeDirectory());
+        if (!QFileInfo(expected).isDir()) {
+            setSourceError(formatText(QStringLiteral("import_virtualdj_missing"), {expected}));
+            co_return;
+        }
+        root = platform::firstReadableFolder({expected});
+    } else {
+        root = platform::FolderAccess::resolve(bookmark);
         // The folder picked once is gone (renamed, unplugged): say so, not that access is missing.
         const QString picked = QString::fromUtf8(bookmark);
-        if (picked.toUtf8() == bookmark && !QFileInfo(picked).isDir()) {
+        if (!root && picked.toUtf8() == bookmark && !QFileInfo(picked).isDir()) {
             setSourceError(formatText(QStringLiteral("import_virtualdj_missing"), {picked}));
             co_return;
         }
+    }
+    if (!root) {
         setSourceError(importText("import_virtualdj_no_access"));
         co_return;
     }
@@ -576,10 +596,8 @@ QCoro::Task<void> MusikImportView::reloadPlaylists()
 
 QString MusikImportView::virtualDJPanelFolder() const
 {
-    const QString home = platform::realHomeDirectory();
-    QStringList candidates = platform::virtualDJFolderCandidates(home);
-    candidates.insert(candidates.size() - 1, home + QStringLiteral("/Library/Application Support/VirtualDJ"));
-    return platform::firstReadableFolder(candidates).value_or(QString());
+    return platform::firstReadableFolder(platform::virtualDJFolderCandidates(platform::realHomeDirectory()))
+        .value_or(QString());
 }
 
 namespace {

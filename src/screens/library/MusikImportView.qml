@@ -316,11 +316,10 @@ Rectangle {
         onClosed: view.showLibraryNameSheet = false
     }
 
-    FolderDialog {
+    FolderPickerDialog {
         id: folderDialog
         objectName: "folderDialog"
         property string kind
-        acceptLabel: Tr.t("settings_panel_select", Tr.language)
         title: Tr.t(kind === "rekordboxDatabase" ? "import_panel_db_folder_msg"
                     : kind === "rekordboxAppSupport" ? "import_panel_app_support_msg"
                     : kind === "serato" ? "import_panel_serato_folder_msg" : "import_panel_vdj_folder_msg", Tr.language)

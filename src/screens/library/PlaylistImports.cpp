@@ -36,6 +36,30 @@ QCoro::Task<std::optional<qsizetype>> PlaylistImports::refreshEventTracks(Librar
     co_return refreshed->size();
 }
 
+QCoro::Task<PlaylistImports::LimitCheck> PlaylistImports::checkTheLimit(LibraryCalls &client, QString eventId,
+                                                                        qsizetype sending,
+                                                                        std::optional<QString> libraryName)
+{
+    LimitCheck check;
+    const ApiResult<QList<Track>> held = co_await client.fetchTracksOf(eventId, std::nullopt);
+    if (!held) {
+        check.refusal = held.failure().localizedDescription();
+        co_return check;
+    }
+    check.heldTracks = held->size();
+    QList<DJLibrary> libraries;
+    if (libraryName) {
+        const ApiResult<QList<DJLibrary>> listed = co_await client.fetchLibraries();
+        if (!listed) {
+            check.refusal = listed.failure().localizedDescription();
+            co_return check;
+        }
+        libraries = *listed;
+    }
+    check.refusal = librarysources::eventLimitRefusal(sending, held->size(), libraries, eventId, libraryName);
+    co_return check;
+}
+
 void PlaylistImports::began()
 {
     if (m_running++ == 0)
@@ -62,6 +86,18 @@ QCoro::Task<PlaylistImportOutcome> PlaylistImports::importToLibrary(LibraryImpor
     const QString eventId = ticket ? ticket->eventId() : QString();
 
     PlaylistImportOutcome outcome;
+    // The limit against what the event holds now (the screen's count may be
+    // from before another screen's import) and what a library of that name
+    // brings along when it serves other events; nothing is sent past it.
+    const LimitCheck check = co_await checkTheLimit(client, eventId, input.tracks.size(), input.libraryName);
+    outcome.heldTracks = check.heldTracks;
+    if (check.refusal || !stillOurs()) {
+        outcome.errors
+            = check.refusal ? *check.refusal : localizedString(QStringLiteral("import_stopped_event_switched"));
+        if (self)
+            ended(outcome);
+        co_return outcome;
+    }
     const ApiResult<ImportTracksResponse> uploaded
         = co_await client.uploadTracksOf(eventId, input.tracks, input.libraryName, std::nullopt);
     if (!uploaded) {
@@ -120,6 +156,24 @@ QCoro::Task<PlaylistImportOutcome> PlaylistImports::importAsPlaylists(PlaylistIm
         inputs.reserve(tracks.size());
         for (const RekordboxTrack &track : std::as_const(tracks))
             inputs.append(librarysources::makeTrackInput(track, input.source));
+        if (!stillOurs()) {
+            stopped = true;
+            break;
+        }
+        // The event's track limit holds here too: only songs the event does
+        // not hold yet take room (the service updates the others).
+        const ApiResult<QList<Track>> held = co_await client.fetchTracksOf(eventId, std::nullopt);
+        if (!held) {
+            failures.append({playlist.name, held.failure().localizedDescription()});
+            continue;
+        }
+        const qsizetype known
+            = librarysources::uploadedTrackIds(inputs, *held, librarysources::SourceIdMatch::sameSource).size();
+        if (const std::optional<QString> refusal
+            = librarysources::eventLimitRefusal(inputs.size() - known, held->size(), {}, eventId, std::nullopt)) {
+            failures.append({playlist.name, *refusal});
+            continue;
+        }
         if (!stillOurs()) {
             stopped = true;
             break;

@@ -92,6 +92,16 @@ Q_SIGNALS:
     void finished();
 
 private:
+    // Whether `sending` tracks into `libraryName` fit the event's track
+    // limit, counted anew: what the event holds now (the screen's count may
+    // be from before another screen's import) and what a library of that
+    // name brings along when it serves other events.
+    struct LimitCheck {
+        std::optional<QString> refusal;      // why nothing may be sent, also what could not be read
+        std::optional<qsizetype> heldTracks; // the tracks the event holds, when read
+    };
+    static QCoro::Task<LimitCheck> checkTheLimit(LibraryCalls &client, QString eventId, qsizetype sending,
+                                                 std::optional<QString> libraryName);
     void began();
     // Keeps the outcome for a screen to take and says the import ended.
     void ended(const PlaylistImportOutcome &outcome);

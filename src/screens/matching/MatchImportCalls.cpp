@@ -29,6 +29,11 @@ QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> APIClientMatchImport::
     co_return co_await m_client.fetchPlaylists(true);
 }
 
+QCoro::Task<webservice::ApiResult<QList<DJLibrary>>> APIClientMatchImport::fetchLibraries()
+{
+    co_return co_await m_client.fetchLibraries();
+}
+
 } // namespace jukora::matchscreens
 
 #include "moc_MatchImportCalls.cpp"

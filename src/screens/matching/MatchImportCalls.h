@@ -35,6 +35,8 @@ public:
                                                                                      QList<qint64> trackIds) = 0;
     // The DJ's server playlists with their tracks.
     virtual QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists() = 0;
+    // The DJ's libraries, each with the events it serves.
+    virtual QCoro::Task<webservice::ApiResult<QList<DJLibrary>>> fetchLibraries() = 0;
 };
 
 class APIClientMatchImport final : public MatchImportCalls {
@@ -46,6 +48,7 @@ public:
     QCoro::Task<webservice::ApiResult<CreatePlaylistResponse>> createPlaylist(QString name, QString source,
                                                                              QList<qint64> trackIds) override;
     QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists() override;
+    QCoro::Task<webservice::ApiResult<QList<DJLibrary>>> fetchLibraries() override;
 
 private:
     webservice::APIClient &m_client;

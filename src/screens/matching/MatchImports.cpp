@@ -1,5 +1,6 @@
 #include "MatchImports.h"
 
+#include "librarysources/ImportTracks.h"
 #include "librarysources/UploadedTrackIds.h"
 #include "live/EventSession.h"
 #include "model/LocalizedString.h"
@@ -16,6 +17,22 @@ MatchImports::MatchImports(live::EventSession &session, QObject *parent)
 {
 }
 
+QCoro::Task<std::optional<QString>> MatchImports::limitRefusal(MatchImportCalls &api, QString eventId,
+                                                               qsizetype sending, std::optional<QString> libraryName)
+{
+    const auto held = co_await api.fetchTracksOf(eventId);
+    if (!held)
+        co_return held.failure().localizedDescription();
+    QList<DJLibrary> libraries;
+    if (libraryName) {
+        const auto listed = co_await api.fetchLibraries();
+        if (!listed)
+            co_return listed.failure().localizedDescription();
+        libraries = *listed;
+    }
+    co_return librarysources::eventLimitRefusal(sending, held->tracks.size(), libraries, eventId, libraryName);
+}
+
 QCoro::Task<MatchImportOutcome> MatchImports::importResults(MatchImportInput input, MatchImportCalls &api)
 {
     if (m_running++ == 0)
@@ -30,6 +47,15 @@ QCoro::Task<MatchImportOutcome> MatchImports::importResults(MatchImportInput inp
     const QPointer<live::EventSession> session(&m_session);
     const QPointer<MatchImports> self(this); // goes with the session
 
+    // The limit against what the event holds now and what a library of the
+    // name brings along when it serves other events: nothing is sent past it.
+    const std::optional<QString> refusal = co_await limitRefusal(api, eventId, input.records.size(), input.libraryName);
+    if (refusal || !stillOurs()) {
+        outcome.error = refusal ? *refusal : stopped;
+        if (self && --m_running == 0)
+            Q_EMIT runningChanged();
+        co_return outcome;
+    }
     const auto uploaded = co_await api.uploadTracksOf(eventId, input.records, input.libraryName);
     if (!uploaded) {
         outcome.error = uploaded.failure().localizedDescription();

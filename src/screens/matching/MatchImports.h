@@ -67,6 +67,12 @@ Q_SIGNALS:
     void runningChanged();
 
 private:
+    // Why `sending` tracks into `libraryName` may not go to the event: past
+    // its track limit counted anew (the screen's count may be old), or what
+    // it holds could not be read; none when they fit.
+    static QCoro::Task<std::optional<QString>> limitRefusal(MatchImportCalls &api, QString eventId, qsizetype sending,
+                                                            std::optional<QString> libraryName);
+
     live::EventSession &m_session;
     int m_running = 0;
 };

@@ -1,5 +1,6 @@
 #include "MatchRules.h"
 
+#include "librarysources/ImportTracks.h"
 #include "platform/PreferencesStore.h"
 
 #include <cmath>
@@ -226,8 +227,7 @@ QList<TrackInput> uploadRecords(const QList<PlaylistMatchResult> &results, const
 
 bool fitsServerLibrary(qsizetype count, qint64 serverTrackCount)
 {
-    const qint64 remaining = std::max<qint64>(0, kServerLibraryLimit - serverTrackCount);
-    return count <= remaining;
+    return count <= librarysources::remainingRoom(serverTrackCount);
 }
 
 std::optional<QString> libraryNameToSend(const QString &typed)

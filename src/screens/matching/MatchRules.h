@@ -77,9 +77,8 @@ struct UploadPolicy {
 QList<TrackInput> uploadRecords(const QList<PlaylistMatchResult> &results, const UploadPolicy &policy,
                                 MatchSource matchSource);
 
-// Tracks a server library may hold.
-inline constexpr qint64 kServerLibraryLimit = 1000;
-// Whether count more tracks fit beside serverTrackCount.
+// Whether count more tracks fit beside the serverTrackCount the event holds
+// (librarysources::kEventTrackLimit).
 bool fitsServerLibrary(qsizetype count, qint64 serverTrackCount);
 
 // The library name as sent: spaces and tabs trimmed (line breaks stay);

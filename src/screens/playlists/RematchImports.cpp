@@ -2,6 +2,7 @@
 
 #include "PlaylistsCalls.h"
 
+#include "librarysources/ImportTracks.h"
 #include "librarysources/UploadedTrackIds.h"
 #include "live/ActionGuard.h"
 #include "model/LocalizedString.h"
@@ -35,6 +36,20 @@ QCoro::Task<RematchImportOutcome> RematchImports::replace(RematchImportInput inp
     if (outcome.replacementMadeIn && *outcome.replacementMadeIn != ticket.eventId()) {
         outcome.error = eventChanged;
         failed = true;
+    }
+    if (!failed && !outcome.replacementMadeIn) {
+        // The event's track limit holds here too: only songs the event does
+        // not hold yet take room (the service updates the others).
+        const ApiResult<QList<Track>> held = co_await api.fetchTracksOf(ticket.eventId());
+        if (!held)
+            outcome.error = held.failure().localizedDescription();
+        else if (!ticket.stillActive())
+            outcome.error = eventChanged;
+        else
+            outcome.error = librarysources::eventLimitRefusal(
+                input.records.size() - librarysources::uploadedTrackIds(input.records, *held).size(), held->size(), {},
+                ticket.eventId(), std::nullopt);
+        failed = outcome.error.has_value();
     }
     if (!failed && !outcome.replacementMadeIn) {
         const ApiStatus uploaded = co_await api.uploadTracksOf(ticket.eventId(), input.records);

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
@@ -76,7 +75,7 @@ Rectangle {
         rekordboxKey.appeared()
     }
 
-    FolderDialog {
+    FolderPickerDialog {
         id: folderDialog
         objectName: "folderDialog"
         property int row: -1

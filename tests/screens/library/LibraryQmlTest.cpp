@@ -7,6 +7,8 @@
 #include "LibraryView.h"
 #include "MusikImportView.h"
 
+#include "ui/FolderPickerDialog.h"
+
 #include "QmlTestHelper.h"
 #include "Waits.h"
 
@@ -64,6 +66,20 @@ struct LayoutFakes {
         return objects;
     }
 };
+
+// Delegates hang in the item tree, not among the QObject children.
+QQuickItem *itemNamed(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
 
 // With JUKORA_SCREENSHOT_DIR set (by hand, for a look at the layouts), the
 // window is saved there as a PNG.
@@ -229,6 +245,71 @@ TEST(LibraryQml, ImportScreenSeratoWithoutItsFolder)
     EXPECT_FALSE(visible("errorPanel"));
     EXPECT_TRUE(visible("emptyPickFolder"));
     saveScreenshot(screen.window(), QStringLiteral("import-serato-empty"));
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+    platform::setHomeDirectoryOverride(QString());
+}
+
+// The VirtualDJ folder panel answers the folder the DJ is in: "Auswählen" in
+// the VirtualDJ folder takes it, not the sub-folder it shows first; a click on
+// a sub-folder chooses that one, a press beside the rows lets it go again.
+TEST(LibraryQml, TheFolderPanelTakesTheFolderTheDjIsIn)
+{
+    jukora::test::ScreenRig app;
+    app.make();
+    LayoutFakes fakes;
+    QTemporaryDir home;
+    platform::setHomeDirectoryOverride(home.path());
+    // Not where VirtualDJ usually keeps it: the screen asks for it.
+    const QString vdj = home.filePath(QStringLiteral("Mixes/VirtualDJ"));
+    ASSERT_TRUE(QDir().mkpath(vdj + QStringLiteral("/History")));
+    ASSERT_TRUE(QDir().mkpath(vdj + QStringLiteral("/Playlists")));
+    QFile list(vdj + QStringLiteral("/Playlists/Friday.m3u"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("/a.mp3\n");
+    list.close();
+
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), fakes.importProps(app), QSize(1100, 700));
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    auto *view = screen.model<MusikImportView>();
+    ASSERT_NE(view, nullptr);
+    view->selectSource(ImportSource::virtualDJ);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->playlistContent() == QStringLiteral("error"); }, jukora::test::kGiveUpMs));
+    ASSERT_TRUE(QMetaObject::invokeMethod(screen.find<QQuickItem>(QStringLiteral("pickVdjFolder")), "clicked"));
+    QObject *dialog = screen.find<QObject>(QStringLiteral("folderDialog"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, jukora::test::kGiveUpMs));
+    auto *picker = dialog->property("model").value<ui::FolderPickerDialog *>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->folder(), home.path());
+    ASSERT_TRUE(picker->goTo(vdj)); // as typed into the path field
+    screen.settle(50);
+    auto *content = dialog->property("contentItem").value<QQuickItem *>();
+    const auto click = [&](const char *name, std::optional<QPointF> at = std::nullopt) {
+        QQuickItem *item = itemNamed(content, QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        const QPointF local = at.value_or(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, item->mapToScene(local).toPoint());
+        screen.settle(20);
+    };
+    saveScreenshot(screen.window(), QStringLiteral("import-vdj-folder-panel"));
+    EXPECT_EQ(picker->answer(), vdj); // nothing highlighted by itself
+    click("folderPickerRow1");        // "Playlists"
+    EXPECT_EQ(picker->answer(), vdj + QStringLiteral("/Playlists"));
+    QQuickItem *rows = itemNamed(content, QStringLiteral("folderPickerRows"));
+    ASSERT_NE(rows, nullptr);
+    click("folderPickerRows", QPointF(rows->width() / 2, rows->height() - 8)); // below the rows
+    EXPECT_EQ(picker->answer(), vdj);
+    saveScreenshot(screen.window(), QStringLiteral("import-vdj-folder-panel-chosen"));
+    click("folderPickerSelect");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app.settings->current().lastVirtualDJPath == vdj; }, jukora::test::kGiveUpMs))
+        << app.settings->current().lastVirtualDJPath.toStdString();
+    EXPECT_FALSE(dialog->property("visible").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->rekordboxPlaylists().isEmpty() && !view->hasSourceError(); },
+                                jukora::test::kGiveUpMs))
+        << view->sourceErrorText().toStdString();
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
     platform::setHomeDirectoryOverride(QString());
 }

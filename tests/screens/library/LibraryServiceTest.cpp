@@ -123,6 +123,51 @@ TEST_F(LibraryServiceTest, ImportIntoALibraryUpToTheEventLimit)
     EXPECT_EQ(view->sourceErrorText(), localizedCount(QStringLiteral("import_too_many_tracks"), 1).arg(0));
 }
 
+// The service files an import under a name into the DJ's library of that
+// name, also one that serves another event, and links it here with all it
+// holds: 990 tracks under the name of another event's library of 11 would
+// leave the event at 1,001 tracks. They are refused before anything is sent.
+TEST_F(LibraryServiceTest, AnImportUnderTheNameOfAnotherEventsLibraryCountsWhatItHolds)
+{
+    ASSERT_TRUE(
+        m_service.createEvent(m_client, QStringLiteral("other-evt"), QStringLiteral("DJ"), QStringLiteral("Other")));
+    QList<TrackInput> elsewhere;
+    for (const RekordboxTrack &t : tracks(QStringLiteral("other"), 11))
+        elsewhere << makeTrackInput(t, QStringLiteral("rekordbox"));
+    ASSERT_TRUE(QCoro::waitFor(m_client.uploadTracksOf(QStringLiteral("other-evt"), elsewhere,
+                                                       QStringLiteral("Rekordbox"), std::nullopt))
+                    .ok());
+    m_sources.rekordboxLists = {playlistNode("1", "Set", 990)};
+    m_sources.rekordboxTrackLists.insert(QStringLiteral("1"), tracks(QStringLiteral("set"), 990));
+    auto view = makeImportView();
+    view->appeared();
+    ASSERT_TRUE(waitFor([&] { return view->rekordboxPlaylists().size() == 1 && !view->isLoadingPlaylists(); }));
+    EXPECT_EQ(view->serverTrackCount(), 0);
+    view->toggleLibraryPlaylist(QStringLiteral("1"));
+    ASSERT_TRUE(waitFor([&] { return !view->isLoadingTracks() && view->libraryPreviewTracks().size() == 990; }));
+    EXPECT_TRUE(view->libraryButtonEnabled());
+
+    view->openLibraryNameSheet(); // "Rekordbox", the source's name
+    m_service.service().journal().clear();
+    view->startImportToLibrary();
+    ASSERT_TRUE(waitFor([&] { return !view->isImporting() && view->hasSourceError(); }));
+    EXPECT_TRUE(journal("POST", QStringLiteral("/tracks")).isEmpty());
+    EXPECT_EQ(
+        view->sourceErrorText(),
+        localizedCount(QStringLiteral("import_too_many_tracks"), 990).arg(989) + u'\n'
+            + localizedCount(QStringLiteral("import_library_brings_tracks"), 11).arg(QStringLiteral("Rekordbox")));
+    EXPECT_TRUE(QCoro::waitFor(m_client.fetchTracksOf(QStringLiteral("lib-evt"), std::nullopt, std::nullopt))
+                    ->tracks.isEmpty());
+
+    // Under a name of its own it goes: the event holds the 990.
+    view->openLibraryNameSheet();
+    view->setLibraryName(QStringLiteral("Friday"));
+    view->startImportToLibrary();
+    ASSERT_TRUE(waitFor([&] { return !view->isImporting() && view->hasImportResult(); }));
+    EXPECT_EQ(view->serverTrackCount(), 990);
+    EXPECT_EQ(journal("POST", QStringLiteral("/tracks")).size(), 1);
+}
+
 TEST_F(LibraryServiceTest, ImportAsPlaylistsMakesOnePlaylistEach)
 {
     QList<RekordboxTrack> accented {localTrack(QStringLiteral("Cre\u0300me"), QStringLiteral("Cafe\u0301")),

@@ -2,9 +2,10 @@
 // and previews, both imports, the folder choices; with replies that wait on
 // the test clock while the DJ changes source, mode or selection.
 
-#include "ui/HandedIn.h"
 #include "LibraryFakes.h"
+#include "Unprivileged.h"
 #include "Waits.h"
+#include "ui/HandedIn.h"
 
 #include "AudioFixtures.h"
 
@@ -86,6 +87,18 @@ struct ImportRig {
     void settle(const std::function<bool()> &done, int line = __builtin_LINE())
     {
         ASSERT_TRUE(QTest::qWaitFor(done, jukora::test::kGiveUpMs)) << "waiting since line " << line;
+    }
+    // rekordbox's database under the home with one list "Big" of `count` tracks.
+    void useOneRekordboxList(int count)
+    {
+        sources.masterDatabase = home.filePath(QStringLiteral("master.db"));
+        sources.appSupport = home.path();
+        writeBytes(*sources.masterDatabase, "db");
+        sources.rekordboxLists = {playlistNode("1", "Big", count)};
+        QList<RekordboxTrack> tracks;
+        for (int i = 0; i < count; ++i)
+            tracks << localTrack(QStringLiteral("T%1").arg(i), QStringLiteral("A"), QString::number(i));
+        sources.rekordboxTrackLists.insert(QStringLiteral("1"), tracks);
     }
     QString crate(const QString &name) const
     {
@@ -176,6 +189,55 @@ TEST(MusikImport, SeratoListsPreviewsMergedAndImportsIntoALibrary)
     EXPECT_EQ(rig.app.session->cachedTracks().size(), 703);
 }
 
+// The preview is what an import takes: a reload reads the chosen lists
+// again, and lets go of a list that is gone, in both modes.
+TEST(MusikImport, AReloadReadsThePreviewAgain)
+{
+    ImportRig rig;
+    rig.seratoFolder({{QStringLiteral("Warm"), trackPaths(QStringLiteral("A"), 3)},
+                      {QStringLiteral("Peak"), trackPaths(QStringLiteral("B"), 2)}});
+    MusikImportView &view = rig.make();
+    view.selectSource(ImportSource::serato);
+    view.appeared();
+    rig.settle([&] { return !view.isLoadingPlaylists() && view.rekordboxPlaylists().size() == 2; });
+    const QString warm = rig.crate(QStringLiteral("Warm"));
+    const QString peak = rig.crate(QStringLiteral("Peak"));
+    view.toggleLibraryPlaylist(warm);
+    view.toggleLibraryPlaylist(peak);
+    rig.settle([&] { return !view.isLoadingTracks() && view.libraryPreviewTracks().size() == 5; });
+
+    // "Warm" now holds one track, "Peak" is gone.
+    rig.seratoFolder({{QStringLiteral("Warm"), trackPaths(QStringLiteral("C"), 1)}});
+    ASSERT_TRUE(QFile::remove(peak));
+    view.reload();
+    rig.settle([&] { return !view.isLoadingPlaylists() && view.rekordboxPlaylists().size() == 1; });
+    rig.settle([&] { return !view.isLoadingTracks(); });
+    EXPECT_EQ(view.selectedPlaylistIds(), QStringList {warm});
+    ASSERT_EQ(view.libraryPreviewTracks().size(), 1);
+    EXPECT_EQ(view.libraryPreviewTracks()[0].artist, QStringLiteral("C"));
+    EXPECT_EQ(view.previewRows()->rowCount(QModelIndex()), 1);
+    EXPECT_EQ(view.libraryButtonText(), localizedCount(QStringLiteral("import_to_library_btn"), 1));
+
+    // Playlist mode: the focused list is read again, and cleared once gone.
+    view.selectMode(ImportMode::playlist);
+    view.togglePlaylistForImport(false, warm);
+    rig.settle([&] { return !view.isLoadingTracks() && view.previewTracks().size() == 1; });
+    rig.seratoFolder({{QStringLiteral("Warm"), trackPaths(QStringLiteral("D"), 2)}});
+    view.reload();
+    rig.settle(
+        [&] { return !view.isLoadingPlaylists() && !view.isLoadingTracks() && view.previewTracks().size() == 2; });
+    EXPECT_EQ(view.previewTracks()[0].artist, QStringLiteral("D"));
+    ASSERT_TRUE(QFile::remove(warm));
+    view.reload();
+    rig.settle([&] { return !view.isLoadingPlaylists() && view.rekordboxPlaylists().isEmpty(); });
+    rig.settle([&] { return !view.isLoadingTracks(); });
+    EXPECT_TRUE(view.previewTracks().isEmpty());
+    EXPECT_EQ(view.previewRows()->rowCount(QModelIndex()), 0);
+    EXPECT_TRUE(view.selectedPlaylistIdsForImport().isEmpty());
+    EXPECT_FALSE(view.focusedPlaylistId());
+    EXPECT_FALSE(view.playlistButtonEnabled());
+}
+
 // Crate loads run on the global pool and read tags on workers of their own:
 // with one global worker (one core) two overlapping loads and the all-tracks
 // entry still finish. Were the tags read on the global pool, the waiting load
@@ -221,14 +283,7 @@ TEST(MusikImport, TheEventLimitIsCheckedBeforeAnythingIsSent)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ImportRig rig;
-        rig.sources.masterDatabase = rig.home.filePath(QStringLiteral("master.db"));
-        rig.sources.appSupport = rig.home.path();
-        writeBytes(*rig.sources.masterDatabase, "db");
-        rig.sources.rekordboxLists = {playlistNode("1", "Big", c.previewed)};
-        QList<RekordboxTrack> tracks;
-        for (int i = 0; i < c.previewed; ++i)
-            tracks << localTrack(QStringLiteral("T%1").arg(i), QStringLiteral("A"), QString::number(i));
-        rig.sources.rekordboxTrackLists.insert(QStringLiteral("1"), tracks);
+        rig.useOneRekordboxList(c.previewed);
         rig.api.eventTracks = [&](std::optional<QString>) {
             return QList<Track>(c.onServer + (rig.api.uploads.isEmpty() ? 0 : c.imported), Track());
         };
@@ -539,7 +594,9 @@ TEST(MusikImport, AScreenShownAgainFollowsTheImportIntoTheLibrary)
         std::unique_ptr<MusikImportView> shownAgain = leaveAndShowAgain(rig, beforeTheEnd);
         MusikImportView &again = *shownAgain;
 
-        EXPECT_EQ(rig.api.calls, (QStringList {"uploadTracks lib=Set playlist=-", "fetchTracks -"}));
+        // The limit's check, the upload, the refresh.
+        EXPECT_EQ(rig.api.calls, (QStringList {"fetchTracks -", "fetchLibraries", "uploadTracks lib=Set playlist=-",
+                                               "fetchTracks -"}));
         EXPECT_FALSE(again.isImporting());
         EXPECT_EQ(again.importResult().value_or(QString()), localizedCount(QStringLiteral("import_tracks_imported"), 1));
         EXPECT_EQ(again.sourceErrorText(), QString());
@@ -570,14 +627,22 @@ TEST(MusikImport, AScreenWithoutItsCallsOrSourcesSaysItIsNotAvailable)
 // replace the new event's track cache.
 TEST(MusikImport, ImportsStopAtAnEventSwitch)
 {
-    for (const bool asPlaylists : {true, false}) {
-        SCOPED_TRACE(asPlaylists ? "import as playlists" : "import into the library");
+    const struct {
+        const char *name;
+        bool asPlaylists;
+        bool duringUpload; // else while the limit is checked
+    } cases[] = {{"as playlists, while uploading", true, true},
+                 {"as playlists, while checking", true, false},
+                 {"into the library, while uploading", false, true},
+                 {"into the library, while checking", false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         ImportRig rig;
         useTwoRekordboxPlaylists(rig);
         MusikImportView &view = rig.make();
         view.appeared();
         rig.settle([&] { return view.rekordboxPlaylists().size() == 2; });
-        if (asPlaylists) {
+        if (c.asPlaylists) {
             view.selectMode(ImportMode::playlist);
             view.togglePlaylistForImport(false, QStringLiteral("1"));
             view.togglePlaylistForImport(false, QStringLiteral("2"));
@@ -591,28 +656,125 @@ TEST(MusikImport, ImportsStopAtAnEventSwitch)
         rig.api.calls.clear();
         rig.api.calledEvents.clear();
 
+        // The check reads the event's tracks (and, into a library, the
+        // libraries) first; the switch comes while the upload or the check waits.
+        if (c.duringUpload)
+            rig.api.delays = c.asPlaylists ? QList {0ms} : QList {0ms, 0ms};
         rig.api.replyDelay = 50ms;
-        if (asPlaylists)
+        if (c.asPlaylists)
             view.startImportAsPlaylists();
         else
             view.startImportToLibrary();
-        // The switch comes while the first upload waits.
         rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
         for (int i = 0; i < 20; ++i) {
             rig.app.scheduler->advance(50ms);
             QCoreApplication::processEvents();
         }
 
-        EXPECT_EQ(rig.api.calls.filter(QStringLiteral("uploadTracks")).size(), 1);
-        EXPECT_EQ(rig.api.calledEvents, QStringList {QStringLiteral("evt1")}); // the import's event, named
+        EXPECT_EQ(rig.api.calls.filter(QStringLiteral("uploadTracks")).size(), c.duringUpload ? 1 : 0);
+        EXPECT_EQ(rig.api.calledEvents.size(),
+                  rig.api.calledEvents.count(QStringLiteral("evt1"))); // the import's event, named
         EXPECT_TRUE(rig.api.calls.filter(QStringLiteral("createPlaylist")).isEmpty());
-        EXPECT_TRUE(rig.api.calls.filter(QStringLiteral("fetchTracks")).isEmpty()) << rig.api.calls.join(u',').toStdString();
+        // Nothing is read after the upload.
+        EXPECT_EQ(rig.api.calls.filter(QStringLiteral("fetchTracks")).size(), 1)
+            << rig.api.calls.join(u',').toStdString();
         ASSERT_EQ(rig.app.session->cachedTracks().size(), 1);
         EXPECT_EQ(rig.app.session->cachedTracks().first().id, 99);
         EXPECT_FALSE(view.isImporting());
-        if (asPlaylists)
+        if (c.asPlaylists || !c.duringUpload)
             EXPECT_TRUE(view.sourceErrorText().startsWith(localizedString(QStringLiteral("import_stopped_event_switched"))));
     }
+}
+
+// The limit is counted when the import starts, not from the screen's count:
+// another import may have filled the event meanwhile, and a library of the
+// name may serve other events and come along with everything it holds. Only
+// what the event does not hold yet takes room in an import as playlists.
+TEST(MusikImport, TheLimitIsCountedAnewWhenTheImportStarts)
+{
+    DJLibrary elsewhere;
+    elsewhere.id = 4;
+    elsewhere.name = QStringLiteral("Rekordbox");
+    elsewhere.trackCount = 11;
+    elsewhere.eventIds = QStringList {QStringLiteral("other")};
+    DJLibrary here = elsewhere;
+    here.eventIds = QStringList {QStringLiteral("other"), QStringLiteral("evt1")};
+    DJLibrary unsaid = elsewhere;
+    unsaid.eventIds.reset();
+    const struct {
+        const char *name;
+        qint64 heldAtStart;  // what the screen counted when it appeared
+        qint64 heldAtImport; // what the event holds when the import starts
+        QList<DJLibrary> libraries;
+        int previewed;
+        bool sent;
+        qint64 room;
+    } cases[] = {{"filled meanwhile", 0, 995, {}, 10, false, 5},
+                 {"fits what is held now", 0, 990, {}, 10, true, 10},
+                 {"library of another event", 0, 0, {elsewhere}, 990, false, 989},
+                 {"library of another event, room enough", 0, 0, {elsewhere}, 989, true, 989},
+                 {"library of this event", 11, 11, {here}, 989, true, 989},
+                 {"library that names no events", 0, 0, {unsaid}, 990, false, 989}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportRig rig;
+        rig.useOneRekordboxList(c.previewed);
+        qint64 held = c.heldAtStart;
+        rig.api.eventTracks = [&](std::optional<QString>) { return QList<Track>(held, Track()); };
+        rig.api.libraries = [&] { return c.libraries; };
+        MusikImportView &view = rig.make();
+        view.appeared();
+        rig.settle([&] { return view.rekordboxPlaylists().size() == 1; });
+        view.toggleLibraryPlaylist(QStringLiteral("1"));
+        rig.settle([&] { return !view.isLoadingTracks(); });
+        EXPECT_TRUE(view.libraryButtonEnabled());
+        held = c.heldAtImport;
+        view.openLibraryNameSheet(); // the source's name: "Rekordbox"
+        view.startImportToLibrary();
+        rig.settle([&] { return !view.isImporting(); });
+        EXPECT_EQ(rig.api.uploads.size(), c.sent ? 1 : 0);
+        if (c.sent)
+            continue;
+        EXPECT_EQ(view.serverTrackCount(), c.heldAtImport);
+        const QString tooMany = localizedCount(QStringLiteral("import_too_many_tracks"), c.previewed).arg(c.room);
+        if (c.libraries.isEmpty())
+            EXPECT_EQ(view.sourceErrorText(), tooMany);
+        else
+            EXPECT_EQ(view.sourceErrorText(), tooMany + u'\n'
+                                                  + localizedCount(QStringLiteral("import_library_brings_tracks"), 11)
+                                                        .arg(QStringLiteral("Rekordbox")));
+    }
+
+    // As playlists: 995 held; a list of 10 new songs does not fit, a list of
+    // 10 songs the event holds does (they are updated, not added).
+    ImportRig rig;
+    rig.sources.masterDatabase = rig.home.filePath(QStringLiteral("master.db"));
+    rig.sources.appSupport = rig.home.path();
+    writeBytes(*rig.sources.masterDatabase, "db");
+    rig.sources.rekordboxLists = {playlistNode("new", "New", 10), playlistNode("old", "Old", 10)};
+    QList<Track> held(985, Track());
+    for (int i = 0; i < 10; ++i) {
+        rig.sources.rekordboxTrackLists[QStringLiteral("new")]
+            << localTrack(QStringLiteral("N%1").arg(i), QStringLiteral("A"), QStringLiteral("n%1").arg(i));
+        rig.sources.rekordboxTrackLists[QStringLiteral("old")]
+            << localTrack(QStringLiteral("O%1").arg(i), QStringLiteral("A"), QStringLiteral("o%1").arg(i));
+        held << serverTrack(100 + i, QStringLiteral("O%1").arg(i), QStringLiteral("A"), QStringLiteral("rekordbox"),
+                            QStringLiteral("o%1").arg(i));
+    }
+    rig.api.eventTracks = [&](std::optional<QString>) { return held; };
+    MusikImportView &view = rig.make();
+    view.appeared();
+    rig.settle([&] { return view.rekordboxPlaylists().size() == 2; });
+    view.selectMode(ImportMode::playlist);
+    view.togglePlaylistForImport(false, QStringLiteral("new"));
+    view.togglePlaylistForImport(false, QStringLiteral("old"));
+    rig.settle([&] { return !view.isLoadingTracks(); });
+    view.startImportAsPlaylists();
+    rig.settle([&] { return !view.isImporting(); });
+    EXPECT_EQ(rig.api.calls.filter(QStringLiteral("uploadTracks")),
+              QStringList {QStringLiteral("uploadTracks lib=- playlist=Old")});
+    EXPECT_EQ(view.sourceErrorText(),
+              QStringLiteral("New: ") + localizedCount(QStringLiteral("import_too_many_tracks"), 10).arg(5));
 }
 
 TEST(MusikImport, LoaderErrorsAndFolderChoices)
@@ -653,17 +815,23 @@ TEST(MusikImport, LoaderErrorsAndFolderChoices)
     EXPECT_FALSE(view.securityScopedAppSupportPath());
 
     // VirtualDJ: no bookmark and no folder where it usually is (said to be
-    // missing, not out of reach), then the folder there but not picked, then
-    // a folder without its sub-folders.
+    // missing, not out of reach); the folder there, readable and not picked,
+    // is read as it is (without its sub-folders: said so); then picked.
     const QString vdj = rig.home.filePath(QStringLiteral("Documents/VirtualDJ"));
     view.selectSource(ImportSource::virtualDJ);
     rig.settle([&] { return view.hasSourceError(); });
     EXPECT_EQ(view.sourceErrorText(), formatText(QStringLiteral("import_virtualdj_missing"), {vdj}));
     QDir().mkpath(vdj);
     view.reload();
-    rig.settle([&] { return view.sourceErrorText() == localizedString(QStringLiteral("import_virtualdj_no_access")); });
-    EXPECT_EQ(view.sourceErrorText(), localizedString(QStringLiteral("import_virtualdj_no_access")));
+    rig.settle([&] { return view.sourceErrorText() != formatText(QStringLiteral("import_virtualdj_missing"), {vdj}); });
+    EXPECT_EQ(view.sourceErrorText(), formatText(QStringLiteral("import_virtualdj_not_found"), {vdj}));
     EXPECT_EQ(view.virtualDJPanelFolder(), vdj);
+    writeBytes(vdj + QStringLiteral("/Playlists/Friday.m3u"), "/a.mp3\n");
+    view.reload();
+    rig.settle([&] { return view.rekordboxPlaylists().size() == 1; });
+    EXPECT_FALSE(view.hasSourceError());
+    EXPECT_TRUE(rig.app.settings->current().lastVirtualDJBookmark.isEmpty());
+    QDir(vdj + QStringLiteral("/Playlists")).removeRecursively();
     view.applyPickedFolder(QStringLiteral("virtualDJ"), vdj);
     rig.settle([&] { return view.hasSourceError(); });
     EXPECT_EQ(view.sourceErrorText(), formatText(QStringLiteral("import_virtualdj_not_found"), {vdj}));
@@ -703,6 +871,23 @@ TEST(MusikImport, LoaderErrorsAndFolderChoices)
     EXPECT_TRUE(view.showsMatchScreen());
     EXPECT_EQ(view.libraryName(), QStringLiteral("Spotify"));
     EXPECT_FALSE(view.isLoadingPlaylists());
+}
+
+// VirtualDJ's folder where it usually is but out of reach: the DJ is asked
+// to pick one (it is not said to be missing).
+TEST(MusikImport, AnUnreadableVirtualDJFolderIsPicked)
+{
+    JUKORA_RUN_UNPRIVILEGED();
+    ImportRig rig;
+    const QString vdj = rig.home.filePath(QStringLiteral("Documents/VirtualDJ"));
+    writeBytes(vdj + QStringLiteral("/Playlists/Friday.m3u"), "/a.mp3\n");
+    ASSERT_TRUE(QFile::setPermissions(vdj, QFileDevice::WriteOwner));
+    MusikImportView &view = rig.make();
+    view.selectSource(ImportSource::virtualDJ);
+    rig.settle([&] { return view.hasSourceError(); });
+    EXPECT_EQ(view.sourceErrorText(), localizedString(QStringLiteral("import_virtualdj_no_access")));
+    EXPECT_TRUE(view.rekordboxPlaylists().isEmpty());
+    QFile::setPermissions(vdj, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(MusikImport, SeratoWithoutItsFolderOffersAFolderThatIsRemembered)

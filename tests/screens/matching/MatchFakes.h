@@ -91,6 +91,7 @@ public:
     QList<std::pair<QString, QList<qint64>>> createdPlaylists;
     QList<Track> serverTracks;      // what fetchTracks answers
     QList<ServerPlaylist> playlists; // what fetchPlaylists answers
+    QList<DJLibrary> libraries;      // what fetchLibraries answers
     qint64 createdId = 77;
     std::optional<webservice::ApiFailure> uploadFailure;
     bool holdUpload = false;
@@ -129,6 +130,11 @@ public:
     QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists() override
     {
         const QList<ServerPlaylist> answer = playlists;
+        co_return answer;
+    }
+    QCoro::Task<webservice::ApiResult<QList<DJLibrary>>> fetchLibraries() override
+    {
+        const QList<DJLibrary> answer = libraries;
         co_return answer;
     }
 };

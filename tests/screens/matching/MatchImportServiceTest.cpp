@@ -145,7 +145,9 @@ TEST_F(MatchImportServiceTest, EachScreenSendsTheImportsRequestsInOrder)
         ASSERT_TRUE(screen->error() == std::nullopt) << screen->errorMessage().toStdString();
 
         const QString tracksPath = QStringLiteral("/api/events/%1/tracks").arg(eventId());
-        QStringList expected {QStringLiteral("POST ") + tracksPath, QStringLiteral("GET ") + tracksPath,
+        // The event's tracks and the libraries for the limit, then the upload.
+        QStringList expected {QStringLiteral("GET ") + tracksPath, QStringLiteral("GET /api/libraries"),
+                              QStringLiteral("POST ") + tracksPath, QStringLiteral("GET ") + tracksPath,
                               QStringLiteral("POST /api/playlists")};
         if (c.spotify)
             expected << QStringLiteral("GET /api/playlists?includeTracks=true");

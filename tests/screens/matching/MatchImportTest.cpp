@@ -274,6 +274,52 @@ TEST(MatchImport, ASecondImportShowsItsOwnFailure)
     EXPECT_TRUE(rig.api.createdPlaylists.isEmpty()); // no track was found again: no playlist
 }
 
+// The limit is counted when the import starts: the event's tracks read then
+// (the count the screen was made with may be old), and what a library of the
+// typed name brings along from other events. Nothing is sent past it.
+TEST(MatchImport, TheLimitIsCountedAnewWhenTheImportStarts)
+{
+    const struct {
+        const char *name;
+        int heldNow;
+        const char *libraryName;
+        qint64 clubTracks; // in the library "Club" of another event
+        bool sent;
+        qint64 room;
+    } cases[] = {{"filled meanwhile", 995, "Mine", 995, false, 5},
+                 {"room enough", 990, "Mine", 995, true, 10},
+                 {"another event's library", 0, " Club", 995, false, 5},
+                 {"another event's library, room enough", 0, "Club", 990, true, 10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportRig rig;
+        AppleMusicMatchView view(withMusicLibrary(rig.services(), rig.itunes));
+        rig.handTo(view);
+        view.setServerTrackCount(0);
+        view.setLibraryName(QString::fromLatin1(c.libraryName));
+        matchAll(view, rig.playlists, rig.library, distinctTracks(10),
+                 [&](const QString &id) { view.choosePlaylist(id); });
+        rig.api.serverTracks = QList<Track>(c.heldNow, Track());
+        DJLibrary club;
+        club.id = 3;
+        club.name = QStringLiteral("Club");
+        club.trackCount = c.clubTracks;
+        club.eventIds = QStringList {QStringLiteral("other")};
+        rig.api.libraries = {club};
+        QCoro::waitFor(view.importMatchResultsTask());
+        EXPECT_EQ(rig.api.uploads.size(), c.sent ? 1 : 0);
+        EXPECT_FALSE(view.isImporting());
+        if (c.sent)
+            continue;
+        QString refusal = localizedCount(QStringLiteral("import_too_many_tracks"), 10).arg(c.room);
+        if (c.heldNow == 0)
+            refusal += u'\n'
+                       + localizedCount(QStringLiteral("import_library_brings_tracks"), c.clubTracks)
+                             .arg(QStringLiteral("Club"));
+        EXPECT_EQ(view.errorMessage(), refusal);
+    }
+}
+
 // A screen not handed the session's imports logs the wiring fault: the
 // import says "not available" and sends nothing.
 TEST(MatchImport, WithoutTheSessionsImportsNothingIsSent)
@@ -299,7 +345,8 @@ TEST(MatchImport, AnImportOutlivesItsScreen)
     ImportTracksResponse uploaded;
     uploaded.imported = 2;
     rig.api.heldUpload.release(uploaded);
-    ASSERT_TRUE(waitUntil([&] { return rig.api.fetchTracksCalls == 2; }));
+    // The limit's check, the find-again, the refresh.
+    ASSERT_TRUE(waitUntil([&] { return rig.api.fetchTracksCalls == 3; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.api.createdPlaylists.size(), 1);
     EXPECT_EQ(rig.app.session->cachedTracks().size(), 1); // refreshed all the same
@@ -325,7 +372,7 @@ TEST(MatchImport, AScreenShownAgainIsBusyUntilTheImportEnds)
     ASSERT_TRUE(waitUntil([&] { return !again.isImporting(); }));
     EXPECT_GE(busyChanges.count(), 1); // its layout hears the import end
     EXPECT_EQ(rig.api.createdPlaylists.size(), 1);
-    EXPECT_EQ(rig.api.fetchTracksCalls, 2);
+    EXPECT_EQ(rig.api.fetchTracksCalls, 3);
     EXPECT_EQ(rig.app.session->cachedTracks().size(), 1);
 }
 
@@ -365,11 +412,11 @@ TEST(MatchImport, AnImportStopsAtAnEventSwitch)
         uploaded.imported = 2;
         rig.api.heldUpload.release(uploaded);
         if (!c.switchEvent)
-            ASSERT_TRUE(waitUntil([&] { return rig.api.fetchTracksCalls == 2; }));
+            ASSERT_TRUE(waitUntil([&] { return rig.api.fetchTracksCalls == 3; }));
         QCoreApplication::processEvents();
 
         EXPECT_EQ(rig.api.createdPlaylists.size(), c.switchEvent ? 0 : 1);
-        EXPECT_EQ(rig.api.fetchTracksCalls, c.switchEvent ? 0 : 2);
+        EXPECT_EQ(rig.api.fetchTracksCalls, c.switchEvent ? 1 : 3); // the limit's check before the upload
         ASSERT_EQ(rig.app.session->cachedTracks().size(), 1);
         EXPECT_EQ(rig.app.session->cachedTracks().first().id, c.switchEvent ? 99 : 5);
         if (view) {

@@ -206,7 +206,9 @@ TEST_F(PlaylistsServiceTest, RematchUploadsFindsCreatesThenDeletesAndAFailedCrea
         m_service.service().journal().clear();
         sheet->importMatches();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isImporting(); }, jukora::test::kGiveUpMs));
-        QStringList expected {QStringLiteral("POST /api/events/%1/tracks").arg(eventId()),
+        // The event's tracks for the limit, then the upload.
+        QStringList expected {QStringLiteral("GET /api/events/%1/tracks").arg(eventId()),
+                              QStringLiteral("POST /api/events/%1/tracks").arg(eventId()),
                               QStringLiteral("GET /api/events/%1/tracks").arg(eventId()),
                               QStringLiteral("POST /api/playlists")};
         if (!refuse)

@@ -11,8 +11,9 @@
 #include "RematchRules.h"
 
 #include "librarysources/LocalLibraryLoader.h"
-#include "platform/FolderAccess.h"
+#include "model/LocalizedString.h"
 #include "model/SettingsStore.h"
+#include "platform/FolderAccess.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -172,8 +173,10 @@ TEST(RematchSheet, ImportCreatesTheNewPlaylistBeforeDeletingTheOld)
         return ApiStatus(Done {});
     };
     sheet.importMatches();
-    EXPECT_EQ(rig.api.calls, (QStringList {QStringLiteral("upload 4"), QStringLiteral("tracks evt1"),
-                                           QStringLiteral("create Gig spotify 4"), QStringLiteral("delete 9")}));
+    // The event's tracks are read first for its track limit.
+    EXPECT_EQ(rig.api.calls,
+              (QStringList {QStringLiteral("tracks evt1"), QStringLiteral("upload 4"), QStringLiteral("tracks evt1"),
+                            QStringLiteral("create Gig spotify 4"), QStringLiteral("delete 9")}));
     EXPECT_EQ(rig.api.created.last(), (QList<qint64> {100, 101, 102, 103}));
     EXPECT_EQ(sheet.phase(), RematchSheet::Phase::done);
     EXPECT_EQ(sheet.doneCount(), 3);
@@ -206,7 +209,9 @@ TEST(RematchSheet, NothingIsReplacedUnlessEveryTrackIsFoundAndTheNewOneExists)
         QStringList calls;
     };
     const Case cases[] = {
-        {"none found", [](FakePlaylistsCalls &) {}, {QStringLiteral("upload 4"), QStringLiteral("tracks evt1")}},
+        {"none found",
+         [](FakePlaylistsCalls &) {},
+         {QStringLiteral("tracks evt1"), QStringLiteral("upload 4"), QStringLiteral("tracks evt1")}},
         {"one missing",
          [](FakePlaylistsCalls &api) {
              api.fail = [&api](const QString &call) {
@@ -215,7 +220,7 @@ TEST(RematchSheet, NothingIsReplacedUnlessEveryTrackIsFoundAndTheNewOneExists)
                  return ApiStatus(Done {});
              };
          },
-         {QStringLiteral("upload 4"), QStringLiteral("tracks evt1")}},
+         {QStringLiteral("tracks evt1"), QStringLiteral("upload 4"), QStringLiteral("tracks evt1")}},
         {"creation fails",
          [](FakePlaylistsCalls &api) {
              api.fail = [&api](const QString &call) {
@@ -224,7 +229,8 @@ TEST(RematchSheet, NothingIsReplacedUnlessEveryTrackIsFoundAndTheNewOneExists)
                  return call == QLatin1String("create") ? failWith(QStringLiteral("full")) : ApiStatus(Done {});
              };
          },
-         {QStringLiteral("upload 4"), QStringLiteral("tracks evt1"), QStringLiteral("create Gig spotify 4")}},
+         {QStringLiteral("tracks evt1"), QStringLiteral("upload 4"), QStringLiteral("tracks evt1"),
+          QStringLiteral("create Gig spotify 4")}},
         {"deletion fails",
          [](FakePlaylistsCalls &api) {
              api.fail = [&api](const QString &call) {
@@ -233,8 +239,8 @@ TEST(RematchSheet, NothingIsReplacedUnlessEveryTrackIsFoundAndTheNewOneExists)
                  return call == QLatin1String("delete") ? failWith(QStringLiteral("locked")) : ApiStatus(Done {});
              };
          },
-         {QStringLiteral("upload 4"), QStringLiteral("tracks evt1"), QStringLiteral("create Gig spotify 4"),
-          QStringLiteral("delete 9")}},
+         {QStringLiteral("tracks evt1"), QStringLiteral("upload 4"), QStringLiteral("tracks evt1"),
+          QStringLiteral("create Gig spotify 4"), QStringLiteral("delete 9")}},
     };
     for (const Case &c : cases) {
         RematchRig rig;
@@ -251,17 +257,47 @@ TEST(RematchSheet, NothingIsReplacedUnlessEveryTrackIsFoundAndTheNewOneExists)
     }
 }
 
+// The event's track limit holds for a rematch too: songs the event does not
+// hold yet take room, those it holds do not.
+TEST(RematchSheet, ARematchPastTheEventsTrackLimitSendsNothing)
+{
+    RematchRig rig;
+    RematchSheet &sheet = rig.make();
+    sheet.startMatching();
+    ASSERT_TRUE(rig.reviewed());
+    // A refused upload shows what the rematch sends.
+    rig.api.fail = [](const QString &call) {
+        return call == QLatin1String("upload") ? failWith(QStringLiteral("no")) : ApiStatus(Done {});
+    };
+    sheet.importMatches();
+    ASSERT_EQ(rig.api.uploads.size(), 1);
+    const QList<TrackInput> sent = rig.api.uploads.last();
+    rig.api.fail = [](const QString &) { return ApiStatus(Done {}); };
+
+    rig.api.eventTracks = QList<Track>(997, Track());
+    rig.api.calls.clear();
+    sheet.importMatches();
+    EXPECT_EQ(rig.api.calls, QStringList {QStringLiteral("tracks evt1")});
+    EXPECT_EQ(sheet.errorMessage(), localizedCount(QStringLiteral("import_too_many_tracks"), sent.size()).arg(3));
+
+    rig.api.eventTracks += eventTracksFor(sent);
+    sheet.importMatches();
+    EXPECT_EQ(rig.api.uploads.size(), 2);
+    EXPECT_EQ(sheet.phase(), RematchSheet::Phase::done);
+}
+
 TEST(RematchSheet, AnEventSwitchDuringTheUploadStopsTheImport)
 {
     RematchRig rig;
     RematchSheet &sheet = rig.make();
     sheet.startMatching();
     ASSERT_TRUE(rig.reviewed());
+    rig.api.delays = {0ms}; // the read for the limit answers at once
     rig.api.replyDelay = 50ms;
     sheet.importMatches();
     rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
     rig.app.scheduler->advance(60ms);
-    EXPECT_EQ(rig.api.calls, QStringList {QStringLiteral("upload 4")});
+    EXPECT_EQ(rig.api.calls, (QStringList {QStringLiteral("tracks evt1"), QStringLiteral("upload 4")}));
     EXPECT_FALSE(sheet.errorMessage().isEmpty());
     EXPECT_EQ(rig.completed, 0);
 }
@@ -284,11 +320,12 @@ TEST(RematchSheet, LateRepliesAndRetriesReplaceThePlaylistOnceInItsEvent)
     const QString create = QStringLiteral("create Gig spotify 4");
     const QString remove = QStringLiteral("delete 9");
     const Case cases[] = {
-        {"switch the event during the upload", 1, 0, false, {upload}, false},
-        {"switch the event while the tracks are read", 2, 0, false, {upload, tracks}, false},
-        {"switch the event while the new playlist is made", 3, 0, false, {upload, tracks, create}, false},
-        {"retry after a failed delete", 0, 1, false, {upload, tracks, create, remove, remove}, true},
-        {"retry after a failed delete, in another event", 0, 1, true, {upload, tracks, create, remove}, false},
+        {"switch the event while the limit is checked", 1, 0, false, {tracks}, false},
+        {"switch the event during the upload", 2, 0, false, {tracks, upload}, false},
+        {"switch the event while the tracks are read", 3, 0, false, {tracks, upload, tracks}, false},
+        {"switch the event while the new playlist is made", 4, 0, false, {tracks, upload, tracks, create}, false},
+        {"retry after a failed delete", 0, 1, false, {tracks, upload, tracks, create, remove, remove}, true},
+        {"retry after a failed delete, in another event", 0, 1, true, {tracks, upload, tracks, create, remove}, false},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -308,7 +345,7 @@ TEST(RematchSheet, LateRepliesAndRetriesReplaceThePlaylistOnceInItsEvent)
         };
         rig.api.replyDelay = 50ms;
         sheet.importMatches();
-        for (int step = 1; step <= 4 && sheet.isImporting(); ++step) {
+        for (int step = 1; step <= 5 && sheet.isImporting(); ++step) {
             if (step == k.switchAfter)
                 rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
             rig.app.scheduler->advance(50ms);
@@ -319,7 +356,7 @@ TEST(RematchSheet, LateRepliesAndRetriesReplaceThePlaylistOnceInItsEvent)
             if (k.retryInOtherEvent)
                 rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
             sheet.importMatches();
-            for (int step = 1; step <= 4 && sheet.isImporting(); ++step)
+            for (int step = 1; step <= 5 && sheet.isImporting(); ++step)
                 rig.app.scheduler->advance(50ms);
         }
         EXPECT_FALSE(sheet.isImporting());
@@ -374,15 +411,15 @@ TEST(RematchSheet, OpeningTheRematchAgainLetsARunningImportFinish)
     api.calls.clear();
     api.replyDelay = 50ms;
     first->importMatches();
-    app.scheduler->advance(100ms); // the upload and the read of the tracks
+    app.scheduler->advance(150ms); // the read for the limit, the upload and the read of the tracks
     ASSERT_EQ(api.calls.last(), QStringLiteral("create Gig spotify 4"));
     view.openRematch();
     EXPECT_NE(view.rematchSheet(), first.data());
     app.scheduler->advance(1s);
 
-    EXPECT_EQ(api.calls.mid(2, 2), (QStringList {QStringLiteral("create Gig spotify 4"), QStringLiteral("delete 9")}));
+    EXPECT_EQ(api.calls.mid(3, 2), (QStringList {QStringLiteral("create Gig spotify 4"), QStringLiteral("delete 9")}));
     // The old playlist gone, the screen lists the playlists anew.
-    EXPECT_TRUE(api.calls.mid(4).contains(QStringLiteral("fetch"))) << api.calls.join(u',').toStdString();
+    EXPECT_TRUE(api.calls.mid(5).contains(QStringLiteral("fetch"))) << api.calls.join(u',').toStdString();
     QTest::qWait(0); // the finished sheet goes once control is back in the event loop
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first);
@@ -416,8 +453,9 @@ TEST(RematchSheet, AnImportGoesOnWhenItsSheetIsGone)
     EXPECT_FALSE(other.isImporting());
     rig.app.scheduler->advance(1s);
 
-    EXPECT_EQ(rig.api.calls, (QStringList {QStringLiteral("upload 4"), QStringLiteral("tracks evt1"),
-                                           QStringLiteral("create Gig spotify 4"), QStringLiteral("delete 9")}));
+    EXPECT_EQ(rig.api.calls,
+              (QStringList {QStringLiteral("tracks evt1"), QStringLiteral("upload 4"), QStringLiteral("tracks evt1"),
+                            QStringLiteral("create Gig spotify 4"), QStringLiteral("delete 9")}));
     EXPECT_FALSE(again.isImporting());
 }
 
