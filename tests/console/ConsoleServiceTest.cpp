@@ -248,7 +248,9 @@ TEST_F(ConsoleServiceTest, TheCompactWindowOffersNoReplyToABannedGuest)
 // made meanwhile reaches the rows without waiting for another message.
 TEST_F(ConsoleServiceTest, TheCompactWindowReadsTheBansAgainWhenMessagesChangeDuringARead)
 {
-    ASSERT_EQ(guestPost(QStringLiteral("messages"), {{"content", "Hallo"}, {"guestName", "Mia"}, {"deviceId", "device-mia1"},
+    ASSERT_EQ(guestPost(QStringLiteral("messages"), {{"content", "Hallo"},
+                                                     {"guestName", "Mia"},
+                                                     {"deviceId", "device-mia1"},
                                                      {"sessionId", "session-device-mia1"}})
                   .status,
               201);
@@ -266,7 +268,9 @@ TEST_F(ConsoleServiceTest, TheCompactWindowReadsTheBansAgainWhenMessagesChangeDu
     // Mia is banned and another guest writes while the first answer is held.
     ASSERT_TRUE(QCoro::waitFor(m_client.createBan(QStringLiteral("device-mia1"), QString::fromLatin1(kEventId),
                                                   QStringLiteral("spam"), QStringLiteral("permanent"), std::nullopt)));
-    ASSERT_EQ(guestPost(QStringLiteral("messages"), {{"content", "Hi"}, {"guestName", "Ben"}, {"deviceId", "device-ben1"},
+    ASSERT_EQ(guestPost(QStringLiteral("messages"), {{"content", "Hi"},
+                                                     {"guestName", "Ben"},
+                                                     {"deviceId", "device-ben1"},
                                                      {"sessionId", "session-device-ben1"}})
                   .status,
               201);

@@ -377,7 +377,7 @@ TEST(AppStoreLive, NewMessageNotifiesAndPushesVotes)
     store.setEvent(event);
 
     Q_EMIT store.webSocket()->newMessage({makeMessage(4, QStringLiteral("👍 Song"), QStringLiteral("track_vote")),
-                                        makeMessage(5, QStringLiteral("Hello DJ"))});
+                                          makeMessage(5, QStringLiteral("Hello DJ"))});
     // Both are news, told as one, with the newest words.
     ASSERT_EQ(rig.notifier.posted.size(), 1);
     EXPECT_EQ(rig.notifier.posted.first().title, localizedCount(QStringLiteral("notification_new_messages_title"), 2));

@@ -99,7 +99,7 @@ TEST(SeenIds, WritesAreGatheredAndNoneIsLost)
     const auto stored = [&](const QString &event) {
         const QString key = QStringLiteral("seen_") + event;
         return preferences.store().contains(key) ? std::optional(readStoredIds(preferences.store(), key))
-                                                  : std::nullopt;
+                                                 : std::nullopt;
     };
     ManualScheduler clock;
     {

@@ -25,8 +25,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <thread>
 #include <poll.h>
+#include <thread>
 
 namespace {
 
