@@ -369,3 +369,7 @@ qint64 JukoraApp::residentKb()
 
 #include "moc_JukoraApp.cpp"
 #include "moc_WindowActions.cpp"
+
+// The moc output of the library's header-only types compiles here, in a batch
+// that reads their headers already, not in a compiler run of its own.
+#include "moc_AppStoreType.cpp"

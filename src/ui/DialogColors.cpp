@@ -83,3 +83,5 @@ void DialogColors::repaintSender()
 }
 
 } // namespace jukora::ui
+
+#include "moc_DialogColors.cpp"

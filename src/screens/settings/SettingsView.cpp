@@ -431,3 +431,7 @@ QString SettingsView::notificationRow() const
 
 #include "moc_SettingsView.cpp"
 #include "moc_HelpActions.cpp"
+
+// The moc output of the library's header-only types compiles here, in a batch
+// that reads their headers already, not in a compiler run of its own.
+#include "moc_StreamingTypes.cpp"
