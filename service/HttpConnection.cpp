@@ -1,8 +1,10 @@
 #include "HttpConnection.h"
 
 #include "AddressCosts.h"
+#include "BodyBudget.h"
 #include "ConnectionLimits.h"
 #include "DiskSync.h"
+#include "FairTurns.h"
 #include "ServiceLog.h"
 
 #include <QDateTime>
