@@ -136,8 +136,6 @@
 #include "TestPreferences.h"
 
 #include "live/EventServiceApi.h"
-#include "service/EpollDispatcher.h"
-#include "service/ProcessHeap.h"
 #include "live/EventSession.h"
 #include "live/LiveChannelRouter.h"
 #include "live/MessageDesk.h"
@@ -150,6 +148,8 @@
 #include "model/SavedEvent.h"
 #include "platform/SecretBackend.h"
 #include "service/DiskSync.h"
+#include "service/EpollDispatcher.h"
+#include "service/ProcessHeap.h"
 #include "service/Service.h"
 #include "webservice/APIClient.h"
 #include "webservice/AppleSignIn.h"
@@ -178,24 +178,24 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <numeric>
-#include <random>
-#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <numeric>
 #include <poll.h>
 #include <pthread.h>
+#include <random>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -292,9 +292,10 @@ public:
                 const double cpu = now.cpuMs - m_last.cpuMs;
                 const double wait = now.waitMs - m_last.waitMs;
                 // Ending at the monotonic clock's second shown (perf record -k CLOCK_MONOTONIC shares it).
-                std::fprintf(stderr,
-                             "[StallWatch] %.0f ms: ran %.0f ms, waited for a CPU %.0f ms, blocked %.0f ms (ended at %.3f s)\n",
-                             gap, cpu, wait, std::max(0.0, gap - cpu - wait), now.wallMs / 1000);
+                std::fprintf(
+                    stderr,
+                    "[StallWatch] %.0f ms: ran %.0f ms, waited for a CPU %.0f ms, blocked %.0f ms (ended at %.3f s)\n",
+                    gap, cpu, wait, std::max(0.0, gap - cpu - wait), now.wallMs / 1000);
             }
             m_last = now;
         });
@@ -1431,7 +1432,11 @@ struct DjCall {
 class DjProbe : public QObject {
 public:
     DjProbe(quint16 port, QByteArray token, bool realtimeWanted)
-        : m_port(port), m_token(std::move(token)), m_realtimeWanted(realtimeWanted) {}
+        : m_port(port)
+        , m_token(std::move(token))
+        , m_realtimeWanted(realtimeWanted)
+    {
+    }
 
     void start()
     {
@@ -1563,9 +1568,8 @@ private:
         m_console = socket;
         auto buffer = std::make_shared<QByteArray>();
         auto upgraded = std::make_shared<bool>(false);
-        connect(socket, &QTcpSocket::connected, this, [this, socket] {
-            socket->write(upgradeHead("127.0.0.1", m_port, m_random));
-        });
+        connect(socket, &QTcpSocket::connected, this,
+                [this, socket] { socket->write(upgradeHead("127.0.0.1", m_port, m_random)); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, upgraded] {
             *buffer += socket->readAll();
             if (!pastUpgrade(*buffer, *upgraded))
@@ -1577,9 +1581,10 @@ private:
                 } else if (text.startsWith("40")) {
                     const QJsonObject join {{"eventId", QString::fromLatin1(kEventId)},
                                             {"token", QString::fromUtf8(m_token)}};
-                    socket->write(maskedFrame(
-                        "42" + QJsonDocument(QJsonArray {QStringLiteral("join-dj"), join}).toJson(QJsonDocument::Compact),
-                        m_random));
+                    socket->write(maskedFrame("42"
+                                                  + QJsonDocument(QJsonArray {QStringLiteral("join-dj"), join})
+                                                        .toJson(QJsonDocument::Compact),
+                                              m_random));
                 } else if (text.startsWith("42[\"new-request\"") || text.startsWith("42[\"requests-updated\"")
                            || text.startsWith("42[\"new-message\"")) {
                     ++consoleLists;
@@ -2629,11 +2634,14 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     std::map<QString, std::vector<double>> djLatencies;
     std::map<QString, int> djFailures;
     std::vector<DjCall> djCalls;
-    QMetaObject::invokeMethod(&probe, [&] {
-        djLatencies = probe.latencies;
-        djFailures = probe.failures;
-        djCalls = probe.calls;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &probe,
+        [&] {
+            djLatencies = probe.latencies;
+            djFailures = probe.failures;
+            djCalls = probe.calls;
+        },
+        Qt::BlockingQueuedConnection);
     struct {
         int opened = 0, closed = 0, answered = 0, joins = 0, newRequests = 0, votes = 0;
         std::map<QByteArray, std::map<int, int>> statuses;
@@ -2689,18 +2697,27 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         qint64 bytes = 0;
         double scanMs = 0;
     } console;
-    runUntil([&] {
-        bool all = false;
-        QMetaObject::invokeMethod(&probe, [&] {
-            all = std::all_of(f.acks.begin(), f.acks.end(), [&](const Ack &a) { return probe.seen.seenAt(a) >= 0; });
-        }, Qt::BlockingQueuedConnection);
-        return all;
-    }, 10'000);
-    QMetaObject::invokeMethod(&probe, [&] {
-        probe.stopConsole();
-        consoleSeen = probe.seen;
-        console = {probe.realtime, probe.consoleLists, probe.consoleDrops, probe.consoleBytes, probe.consoleScanMs};
-    }, Qt::BlockingQueuedConnection);
+    runUntil(
+        [&] {
+            bool all = false;
+            QMetaObject::invokeMethod(
+                &probe,
+                [&] {
+                    all = std::all_of(f.acks.begin(), f.acks.end(),
+                                      [&](const Ack &a) { return probe.seen.seenAt(a) >= 0; });
+                },
+                Qt::BlockingQueuedConnection);
+            return all;
+        },
+        10'000);
+    QMetaObject::invokeMethod(
+        &probe,
+        [&] {
+            probe.stopConsole();
+            consoleSeen = probe.seen;
+            console = {probe.realtime, probe.consoleLists, probe.consoleDrops, probe.consoleBytes, probe.consoleScanMs};
+        },
+        Qt::BlockingQueuedConnection);
     probeThread.quit();
     probeThread.wait();
     const QJsonObject stats = statsBody ? QJsonDocument::fromJson(*statsBody).object() : QJsonObject();
@@ -2817,8 +2834,8 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     std::printf("live update to the DJ, the list holding it arrived at the DJ's console: %zu writes, p50 %.1f ms, "
                 "p95 %.1f ms, p99 %.1f ms, max %.1f ms; p99 during the attack %.1f ms (%zu writes); %d not seen "
                 "(%d lists, %.1f MB, %d live channel drops; reading their rows took the console %.1f s)\n",
-                live.size(), percentile(live, 0.5), percentile(live, 0.95), percentile(live, 0.99), percentile(live, 1.0),
-                percentile(liveAttack, 0.99), liveAttack.size(), missingAtConsole, console.lists,
+                live.size(), percentile(live, 0.5), percentile(live, 0.95), percentile(live, 0.99),
+                percentile(live, 1.0), percentile(liveAttack, 0.99), liveAttack.size(), missingAtConsole, console.lists,
                 double(console.bytes) / 1e6, console.drops, console.scanMs / 1000);
     std::printf(
         "  of them requests and votes: %zu, p99 %.1f ms, during the attack %.1f ms; messages: %zu, p99 %.1f ms, "
@@ -2866,15 +2883,17 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         }
     }
     std::printf("the DJ's machine (%s): its own wait for the CPU during its calls p99 %.2f ms, max %.2f ms\n",
-                console.realtime ? "a thread at real-time priority"
-                                 : o.djNormalPriority ? "normal priority, as asked"
-                                                      : "real-time priority refused: normal priority",
-                percentile([&] {
-                    std::vector<double> waits;
-                    for (const DjCall &c : djCalls)
-                        waits.push_back(c.waitedMs);
-                    return waits;
-                }(), 0.99),
+                console.realtime     ? "a thread at real-time priority"
+                : o.djNormalPriority ? "normal priority, as asked"
+                                     : "real-time priority refused: normal priority",
+                percentile(
+                    [&] {
+                        std::vector<double> waits;
+                        for (const DjCall &c : djCalls)
+                            waits.push_back(c.waitedMs);
+                        return waits;
+                    }(),
+                    0.99),
                 std::accumulate(djCalls.begin(), djCalls.end(), 0.0,
                                 [](double m, const DjCall &c) { return std::max(m, c.waitedMs); }));
     std::printf("%-18s %8s %9s %9s %9s %9s %11s %11s\n", "the DJ's machine", "calls", "p50 ms", "p95 ms", "p99 ms",

@@ -1,9 +1,11 @@
 #include "HttpConnection.h"
 
 #include "AddressCosts.h"
+#include "BodyBudget.h"
 #include "ConnectionLimits.h"
 #include "DiskSync.h"
 #include "EpollDispatcher.h"
+#include "FairTurns.h"
 #include "ServiceLog.h"
 
 #include <QDateTime>

@@ -354,9 +354,9 @@ void LiveChannel::flushDeferred(QWebSocket *socket)
             client.deferredOrder.removeFirst();
             HeldList list = client.heldLists.take(name);
             client.deferredBytes -= list.frame.size();
-            const qsizetype textAt = (quint8(list.frame.at(1)) & 0x7f) == 127 ? 10
-                : (quint8(list.frame.at(1)) & 0x7f) == 126                   ? 4
-                                                                              : 2;
+            const qsizetype textAt = (quint8(list.frame.at(1)) & 0x7f) == 127   ? 10
+                                     : (quint8(list.frame.at(1)) & 0x7f) == 126 ? 4
+                                                                                : 2;
             if (list.newRequest && !QByteArrayView(list.frame).sliced(textAt).startsWith(R"(42["new-request",)")) {
                 // The newer list came as "requests-updated": the same list as a "new-request".
                 const qsizetype payloadAt = list.frame.indexOf(',', textAt) + 1;

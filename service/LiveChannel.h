@@ -159,8 +159,7 @@ private:
     enum class Role { None, Dj, Guest, Viewer };
 
     // A list for a console, held back until it has taken in the last one.
-    struct HeldList
-    {
+    struct HeldList {
         QByteArray frame;        // shared with the push, not copied
         bool newRequest = false; // a "new-request" it replaced: it goes out as one
     };

@@ -378,9 +378,10 @@ QStringList version6()
             is_dj_reply INTEGER NOT NULL DEFAULT 0,
             message_type TEXT NOT NULL DEFAULT 'message',
             created_ms INTEGER NOT NULL))"),
-        QStringLiteral("INSERT INTO messages_kept (id, event_id, content, is_read, created_at, guest_name, session_id, "
-                       "device_id, is_dj_reply, message_type, created_ms) SELECT id, event_id, content, is_read, "
-                       "created_at, guest_name, session_id, device_id, is_dj_reply, message_type, created_ms FROM messages"),
+        QStringLiteral(
+            "INSERT INTO messages_kept (id, event_id, content, is_read, created_at, guest_name, session_id, "
+            "device_id, is_dj_reply, message_type, created_ms) SELECT id, event_id, content, is_read, "
+            "created_at, guest_name, session_id, device_id, is_dj_reply, message_type, created_ms FROM messages"),
         QStringLiteral("DROP TABLE messages"),
         QStringLiteral("ALTER TABLE messages_kept RENAME TO messages"),
         QStringLiteral("CREATE INDEX messages_event ON messages(event_id, device_id)"),

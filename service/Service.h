@@ -2,10 +2,13 @@
 
 #include "AddressCosts.h"
 #include "AuthService.h"
+#include "BodyBudget.h"
 #include "ConnectionLimits.h"
 #include "Database.h"
+#include "FairTurns.h"
 #include "HttpConnection.h"
 #include "LiveChannel.h"
+#include "RefusalBrake.h"
 #include "RequestJournal.h"
 #include "Router.h"
 #include "ServiceConfig.h"

@@ -520,7 +520,8 @@ void ServiceContext::KeptList::erase(qint64 id)
 QByteArray ServiceContext::listFrame(ListKind kind, const QString &name, const KeptList &list)
 {
     // {"requests":[row,row,...]} written straight into the frame.
-    const QByteArray open = kind == ListKind::Requests ? QByteArrayLiteral("{\"requests\":[") : QByteArrayLiteral("{\"messages\":[");
+    const QByteArray open
+        = kind == ListKind::Requests ? QByteArrayLiteral("{\"requests\":[") : QByteArrayLiteral("{\"messages\":[");
     const qsizetype size = open.size() + 2 + qMax<qsizetype>(0, qsizetype(list.rows.size()) - 1) + list.rowBytes;
     return LiveChannel::listFrame(name, size, [&](QByteArray &out) {
         out.append(open);

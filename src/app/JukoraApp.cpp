@@ -9,25 +9,24 @@
 #ifdef JUKORA_CDJLINK_NFS
 #include "cdjlink/nfs/CDJNfsServer.h"
 #endif
-#include "console/DragSource.h"
+#include "app/OnboardingGuideManager.h"
 #include "app/ScreenServices.h"
-#include "matching/StreamingSecrets.h"
-#include "screens/settings/SettingsView.h"
+#include "console/DragSource.h"
 #include "djsoftware/DJSoftwareManager.h"
 #include "djsoftware/rekordbox/RekordboxBridge.h"
-#include "app/OnboardingGuideManager.h"
 #include "live/AdServiceApi.h"
-#include "promotions/AdService.h"
 #include "live/AppStore.h"
 #include "live/CDJLibraryManagerApi.h"
 #include "live/ContestServiceApi.h"
-#include "promotions/ContestService.h"
 #include "live/DJSoftwareManagerApi.h"
 #include "live/NotificationStore.h"
 #include "live/OverlayServerApi.h"
-#include "overlay/OverlayServer.h"
+#include "matching/StreamingSecrets.h"
 #include "model/SettingsStore.h"
 #include "model/Tr.h"
+#include "overlay/OverlayServer.h"
+#include "promotions/AdService.h"
+#include "promotions/ContestService.h"
 #include "ui/JKDragHelper.h"
 #include "webservice/APIClient.h"
 #include "webservice/AppleSignIn.h"
@@ -43,7 +42,6 @@
 #include <QQmlApplicationEngine>
 #include <QtQml/qqml.h>
 
-#include <mutex>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QThreadPool>
@@ -52,22 +50,6 @@
 #include <unistd.h>
 
 namespace jukora::app {
-
-void exposeCDJSource(cdjlink::CDJSourceState *source)
-{
-    static QPointer<cdjlink::CDJSourceState> current;
-    static std::once_flag registered;
-    current = source;
-    std::call_once(registered, [] {
-        qmlRegisterSingletonType<cdjlink::CDJSourceState>(
-            "Jukora.AppServices", 1, 0, "CDJSource", [](QQmlEngine *, QJSEngine *) -> QObject * {
-                cdjlink::CDJSourceState *object = current.data();
-                if (object)
-                    QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
-                return object;
-            });
-    });
-}
 
 namespace {
 constexpr auto kMainFile = "qrc:/Jukora/App/Main.qml";
@@ -96,13 +78,14 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_rekordboxBridge(std::make_unique<djsoftware::RekordboxBridge>())
     , m_seratoBridge(std::make_unique<djsoftware::SeratoBridge>())
     , m_virtualDJBridge(std::make_unique<djsoftware::VirtualDJBridge>())
-    , m_djManager(std::make_unique<djsoftware::DJSoftwareManager>(djsoftware::DJSoftwareManagerParts {
-          *m_rekordboxBridge, *m_seratoBridge, *m_virtualDJBridge, *m_events, parts.preferences, *m_settings,
-          nullptr, QString()}))
+    , m_djManager(std::make_unique<djsoftware::DJSoftwareManager>(
+          djsoftware::DJSoftwareManagerParts {*m_rekordboxBridge, *m_seratoBridge, *m_virtualDJBridge, *m_events,
+                                              parts.preferences, *m_settings, nullptr, QString()}))
     , m_cdjClock(std::make_unique<live::QtScheduler>())
     , m_cdjRekordbox(std::make_unique<cdjlibrary::RekordboxModuleAccess>(*m_rekordboxBridge))
     , m_cdjLibrary(std::make_unique<cdjlibrary::CDJLibraryManager>(cdjlibrary::CDJLibraryManagerParts {
-          *m_cdjClock, *m_cdjRekordbox, cdjlibrary::CDJLinkFactories::real(cdjFileService(), cdjlink::CDJDbServer::factory()), QString(),
+          *m_cdjClock, *m_cdjRekordbox,
+          cdjlibrary::CDJLinkFactories::real(cdjFileService(), cdjlink::CDJDbServer::factory()), QString(),
           &QDateTime::currentDateTime, [] { cdjlink::CDJAnlzCache::shared().clear(); }}))
     , m_cdjLog(std::make_unique<cdjlink::CDJLinkLog>())
     , m_contests(std::make_unique<contests::ContestService>(parts.client))
@@ -112,7 +95,8 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_overlay(std::make_unique<overlay::OverlayServer>())
     , m_notificationsApi(std::make_unique<live::APIClientNotifications>(parts.client))
     , m_notifications(std::make_unique<live::NotificationStore>(*m_notificationsApi))
-    , m_screenServices(std::make_unique<ScreenServices>(parts.client, matching::StreamingSecrets::shared(), parts.preferences))
+    , m_screenServices(std::make_unique<ScreenServices>(parts.client, matching::StreamingSecrets::shared(),
+                                                        parts.preferences, *m_cdjLibrary))
     , m_windowMemory(parts.preferences)
 {
     // An encrypted rekordbox database opens with the DJ's key from the keychain.
@@ -189,11 +173,6 @@ bool JukoraApp::start()
     m_contentView = std::make_unique<ContentView>(ContentView::forStores(*m_auth, *central.session(), m_parts.client), *clock,
                                                   *m_settings);
     connect(m_auth.get(), &webservice::AuthStore::stateChanged, m_contentView.get(), &ContentView::authStateChanged);
-
-    // The settings screen embeds the link source's section, which reaches the
-    // running source through this singleton.
-    exposeCDJSource(m_cdjLibrary.get());
-    settings::SettingsView::setProDJLinkSectionSource(QStringLiteral("qrc:/Jukora/App/ProDJLinkSettings.qml"));
 
     // Closing the main window or the quit shortcut asks first while guests
     // or the stream depend on this application.
@@ -403,3 +382,7 @@ qint64 JukoraApp::residentKb()
 
 #include "moc_JukoraApp.cpp"
 #include "moc_WindowActions.cpp"
+
+// The moc output of the library's header-only types compiles here, in a batch
+// that reads their headers already, not in a compiler run of its own.
+#include "moc_AppStoreType.cpp"

@@ -59,10 +59,6 @@ class APIClientAdsApi;
 class AdService;
 } // namespace jukora::ads
 
-namespace jukora::cdjlink {
-class CDJSourceState;
-} // namespace jukora::cdjlink
-
 namespace jukora::cdjlibrary {
 class CDJLibraryManager;
 class RekordboxModuleAccess;
@@ -77,10 +73,6 @@ class ContestService;
 } // namespace jukora::contests
 
 namespace jukora::app {
-
-// Makes the Pro DJ Link source reachable from QML as the singleton CDJSource of
-// "Jukora.AppServices" (the settings screen's link section reads it).
-void exposeCDJSource(cdjlink::CDJSourceState *source);
 
 class DemoDataManager;
 class OnboardingGuideManager;

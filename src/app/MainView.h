@@ -167,6 +167,8 @@ private:
     std::optional<bool> eventActive() const;
 
     platform::PreferencesStore &m_preferences;
+    // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
+    // clang-format off
     ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] {
         Q_EMIT navigationChanged();
         refresh();
@@ -180,6 +182,7 @@ private:
         Q_EMIT settingsChanged();
         refresh();
     }};
+    // clang-format on
     QPointer<OnboardingGuideManager> m_guide;
     QPointer<DemoDataManager> m_demo;
     QList<QMetaObject::Connection> m_guideConnections;

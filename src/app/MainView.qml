@@ -313,6 +313,7 @@ Item {
                         streamingSecrets: root.services.streamingSecrets
                         spotify: root.services.spotify
                         serverSwitches: root.work.serverSwitches
+                        cdjSource: root.services.cdjSource
                         help: SettingsHelpBridge { guide: root.guide; demo: root.demo }
                     }
                 }
@@ -368,6 +369,7 @@ Item {
                         playlistsCalls: root.services.playlistsCalls
                         exportTargets: root.services.exportTargets
                         rematchImports: root.work.rematchImports
+                        rematchLibraries: root.services.rematchLibraries
                     }
                 }
 

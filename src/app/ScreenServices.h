@@ -13,6 +13,8 @@ Q_MOC_INCLUDE("screens/profiles/ProfilesCalls.h")
 Q_MOC_INCLUDE("screens/library/LibraryCalls.h")
 Q_MOC_INCLUDE("screens/playlists/PlaylistsCalls.h")
 Q_MOC_INCLUDE("screens/playlists/PlaylistExportTargets.h")
+Q_MOC_INCLUDE("screens/playlists/RematchSheet.h")
+Q_MOC_INCLUDE("cdjlink/CDJSourceState.h")
 Q_MOC_INCLUDE("screens/matching/MatchScreen.h")
 Q_MOC_INCLUDE("screens/media/SharingService.h")
 Q_MOC_INCLUDE("screens/media/StoryExport.h")
@@ -42,6 +44,11 @@ class LocalSources;
 namespace jukora::playlists {
 class PlaylistsCalls;
 class PlaylistExportTargets;
+class RematchLibraries;
+}
+
+namespace jukora::cdjlink {
+class CDJSourceState;
 }
 
 namespace jukora::platform {
@@ -51,6 +58,7 @@ class PreferencesStore;
 namespace jukora::matchscreens {
 class MatchImportCalls;
 class MatchServices;
+class StreamingPlaylists;
 }
 
 namespace jukora::media {
@@ -77,14 +85,18 @@ class ScreenServices : public QObject {
     Q_PROPERTY(jukora::library::LocalSources *localSources READ localSources CONSTANT)
     Q_PROPERTY(jukora::playlists::PlaylistsCalls *playlistsCalls READ playlistsCalls CONSTANT)
     Q_PROPERTY(jukora::playlists::PlaylistExportTargets *exportTargets READ exportTargets CONSTANT)
+    Q_PROPERTY(jukora::playlists::RematchLibraries *rematchLibraries READ rematchLibraries CONSTANT)
     Q_PROPERTY(jukora::matchscreens::MatchServices *matchServices READ matchServices CONSTANT)
     Q_PROPERTY(jukora::media::SharingService *sharing READ sharing CONSTANT)
     Q_PROPERTY(jukora::media::StoryExports *storyExports READ storyExports CONSTANT)
+    // The Pro DJ Link source the settings screen's section shows.
+    Q_PROPERTY(jukora::cdjlink::CDJSourceState *cdjSource READ cdjSource CONSTANT)
 
 public:
-    // `client`, `secrets` and `preferences` outlive the object.
+    // `client`, `secrets`, `preferences` and `cdjSource` outlive the object.
     ScreenServices(webservice::APIClient &client, matching::StreamingSecrets &secrets,
-                   platform::PreferencesStore &preferences, QObject *parent = nullptr);
+                   platform::PreferencesStore &preferences, cdjlink::CDJSourceState &cdjSource,
+                   QObject *parent = nullptr);
     ~ScreenServices() override;
 
     webservice::APIClient *client() const { return &m_client; }
@@ -96,20 +108,25 @@ public:
     library::LocalSources *localSources() const { return m_localSources.get(); }
     playlists::PlaylistsCalls *playlistsCalls() const { return m_playlists.get(); }
     playlists::PlaylistExportTargets *exportTargets() const { return m_exportTargets.get(); }
+    playlists::RematchLibraries *rematchLibraries() const { return m_rematchLibraries.get(); }
     matchscreens::MatchServices *matchServices() const { return m_matchServices; }
     media::SharingService *sharing() const { return m_sharing.get(); }
     media::StoryExports *storyExports() const;
+    cdjlink::CDJSourceState *cdjSource() const { return &m_cdjSource; }
 
 private:
     webservice::APIClient &m_client;
     matching::StreamingSecrets &m_secrets;
+    cdjlink::CDJSourceState &m_cdjSource;
     std::unique_ptr<events::EventManagementCalls> m_events;
     std::unique_ptr<profiles::ProfilesCalls> m_profiles;
     std::unique_ptr<library::LibraryCalls> m_library;
     std::unique_ptr<library::LocalSources> m_localSources;
     std::unique_ptr<playlists::PlaylistsCalls> m_playlists;
     std::unique_ptr<playlists::PlaylistExportTargets> m_exportTargets;
+    std::unique_ptr<playlists::RematchLibraries> m_rematchLibraries;
     std::unique_ptr<matchscreens::MatchImportCalls> m_matchImport;
+    std::unique_ptr<matchscreens::StreamingPlaylists> m_streamingPlaylists;
     std::unique_ptr<media::SharingService> m_sharing;
     matchscreens::MatchServices *m_matchServices; // a child
 };

@@ -21,7 +21,6 @@ set(JUKORA_SHELL_SOURCES
     SettingsHelpBridge.h SettingsHelpBridge.cpp
     InterfaceLanguage.h InterfaceLanguage.cpp)
 set(JUKORA_SHELL_QML
-    ProDJLinkSettings.qml
     SplashScreenView.qml
     ScreenPlaceholder.qml
     ContentView.qml

@@ -147,6 +147,8 @@ protected:
 private:
     void setCompactOpen(bool value);
 
+    // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
+    // clang-format off
     ui::ReceivedObject<live::EventSession> m_session {this, [this] {
         Q_EMIT sessionChanged();
         refresh();
@@ -167,6 +169,7 @@ private:
         Q_EMIT demoChanged();
         refresh();
     }};
+    // clang-format on
     QPointer<WindowActions> m_windows;
     Shown m_shown;
     bool m_isCompactOpen = false;

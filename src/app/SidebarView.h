@@ -93,6 +93,8 @@ Q_SIGNALS:
 
 private:
     QVariantList sectionsValue() const;
+    // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
+    // clang-format off
     ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] {
         Q_EMIT navigationChanged();
         Q_EMIT selectedChanged();
@@ -113,6 +115,7 @@ private:
         Q_EMIT guideChanged();
         Q_EMIT rowsChanged();
     }};
+    // clang-format on
 };
 
 } // namespace jukora::app

@@ -137,6 +137,8 @@ private:
     void applyAlwaysOnTop();
     live::NowPlayingVotes votes() const;
 
+    // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
+    // clang-format off
     ui::ReceivedObject<live::EventSession> m_session {this, [this] {
         Q_EMIT sessionChanged();
         Q_EMIT headerChanged();
@@ -154,6 +156,7 @@ private:
         Q_EMIT webSocketChanged();
         Q_EMIT headerChanged();
     }};
+    // clang-format on
     QString m_selectedTab = QStringLiteral("requests");
     Badges m_badges;
     int m_fontSizeStep = 0;

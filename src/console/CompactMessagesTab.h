@@ -110,10 +110,13 @@ private:
     bool mayReply(qint64 messageId) const;
     QList<live::DJReply> deskReplies(qint64 messageId) const;
 
+    // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
+    // clang-format off
     ui::ReceivedObject<live::MessageDesk> m_messages {this, [this] {
         Q_EMIT messagesChanged();
         refresh();
     }};
+    // clang-format on
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] { Q_EMIT settingsChanged(); }};
     QPointer<webservice::APIClient> m_client;
     QList<QMetaObject::Connection> m_clientConnections;

@@ -55,15 +55,20 @@ protected:
     virtual void onRefreshed() {}
     void refresh();
 
+    // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
+    // clang-format off
     ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] {
         Q_EMIT requestsChanged();
         refresh();
     }};
+    // clang-format on
     RequestRowsModel *m_rows;
 
 private:
     const AppSettings &settingsInUse() const;
 
+    // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
+    // clang-format off
     SessionTrackPaths m_session {this, [this] { refresh(); }, [this] {
         Q_EMIT sessionChanged();
         refresh();
@@ -76,6 +81,7 @@ private:
         Q_EMIT settingsChanged();
         refresh();
     }};
+    // clang-format on
     bool m_deckReady = false; // as the rows were last built
 };
 

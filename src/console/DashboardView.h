@@ -95,6 +95,8 @@ Q_SIGNALS:
 private:
     void refresh();
 
+    // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
+    // clang-format off
     ui::ReceivedObject<live::EventSession> m_session {this, [this] {
         Q_EMIT sessionChanged();
         refresh();
@@ -103,6 +105,7 @@ private:
         Q_EMIT messagesChanged();
         refresh();
     }};
+    // clang-format on
     ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { Q_EMIT navigationChanged(); }};
     QPointer<live::NotificationStore> m_notifications;
     Shown m_shown;

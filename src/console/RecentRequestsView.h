@@ -40,10 +40,13 @@ Q_SIGNALS:
 private:
     void refresh();
 
+    // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
+    // clang-format off
     ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] {
         Q_EMIT requestsChanged();
         refresh();
     }};
+    // clang-format on
     ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { Q_EMIT navigationChanged(); }};
     RequestRowsModel *m_rows;
 };

@@ -68,10 +68,13 @@ Q_SIGNALS:
 private:
     void updateErrorText();
 
+    // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
+    // clang-format off
     ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] {
         Q_EMIT requestsChanged();
         updateErrorText();
     }};
+    // clang-format on
     ui::ReceivedObject<live::EventSession> m_session {this, [this] { Q_EMIT sessionChanged(); }};
     ui::ReceivedObject<live::DeckHandOff> m_deck {this, [this] { Q_EMIT deckChanged(); }};
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] { Q_EMIT settingsChanged(); }};

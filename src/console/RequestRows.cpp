@@ -125,3 +125,12 @@ QHash<int, QByteArray> RequestRowsModel::roleNames() const
 } // namespace jukora::console
 
 #include "moc_RequestRows.cpp"
+
+// The moc output of the library's header-only types compiles here, in a batch
+// that reads their headers already, not in a compiler run of its own.
+#include "moc_CompactRequestRow.cpp"
+#include "moc_CompactTopVoteRow.cpp"
+#include "moc_CompactWishlistRow.cpp"
+#include "moc_NowPlayingBar.cpp"
+#include "moc_RequestDetailRow.cpp"
+#include "moc_RequestRowView.cpp"

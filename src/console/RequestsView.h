@@ -151,6 +151,8 @@ private:
     void setShowPostExportResetAlert(bool value);
     live::Scheduler &scheduler();
 
+    // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
+    // clang-format off
     ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] {
         Q_EMIT requestsChanged();
         refresh();
@@ -167,6 +169,7 @@ private:
         Q_EMIT settingsChanged();
         refresh();
     }};
+    // clang-format on
     RequestStatus m_selectedTab = RequestStatus::pending;
     RequestRowsModel *m_rows;
     bool m_deckReady = false; // as the rows were last built

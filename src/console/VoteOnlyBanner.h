@@ -55,6 +55,8 @@ Q_SIGNALS:
     void webSocketChanged();
     void shownChanged();
 private:
+    // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
+    // clang-format off
     ui::ReceivedObject<live::EventSession> m_session {this, [this] {
         Q_EMIT sessionChanged();
         refresh();
@@ -63,6 +65,7 @@ private:
         Q_EMIT settingsChanged();
         refresh();
     }};
+    // clang-format on
     ui::ReceivedObject<live::WebSocketManager> m_webSocket {this, [this] { Q_EMIT webSocketChanged(); }};
     Shown m_shown;
 };

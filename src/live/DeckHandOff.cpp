@@ -393,3 +393,8 @@ QCoro::Task<std::optional<CDJEventPlaylist>> DeckHandOff::loadCDJEventPlaylist()
 } // namespace jukora::live
 
 #include "moc_DeckHandOff.cpp"
+
+// The moc output of the library's header-only types compiles here, in a batch
+// that reads their headers already, not in a compiler run of its own.
+#include "moc_NavigationItem.cpp"
+#include "moc_NavigationState.cpp"

@@ -225,15 +225,17 @@ QString widgets(const OverlayConfig &c, const OverlayThemeConfig &t)
     // The sponsor line and the ad card share the stack of their place too,
     // after the cards: an ad shown at the broadcast's place sits beside it.
     const bool sponsorPlacedFreely = c.sponsorPosition == WidgetPosition::custom;
-    const QString sponsor = QStringLiteral("<div id=\"w-sponsor\"")
-        + (sponsorPlacedFreely ? QStringLiteral(" data-draggable=\"true\"") : QString())
-        + QStringLiteral(" style=\"display:") + (c.showSponsor ? QStringLiteral("block") : QStringLiteral("none"))
-        + (sponsorPlacedFreely ? QStringLiteral(";position:absolute;") + sponsorPositionCSS(c) : QStringLiteral(";"))
-        + QStringLiteral("zoom:") + overlayNumber(c.sponsorScale) + QStringLiteral(";\">") + sponsorHTML(c)
-        + QStringLiteral("</div>\n");
-    const QString ad = QStringLiteral("<div id=\"w-ad\" style=\"display:none;")
-        + (c.adWidgetPosition == WidgetPosition::custom ? QStringLiteral("position:absolute;") : QString())
-        + QStringLiteral("z-index:100;width:380px;\"><div id=\"w-ad-content\"></div></div>\n");
+    const QString sponsor
+        = QStringLiteral("<div id=\"w-sponsor\"")
+          + (sponsorPlacedFreely ? QStringLiteral(" data-draggable=\"true\"") : QString())
+          + QStringLiteral(" style=\"display:") + (c.showSponsor ? QStringLiteral("block") : QStringLiteral("none"))
+          + (sponsorPlacedFreely ? QStringLiteral(";position:absolute;") + sponsorPositionCSS(c) : QStringLiteral(";"))
+          + QStringLiteral("zoom:") + overlayNumber(c.sponsorScale) + QStringLiteral(";\">") + sponsorHTML(c)
+          + QStringLiteral("</div>\n");
+    const QString ad
+        = QStringLiteral("<div id=\"w-ad\" style=\"display:none;")
+          + (c.adWidgetPosition == WidgetPosition::custom ? QStringLiteral("position:absolute;") : QString())
+          + QStringLiteral("z-index:100;width:380px;\"><div id=\"w-ad-content\"></div></div>\n");
     const std::pair<WidgetPosition, QString> extras[] = {{c.sponsorPosition, sponsor}, {c.adWidgetPosition, ad}};
     QString html;
     for (const StackPlace &place : kStackPlaces) {

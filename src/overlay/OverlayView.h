@@ -124,10 +124,13 @@ private:
     void feedReplaced();
 
     ui::ReceivedObject<live::OverlayFeed> m_overlayFeed {this, [this] { feedReplaced(); }};
+    // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
+    // clang-format off
     ui::ReceivedObject<live::AdServiceApi> m_adService {this, [this] {
         Q_EMIT adServiceChanged();
         Q_EMIT hasOverlayAdsChanged();
     }};
+    // clang-format on
     OverlayConfig m_config;
     QString m_localIP = QStringLiteral("localhost");
     bool m_showAdvanced = false;

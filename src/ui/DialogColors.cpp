@@ -102,3 +102,5 @@ void DialogColors::repaintSender()
 }
 
 } // namespace jukora::ui
+
+#include "moc_DialogColors.cpp"

@@ -72,3 +72,7 @@ bool ListHold::acts(const QVariant &key)
 } // namespace jukora::ui
 
 #include "moc_ListHold.cpp"
+
+// The moc output of the library's header-only types compiles here, in a batch
+// that reads their headers already, not in a compiler run of its own.
+#include "moc_RowListModel.cpp"

@@ -228,8 +228,10 @@ TEST(QmlFiles, ShellViewsLoadWithTheirStores)
                                   {"height", 800}};
     {
         // The screens' calls and services as the application builds them.
-        jukora::app::ScreenServices services(jukora::webservice::APIClient::shared(), jukora::matching::StreamingSecrets::shared(),
-                                             jukora::platform::PreferencesStore::standard());
+        jukora::cdjlink::CDJLinkSource cdjSource;
+        jukora::app::ScreenServices services(jukora::webservice::APIClient::shared(),
+                                             jukora::matching::StreamingSecrets::shared(),
+                                             jukora::platform::PreferencesStore::standard(), cdjSource);
         jukora::app::ScreenWork work(*store.session(), *store.deck(), *store.settingsStore());
         QVariantMap mainViews = shellParts;
         mainViews.insert(QStringLiteral("store"), QVariant::fromValue(&store));
@@ -262,21 +264,12 @@ TEST(QmlFiles, ShellViewsLoadWithTheirStores)
     EXPECT_TRUE(badge.object());
     QmlLoad panel(appQmlUrl("OnboardingGuidePanel.qml"), {{"guide", QVariant::fromValue(&guide)}});
     EXPECT_TRUE(panel.object());
-    {
-        // The settings screen's Pro DJ Link section, with the link source the app exposes.
-        jukora::cdjlink::CDJLinkSource source;
-        jukora::app::exposeCDJSource(&source);
-        QmlLoad link(appQmlUrl("ProDJLinkSettings.qml"),
-                     {{"settings", QVariant::fromValue(store.settingsStore())}, {"width", 700}});
-        EXPECT_TRUE(link.object());
-        EXPECT_TRUE(link.warnings().isEmpty()) << link.warnings().join(QLatin1Char('\n')).toStdString();
-    }
 
     // Main.qml, ContentView.qml and CompactWindow.qml load in MainWindowTest.
-    const QStringList covered {"ScreenPlaceholder.qml", "GuideWelcomeSheet.qml", "SplashScreenView.qml", "MainView.qml",
-                               "SidebarView.qml", "SidebarHeaderView.qml", "GuideMiniBadge.qml",
-                               "OnboardingGuidePanel.qml", "Main.qml", "ContentView.qml", "CompactWindow.qml",
-                               "ProDJLinkSettings.qml"};
+    const QStringList covered {"ScreenPlaceholder.qml", "GuideWelcomeSheet.qml",    "SplashScreenView.qml",
+                               "MainView.qml",          "SidebarView.qml",          "SidebarHeaderView.qml",
+                               "GuideMiniBadge.qml",    "OnboardingGuidePanel.qml", "Main.qml",
+                               "ContentView.qml",       "CompactWindow.qml"};
     const QDir folder(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/src/app"));
     for (const QString &file : folder.entryList({QStringLiteral("*.qml")}, QDir::Files))
         EXPECT_TRUE(covered.contains(file)) << file.toStdString() << " is loaded by no test";

@@ -1757,7 +1757,7 @@ void walkAllScreens(const QString &language, bool dark)
 
     // A match session at its end, for the sheets the Spotify screen offers only then.
     const auto finishMatch = [&](matchscreens::SpotifyMatchView &view) {
-        return finishedMatch.finish(view, rig.preferences.store(), store.settings());
+        return finishedMatch.finish(view, rig.preferences.store(), *store.settingsStore());
     };
     // Each screen, sheet and view is loaded once and looked at in both window
     // sizes, the window resized under it.

@@ -11,6 +11,7 @@
 
 #include "app/DemoDataManager.h"
 #include "app/OnboardingGuideManager.h"
+#include "cdjlink/CDJLinkSource.h"
 #include "live/AppStoreFakes.h"
 #include "model/DJEvent.h"
 #include "screens/events/EventActions.h"
@@ -44,7 +45,9 @@ using namespace jukora;
 TEST(ScreenServices, TheApplicationsMatchServicesAreWhole)
 {
     jukora::test::TestPreferences preferences;
-    app::ScreenServices services(webservice::APIClient::shared(), matching::StreamingSecrets::shared(), preferences.store());
+    cdjlink::CDJLinkSource cdjSource;
+    app::ScreenServices services(webservice::APIClient::shared(), matching::StreamingSecrets::shared(),
+                                 preferences.store(), cdjSource);
     ASSERT_NE(services.matchServices(), nullptr);
     const matchscreens::MatchScreenServices &given = services.matchServices()->services();
     const struct {
@@ -53,6 +56,7 @@ TEST(ScreenServices, TheApplicationsMatchServicesAreWhole)
     } handed[] = {
         {"import calls", given.importCalls}, {"library readers", given.library}, {"preferences", given.preferences},
         {"Spotify", given.spotify},          {"Apple Music", given.appleMusic},  {"Music library", given.musicLibrary},
+        {"playlists", given.playlists},
     };
     for (const auto &service : handed)
         EXPECT_NE(service.service, nullptr) << service.name;
@@ -91,7 +95,9 @@ struct Shell {
     live::AppStore &store = rig.make();
     app::OnboardingGuideManager guide {rig.prefs()};
     app::DemoDataManager demo {rig.prefs()};
-    app::ScreenServices services {webservice::APIClient::shared(), matching::StreamingSecrets::shared(), rig.prefs()};
+    cdjlink::CDJLinkSource cdjSource;
+    app::ScreenServices services {webservice::APIClient::shared(), matching::StreamingSecrets::shared(), rig.prefs(),
+                                  cdjSource};
     app::ScreenWork work {*store.session(), *store.deck(), *store.settingsStore()};
 };
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Checks that every #include and Q_MOC_INCLUDE under src/ and service/ names a
-header of its own folder or of a folder its library links, as the layer table
-in docs/ARCHITECTURE.md ("Layers and folders") lists them.
+header of its own folder or of a folder its library links, and that every QML
+`import Jukora.…` under src/ names the module of its own folder or of a folder
+its library links, as the layer table in docs/ARCHITECTURE.md ("Layers and
+folders") lists them (a row's QML module is the `Jukora.…` name its Library
+column gives).
 
     check_layers.py [ROOT]   (ROOT: the source tree, by default the one above)
 
@@ -17,7 +20,7 @@ not link in a circle).
 
 Includes are resolved as the build resolves them: beside the file, then from
 src/ and src/screens/; what resolves nowhere (Qt, the system, generated files)
-is not checked. Prints every include that breaks the table and exits 1.
+is not checked. Prints every include and import that breaks the table and exits 1.
 """
 import argparse
 import os
@@ -25,11 +28,13 @@ import re
 import sys
 
 TABLE_HEADING = "## Layers and folders"
+QML_IMPORT = re.compile(r'^\s*import\s+(Jukora(?:\.\w+)*)\b')
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]|^\s*Q_MOC_INCLUDE\(\s*[<"]([^">]+)[">]\s*\)')
 
 
 def read_table(doc_path):
-    """Returns {row key: set of linked row keys or None for everything}."""
+    """Returns ({row key: set of linked row keys or None for everything},
+    {QML module: row key})."""
     try:
         lines = open(doc_path, encoding="utf-8").read().splitlines()
     except OSError as error:
@@ -57,11 +62,14 @@ def read_table(doc_path):
     if not header or "Folder" not in header or "Links" not in header:
         sys.exit(f"{doc_path}: the layer table needs the columns Folder and Links")
     table = {}
+    modules = {}
     for row in rows:
         paths = re.findall(r"`([^`]+)`", row["Folder"])
         if len(paths) != 1:
             sys.exit(f"{doc_path}: a row of the layer table names one folder or file: {row['Folder']}")
         key = paths[0].removeprefix("src/").rstrip("/")
+        for module in re.findall(r"QML `(Jukora(?:\.\w+)*)`", row.get("Library", "")):
+            modules[module] = key
         links = re.sub(r"\([^)]*\)", "", row["Links"]).replace("`", "").strip()
         if links == "everything":
             table[key] = None
@@ -73,7 +81,7 @@ def read_table(doc_path):
         for link in links or ():
             if link not in table:
                 sys.exit(f"{doc_path}: the row {key} links {link}, which has no row")
-    return table
+    return table, modules
 
 
 def reachable(table):
@@ -112,7 +120,7 @@ def main():
     parser.add_argument("root", nargs="?", default=os.path.join(os.path.dirname(__file__), "..", ".."),
                         help="the source tree (default: the one holding this script)")
     root = os.path.abspath(parser.parse_args().root)
-    table = read_table(os.path.join(root, "docs", "ARCHITECTURE.md"))
+    table, modules = read_table(os.path.join(root, "docs", "ARCHITECTURE.md"))
     closure = reachable(table)
     src = os.path.join(root, "src")
     search = [src, os.path.join(src, "screens")]
@@ -145,10 +153,31 @@ def main():
                         if theirs is None or theirs not in closure[own]:
                             faults.append(f"{os.path.relpath(path, root)}:{number}: includes {included} "
                                           f"({theirs or 'no row'}), which {own} does not link")
+    # A layout imports only the QML modules of the folders its library links:
+    # the store's module stays the shell's, a family's stays its own and its openers'.
+    for folder, _, names in os.walk(src):
+        for name in sorted(names):
+            if not name.endswith(".qml"):
+                continue
+            path = os.path.join(folder, name)
+            own = row_of(os.path.relpath(path, src), table)
+            with open(path, encoding="utf-8", errors="replace") as text:
+                for number, line in enumerate(text, 1):
+                    match = QML_IMPORT.match(line)
+                    if not match:
+                        continue
+                    module = match.group(1)
+                    theirs = modules.get(module)
+                    if theirs is None:
+                        faults.append(f"{os.path.relpath(path, root)}:{number}: imports {module}, "
+                                      "which no row of the layer table names")
+                    elif own is None or theirs not in closure[own]:
+                        faults.append(f"{os.path.relpath(path, root)}:{number}: imports {module} "
+                                      f"({theirs}), which {own or 'no row'} does not link")
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) against the layer table in docs/ARCHITECTURE.md")
+        print(f"{len(faults)} include(s) and import(s) against the layer table in docs/ARCHITECTURE.md")
         return 1
     print("every include follows the layer table")
     return 0

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Every object a QML layout is handed is typed: runs qmllint over the QML of
 src/ with the build's modules and fails on a property it cannot find on an
-object handed in untyped (QObject) or on one of our own types, and on a
-property whose type it cannot resolve, unless that property is one of Qt's
-own types' or of a type Qt's own descriptions leave out (QImage, qlonglong).
-Such a warning means a layout reads what it likes off an object no check can
-see. A layout of the screens, the console, the overlay or the shell that
+object handed in untyped (QObject) or on one of our own types, on a property
+whose type it cannot resolve, unless that property is one of Qt's own types'
+or of a type Qt's own descriptions leave out (QImage, qlonglong), on a type
+name it finds in no imported module (misspelt, or not imported: the store's
+type outside the shell), and on an object bound to a typed property of
+another type. Such a warning means a layout reads what it likes off an object
+no check can see, or takes another object than it declares. A layout that
 declares an object property as a plain QtObject fails too, even when it only
 passes the object on (qmllint then has no read to warn about).
 
@@ -24,7 +26,12 @@ import sys
 QT_TYPE = re.compile(r'^(QQuick|QQml|QVariant|QString|QUrl|QWindow|QJS|Dialog|void\*)')
 NOT_FOUND = re.compile(r'not found on type "([^"]*)"')
 NO_TYPE = re.compile(r'^No type found for property "([^"]*)"')
+# A type name no imported module has.
+UNRESOLVED = re.compile(r'^(\S+) was not found\. Did you add all import paths\?')
+# Another object bound to a typed property.
+WRONG_OBJECT = re.compile(r'^Cannot assign binding of type (\S+) to (\S+)')
 OUR_CXX_TYPE = re.compile(r'^jukora::')
+QT_CXX_NAME = re.compile(r'^Q[A-Z]')
 
 
 class OurTypes:
@@ -72,12 +79,19 @@ class OurTypes:
         return None
 
 
-def enclosing_type(path, line, column):
-    """The type name of the object whose `{` holds the given place, or None."""
+def layout_lines(path):
+    """The layout's lines, or None when it cannot be read."""
     try:
         with open(path, encoding="utf-8") as f:
-            lines = f.read().split("\n")
+            return f.read().split("\n")
     except OSError:
+        return None
+
+
+def enclosing_type(path, line, column):
+    """The type name of the object whose `{` holds the given place, or None."""
+    lines = layout_lines(path)
+    if lines is None:
         return None
     text = "\n".join(lines[:line - 1] + [lines[line - 1][:max(column - 1, 0)]]) if 0 < line <= len(lines) else ""
     opened = []
@@ -107,11 +121,20 @@ def enclosing_type(path, line, column):
     return match.group(1).split(".")[-1] if match else None
 
 
+def declares(path, line, prop):
+    """Whether the layout's line declares the property (`property <Type> <name>`)."""
+    lines = layout_lines(path) or []
+    text = lines[line - 1] if 0 < line <= len(lines) else ""
+    return re.search(r'\bproperty\s+[\w.<>]+\s+' + re.escape(prop) + r'\b', text) is not None
+
+
 def qt_typing_gap(path, warning, prop, ours):
     """A property whose type Qt's own type descriptions leave out (QColor on
     a Basic style item, QLocale, a dialog's options, QImage, qlonglong): no
     hand-over. A property of one of our types whose type is ours, or one a
     layout declares, is."""
+    if declares(path, warning.get("line", 0), prop):
+        return False
     owner = enclosing_type(path, warning.get("line", 0), warning.get("column", 0))
     if owner is None:
         return False
@@ -142,6 +165,18 @@ def handover_faults(report, ours):
                 if not qt_typing_gap(path, warning, no_type.group(1), ours):
                     faults.append((path, line, message))
                 continue
+            unresolved = UNRESOLVED.match(message)
+            if unresolved:
+                # Qt's own C++ names that its descriptions leave out (QQuickItem) are no hand-over.
+                if not QT_CXX_NAME.match(unresolved.group(1)):
+                    faults.append((path, line, message))
+                continue
+            wrong = WRONG_OBJECT.match(message)
+            if wrong:
+                # Between Qt's own types (QSizeF to QSize, an item's parent) it is none either.
+                if OUR_CXX_TYPE.match(wrong.group(1)) or OUR_CXX_TYPE.match(wrong.group(2)):
+                    faults.append((path, line, message))
+                continue
             match = NOT_FOUND.search(message)
             if match and not QT_TYPE.match(match.group(1)):
                 faults.append((path, line, message))
@@ -150,10 +185,6 @@ def handover_faults(report, ours):
 
 # What a layout declares it is handed, untyped.
 UNTYPED_DECLARATION = re.compile(r'^\s*(?:(?:required|readonly|default)\s+)*property\s+QtObject\s+(\w+)')
-# The layouts the shell and the screens hand their objects to.
-HANDED_LAYOUTS = ("src/screens/", "src/console/", "src/overlay/", "src/app/", "src/ui/")
-
-
 def untyped_declarations(path):
     faults = []
     with open(path, encoding="utf-8") as f:
@@ -181,17 +212,16 @@ def main():
     chosen = sys.argv[4:]
     if chosen:
         files = [os.path.abspath(f) for f in chosen]
-        declaring = files
     else:
+        # Every layout: each one is handed what it shows, none is exempt.
         files = []
         for folder, _, names in os.walk(os.path.join(root, "src")):
             for name in sorted(names):
                 if name.endswith(".qml"):
                     files.append(os.path.abspath(os.path.join(folder, name)))
-        declaring = [f for f in files if os.path.relpath(f, root).startswith(HANDED_LAYOUTS)]
 
     faults = handover_faults(lint(qmllint, qml_dir, sorted(files)), OurTypes(qml_dir))
-    for path in declaring:
+    for path in files:
         faults += untyped_declarations(path)
     for path, line, message in sorted(faults, key=lambda f: (os.path.abspath(f[0]), f[1], f[2])):
         print(f"{os.path.relpath(os.path.abspath(path), root)}:{line}: {message}")

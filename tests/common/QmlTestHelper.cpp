@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlError>
 #include <QTest>
@@ -12,6 +13,40 @@
 #include <gtest/gtest.h>
 
 namespace jukora::test {
+
+namespace {
+
+// The properties a layout declares `var` that hold one of our objects: an
+// object handed in, or passed on, untyped, where neither the compiler nor
+// qmllint sees what is read off it.
+QStringList objectsHeldAsVar(QObject *root)
+{
+    QStringList found;
+    QList<QObject *> objects {root};
+    objects += root->findChildren<QObject *>();
+    for (QObject *object : std::as_const(objects)) {
+        // The parts a layout declared come first in the chain, C++ types after them.
+        for (const QMetaObject *meta = object->metaObject(); meta && QByteArrayView(meta->className()).contains("_QML");
+             meta = meta->superClass()) {
+            for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+                const QMetaProperty property = meta->property(i);
+                if (property.metaType() != QMetaType::fromType<QVariant>())
+                    continue;
+                const QVariant value = property.read(object);
+                if (!(value.metaType().flags() & QMetaType::PointerToQObject))
+                    continue;
+                const QObject *held = value.value<QObject *>();
+                if (held && QByteArrayView(held->metaObject()->className()).startsWith("jukora::"))
+                    found.append(QStringLiteral("%1.%2 holds a %3 as var: declare it as that type")
+                                     .arg(QString::fromLatin1(meta->className()), QString::fromLatin1(property.name()),
+                                          QString::fromLatin1(held->metaObject()->className())));
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
 
 QmlLoad::QmlLoad(const QUrl &url, const QVariantMap &initialProperties)
     : QmlLoad(url, initialProperties, SaveDialog::none)
@@ -68,6 +103,10 @@ QmlLoad::QmlLoad(const QUrl &url, const QVariantMap &initialProperties, SaveDial
 QmlLoad::~QmlLoad()
 {
     settle(0);
+    if (m_object) {
+        for (const QString &untyped : objectsHeldAsVar(m_object.get()))
+            ADD_FAILURE() << "QML hand-over: " << untyped.toStdString();
+    }
     m_object.reset();
     m_saveDialog.reset();
     for (const QString &warning : std::as_const(m_warnings))

@@ -21,7 +21,9 @@ namespace jukora::test {
 enum class SaveDialog { none, handedIn };
 
 // Loads a QML file and fails the running test on any QML warning or error,
-// both while the component is created and for as long as the object lives.
+// both while the component is created and for as long as the object lives,
+// and on a `var` property of the layout that holds one of our objects as the
+// layout goes (an object handed over untyped).
 //   QmlLoad load(QUrl("qrc:/Jukora/App/MainView.qml"), {{"store", QVariant::fromValue(&store)}});
 //   ASSERT_TRUE(load.object());
 class QmlLoad {

@@ -424,7 +424,8 @@ TEST(AppStoreMaintenance, ACopyOfADjWithoutAPinIsMadeWithTheStoredOne)
     AppStore &store = rig.make(settings);
 
     ASSERT_TRUE(run(store.session()->createEvent(makeSavedEvent(QStringLiteral("evt1")), QStringLiteral("Copy"))));
-    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("createEvent")), QStringList {"createEvent DJ Mail|Copy|2468|-"});
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("createEvent")),
+              QStringList {"createEvent DJ Mail|Copy|2468|-"});
 }
 
 TEST(AppStoreMaintenance, SaveSettingsPassesANewPinToEverySavedEvent)

@@ -194,9 +194,12 @@ TEST(OverlayPage, SponsorAndAdShareTheStackOfTheirPlace)
         WidgetPosition sponsor, ad;
         const char *stacks[2];
     } cases[] = {
+        // A table of cases, one a line: clang-format would give each field a line of its own.
+        // clang-format off
         {"defaults", WidgetPosition::bottomRight, WidgetPosition::topCenter, {"stack-bottom-right", "stack-top-center"}},
         {"with now playing", WidgetPosition::bottomLeft, WidgetPosition::bottomLeft, {"stack-bottom-left", "stack-bottom-left"}},
         {"placed freely", WidgetPosition::custom, WidgetPosition::custom, {"<none>", "<none>"}},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +221,8 @@ TEST(OverlayPage, SponsorAndAdShareTheStackOfTheirPlace)
     }
     // After the cards of its place: the broadcast stays nearest the edge.
     const QString page = generateOverlayHTML(OverlayConfig());
-    EXPECT_LT(page.indexOf(QStringLiteral("<div id=\"w-broadcast\"")), page.indexOf(QStringLiteral("<div id=\"w-ad\"")));
+    EXPECT_LT(page.indexOf(QStringLiteral("<div id=\"w-broadcast\"")),
+              page.indexOf(QStringLiteral("<div id=\"w-ad\"")));
 }
 
 TEST(OverlayPage, SponsorLineByModeNameAndLogo)

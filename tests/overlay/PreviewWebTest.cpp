@@ -82,11 +82,13 @@ TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
         "  document.dispatchEvent(new MouseEvent('mousemove', {bubbles: true, clientX: x + 600, clientY: y - 500}));"
         "  document.dispatchEvent(new MouseEvent('mouseup', {bubbles: true, clientX: x + 600, clientY: y - 500}));"
         "})();");
-    const bool moved = QTest::qWaitFor([&] {
-        Q_EMIT pane->scriptRequested(drag);
-        QTest::qWait(200);
-        return view.config().nowPlayingCustomX != config.nowPlayingCustomX;
-    }, jukora::test::kGiveUpMs);
+    const bool moved = QTest::qWaitFor(
+        [&] {
+            Q_EMIT pane->scriptRequested(drag);
+            QTest::qWait(200);
+            return view.config().nowPlayingCustomX != config.nowPlayingCustomX;
+        },
+        jukora::test::kGiveUpMs);
     ASSERT_TRUE(moved) << "no position came back from the page";
     const double x = view.config().nowPlayingCustomX;
     const double y = view.config().nowPlayingCustomY;

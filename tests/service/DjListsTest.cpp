@@ -389,15 +389,15 @@ TEST(DjLists, AConsoleThatDoesNotReadIsHeldOneListAndGetsTheNewestWhenItReads)
     auto request = [&](int count) {
         QByteArray batch;
         for (int i = 0; i < count; ++i, ++requested) {
-            const QByteArray body = R"({"title":")" + controls + QByteArray::number(requested) + R"(","artist":")" + controls
-                + R"(","guestName":")" + name + R"(","deviceId":"device-)" + QByteArray::number(requested % 7)
-                + R"(","sessionId":"session-1"})";
-            batch += "POST /api/guest/events/e1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                     "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+            const QByteArray body = R"({"title":")" + controls + QByteArray::number(requested) + R"(","artist":")"
+                                    + controls + R"(","guestName":")" + name + R"(","deviceId":"device-)"
+                                    + QByteArray::number(requested % 7) + R"(","sessionId":"session-1"})";
+            batch += "POST /api/guest/events/e1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                     "Content-Type: application/json\r\nContent-Length: "
+                     + QByteArray::number(body.size()) + "\r\n\r\n" + body;
         }
-        return phone.sendAll(batch) && phone.waitFor([&](const QByteArray &r) {
-            return countOf(r, "HTTP/1.1 201") == requested;
-        });
+        return phone.sendAll(batch)
+               && phone.waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 201") == requested; });
     };
     ASSERT_TRUE(request(1800)) << phone.received.right(300).toStdString();
 
@@ -414,7 +414,9 @@ TEST(DjLists, AConsoleThatDoesNotReadIsHeldOneListAndGetsTheNewestWhenItReads)
     reader.joinDj(QStringLiteral("e1"), token);
 
     const auto pushes = [&] {
-        return httpRequest(service.base(), "GET", QStringLiteral("/api/dev/lists")).json.value("listPushes").toInteger();
+        return httpRequest(service.base(), "GET", QStringLiteral("/api/dev/lists"))
+            .json.value("listPushes")
+            .toInteger();
     };
     // Four new requests, then a vote (a "requests-updated").
     constexpr int kWaves = 5;
@@ -435,8 +437,8 @@ TEST(DjLists, AConsoleThatDoesNotReadIsHeldOneListAndGetsTheNewestWhenItReads)
         }
         spinEventLoop([&] { return pushes() > before; });
         ASSERT_GT(pushes(), before) << "wave " << wave;
-        const std::optional<QJsonValue> list =
-            reader.waitEvent(vote ? QStringLiteral("requests-updated") : QStringLiteral("new-request"));
+        const std::optional<QJsonValue> list
+            = reader.waitEvent(vote ? QStringLiteral("requests-updated") : QStringLiteral("new-request"));
         ASSERT_TRUE(list) << "wave " << wave;
         const QJsonArray rows = list->toObject().value("requests").toArray();
         const int votes = rows.at(0).toObject().value("vote_count").toInt();
@@ -447,8 +449,9 @@ TEST(DjLists, AConsoleThatDoesNotReadIsHeldOneListAndGetsTheNewestWhenItReads)
 
     // The console that did not read takes in all it was sent.
     QList<QByteArray> lists;
-    const QJsonArray stored =
-        httpRequest(service.base(), "GET", QStringLiteral("/api/events/e1/requests")).json.value("requests").toArray();
+    const QJsonArray stored = httpRequest(service.base(), "GET", QStringLiteral("/api/events/e1/requests"))
+                                  .json.value("requests")
+                                  .toArray();
     ASSERT_EQ(stored.size(), requested);
     spinEventLoop([&] {
         slow.pump();
@@ -458,10 +461,12 @@ TEST(DjLists, AConsoleThatDoesNotReadIsHeldOneListAndGetsTheNewestWhenItReads)
                 lists.append(text);
         }
         return !lists.isEmpty()
-            && QJsonDocument::fromJson(lists.last().mid(2)).array().at(1).toObject().value("requests").toArray() == stored;
+               && QJsonDocument::fromJson(lists.last().mid(2)).array().at(1).toObject().value("requests").toArray()
+                      == stored;
     });
     EXPECT_GT(slow.received.size() - joined, 2 * 5'000'000) << "two lists of 5 MB";
     ASSERT_EQ(lists.size(), 2) << "the list it was sent, then only the newest";
     EXPECT_TRUE(lists.last().startsWith(R"(42["new-request",)"));
-    EXPECT_EQ(QJsonDocument::fromJson(lists.last().mid(2)).array().at(1).toObject().value("requests").toArray(), stored);
+    EXPECT_EQ(QJsonDocument::fromJson(lists.last().mid(2)).array().at(1).toObject().value("requests").toArray(),
+              stored);
 }

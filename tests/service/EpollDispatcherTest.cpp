@@ -24,8 +24,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -95,8 +95,8 @@ TEST(EpollDispatcher, TimersFireInTheOrderTheyComeDueAndStopWhenAsked)
             if (++outerFired > 1)
                 return;
             QEventLoop nested;
-            const auto counting = QObject::connect(&dispatcher, &QAbstractEventDispatcher::awake,
-                                                   [&] { ++turnsNested; });
+            const auto counting
+                = QObject::connect(&dispatcher, &QAbstractEventDispatcher::awake, [&] { ++turnsNested; });
             QTimer::singleShot(30, &nested, &QEventLoop::quit);
             nested.exec();
             QObject::disconnect(counting);
@@ -222,9 +222,8 @@ TEST(EpollDispatcher, AnIdleLoopSleepsAndARegularFileIsReadyOnEveryTurn)
             ++blocked;
             asleep = true;
         });
-        QObject::connect(&dispatcher, &QAbstractEventDispatcher::awake, [&] {
-            wokenAfterBlocking += std::exchange(asleep, false) ? 1 : 0;
-        });
+        QObject::connect(&dispatcher, &QAbstractEventDispatcher::awake,
+                         [&] { wokenAfterBlocking += std::exchange(asleep, false) ? 1 : 0; });
         const auto turnsUntil = [&](const std::function<bool()> &done, int most) {
             int turns = 0;
             while (!done() && turns < most) {

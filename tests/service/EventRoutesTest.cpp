@@ -142,7 +142,9 @@ TEST(Events, MessagesRepliesAndDeletion)
     // The app hides the ids it saw deleted: a new message never takes one of
     // them, also when the deleted ones were the latest.
     const auto after = h.send("POST", "/api/guest/events/e1/messages",
-                              {{"content", "Still there?"}, {"guestName", "Ann"}, {"deviceId", "device-aaaa"},
+                              {{"content", "Still there?"},
+                               {"guestName", "Ann"},
+                               {"deviceId", "device-aaaa"},
                                {"sessionId", "session-aaaa"}});
     ASSERT_EQ(after.status, 201);
     EXPECT_GT(after.json.value("message").toObject().value("id").toInteger(), id + 1);

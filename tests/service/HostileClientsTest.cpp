@@ -10,6 +10,7 @@
 
 #include "service/ConnectionLimits.h"
 #include "service/RateLimiter.h"
+#include "service/RefusalBrake.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

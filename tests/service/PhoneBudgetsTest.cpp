@@ -13,6 +13,8 @@
 
 #include "service/AddressCosts.h"
 #include "service/ConnectionLimits.h"
+#include "service/FairTurns.h"
+#include "service/RefusalBrake.h"
 #include "service/ServiceContext.h"
 
 #include <QElapsedTimer>
@@ -26,8 +28,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <thread>
 #include <poll.h>
+#include <thread>
 
 namespace {
 

@@ -327,3 +327,7 @@ QCoro::Task<> AdManagerView::stopShowing()
 } // namespace jukora::ads
 
 #include "moc_AdManagerView.cpp"
+
+// The moc output of the library's header-only types compiles here, in a batch
+// that reads their headers already, not in a compiler run of its own.
+#include "moc_AdServiceType.cpp"

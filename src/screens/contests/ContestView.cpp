@@ -197,3 +197,7 @@ QString ContestView::text(const QString &key) const
 } // namespace jukora::contests
 
 #include "moc_ContestView.cpp"
+
+// The moc output of the library's header-only types compiles here, in a batch
+// that reads their headers already, not in a compiler run of its own.
+#include "moc_ContestServiceType.cpp"

@@ -94,10 +94,13 @@ Q_SIGNALS:
 private:
     void setLoading(bool on);
 
+    // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
+    // clang-format off
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] {
         Q_EMIT settingsChanged();
         Q_EMIT eventIdChanged();
     }};
+    // clang-format on
     QPointer<ContestService> m_service;
     ContestListModel *m_list;
     bool m_showCreate = false;

@@ -85,7 +85,8 @@ class EventManagementView : public QObject {
     Q_PROPERTY(bool showQRSheet READ showQRSheet WRITE setShowQRSheet NOTIFY showQRSheetChanged)
     Q_PROPERTY(QString qrError READ qrError WRITE setQrError NOTIFY qrErrorChanged)
     Q_PROPERTY(bool showQRPrintSheet READ showQRPrintSheet WRITE setShowQRPrintSheet NOTIFY showQRPrintSheetChanged)
-    /// Create or a row's go online was pressed while another event is live: the question naming it and its guests online.
+    /// Create or a row's go online was pressed while another event is live: the question naming it and its guests
+    /// online.
     Q_PROPERTY(bool showTakeOverQuestion READ showTakeOverQuestion NOTIFY takeOverQuestionChanged)
     /// The question is about a new event (it may be created offline), not about taking a listed one online.
     Q_PROPERTY(bool takeOverCreates READ takeOverCreates NOTIFY takeOverQuestionChanged)

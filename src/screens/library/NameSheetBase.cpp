@@ -20,3 +20,8 @@ bool NameSheetBase::canConfirm() const
 } // namespace jukora::library
 
 #include "moc_NameSheetBase.cpp"
+
+// The moc output of the library's header-only types compiles here, in a batch
+// that reads their headers already, not in a compiler run of its own.
+#include "moc_LibraryNameSheet.cpp"
+#include "moc_RenameLibrarySheet.cpp"

@@ -1,6 +1,5 @@
 #include "AppleMusicMatchView.h"
 
-#include "matching/AppleMusicService.h"
 #include "matching/ITunesLibraryService.h"
 #include "model/LocalizedString.h"
 #include "platform/PreferencesStore.h"
@@ -9,19 +8,6 @@
 #include <QUrl>
 
 namespace jukora::matchscreens {
-
-SpotifyTrack streamingTrackOf(const AppleMusicTrack &track)
-{
-    SpotifyTrack out;
-    out.id = track.id;
-    out.title = track.title;
-    out.artist = track.artist;
-    out.allArtists = QStringList {track.artist};
-    out.album = track.album;
-    out.durationMs = track.durationMs;
-    out.isrc = track.isrc;
-    return out;
-}
 
 MatchScreenPolicy AppleMusicMatchView::appleMusicPolicy()
 {
@@ -149,11 +135,7 @@ QCoro::Task<void> AppleMusicMatchView::loadPlaylistsTask()
     m_musicPermissionDenied = false;
     Q_EMIT playlistsChanged();
     const QString path = musicLibraryPath();
-    std::optional<matching::ITunesLibraryError> error;
-    if (services().musicLibraryReadable && !services().musicLibraryReadable(path))
-        error = matching::ITunesLibraryError(matching::ITunesLibraryError::Kind::denied, path);
-    else
-        error = co_await library->connect(path);
+    const std::optional<matching::ITunesLibraryError> error = co_await library->connect(path);
     if (!screen)
         co_return;
     if (!error) {
@@ -197,24 +179,12 @@ void AppleMusicMatchView::choosePlaylist(const QString &playlistId)
 
 QCoro::Task<FetchedPlaylist> AppleMusicMatchView::fetchPlaylist(QString playlistId)
 {
-    if (services().fetchPlaylist)
-        co_return co_await services().fetchPlaylist(playlistId);
     FetchedPlaylist out;
-    matching::AppleMusicService *appleMusic
-        = ui::handedIn(services().appleMusic, this, "appleMusic", [&out](const QString &text) { out.error = text; });
-    if (!appleMusic)
+    PlaylistFetcher *playlists
+        = ui::handedIn(services().playlists, this, "playlists", [&out](const QString &text) { out.error = text; });
+    if (!playlists)
         co_return out;
-    const auto fetched = co_await appleMusic->fetchLibraryTracks(playlistId, musicLibraryPath());
-    if (const auto *error = std::get_if<matching::ITunesLibraryError>(&fetched)) {
-        out.error = error->description();
-        co_return out;
-    }
-    const auto &tracks = std::get<matching::AppleMusicLibraryTracks>(fetched);
-    out.name = tracks.playlistName;
-    out.owner = QStringLiteral("Apple Music");
-    for (const AppleMusicTrack &track : tracks.tracks)
-        out.tracks.append(streamingTrackOf(track));
-    co_return out;
+    co_return co_await playlists->musicLibraryPlaylist(playlistId, musicLibraryPath());
 }
 
 } // namespace jukora::matchscreens

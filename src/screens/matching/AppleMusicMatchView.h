@@ -92,7 +92,4 @@ private:
     bool m_showFolders = false;
 };
 
-// An Apple Music track as the matcher takes it.
-SpotifyTrack streamingTrackOf(const AppleMusicTrack &track);
-
 } // namespace jukora::matchscreens

@@ -4,14 +4,17 @@
 #include "librarysources/UploadedTrackIds.h"
 #include "live/ActionGuard.h"
 #include "live/EventSession.h"
-#include "model/SettingsStore.h"
+#include "matching/AppleMusicService.h"
 #include "matching/ITunesLibraryService.h"
+#include "matching/SpotifyService.h"
 #include "model/CountedText.h"
 #include "model/LocalizedString.h"
+#include "model/SettingsStore.h"
 #include "platform/PreferencesStore.h"
 #include "ui/HandedIn.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QVariantMap>
 
 #include <functional>
@@ -80,8 +83,6 @@ librarysources::LibraryServices *MatchScreen::library()
 
 QString MatchScreen::musicLibraryPath() const
 {
-    if (m_services.musicLibraryPath)
-        return m_services.musicLibraryPath();
     // Without a preferences store there is no stored export to offer.
     return m_services.preferences ? matching::musicLibraryExportPath(*m_services.preferences) : QString();
 }
@@ -256,8 +257,6 @@ void MatchScreen::setSelectedMatchSourceText(const QString &text)
 
 AppSettings MatchScreen::currentSettings() const
 {
-    if (m_services.settings)
-        return m_services.settings();
     return m_settings ? m_settings->current() : AppSettings();
 }
 
@@ -265,7 +264,7 @@ QList<MatchSource> MatchScreen::availableMatchSources() const
 {
     // This system has no Music app: its library is offered only where the DJ
     // has an export of it for the reader.
-    const bool musicLibrary = m_policy.musicAppSource && !musicLibraryPath().isEmpty();
+    const bool musicLibrary = m_policy.musicAppSource && QFileInfo(musicLibraryPath()).isFile();
     return matchscreens::availableMatchSources(currentSettings(), musicLibrary);
 }
 
@@ -520,6 +519,49 @@ void MatchScreen::setImports(MatchImports *imports)
     Q_EMIT importsChanged();
     Q_EMIT isImportingChanged();
     Q_EMIT importStatusChanged();
+}
+
+SpotifyTrack streamingTrackOf(const AppleMusicTrack &track)
+{
+    SpotifyTrack out;
+    out.id = track.id;
+    out.title = track.title;
+    out.artist = track.artist;
+    out.allArtists = QStringList {track.artist};
+    out.album = track.album;
+    out.durationMs = track.durationMs;
+    out.isrc = track.isrc;
+    return out;
+}
+
+QCoro::Task<FetchedPlaylist> StreamingPlaylists::spotifyPlaylist(QString playlistId)
+{
+    FetchedPlaylist out;
+    const auto fetched = co_await m_spotify.fetchPlaylist(playlistId);
+    if (!fetched) {
+        out.error = fetched.failure().description();
+        co_return out;
+    }
+    out.name = fetched->name;
+    out.owner = fetched->ownerName;
+    out.tracks = fetched->tracks;
+    co_return out;
+}
+
+QCoro::Task<FetchedPlaylist> StreamingPlaylists::musicLibraryPlaylist(QString playlistId, QString libraryPath)
+{
+    FetchedPlaylist out;
+    const auto fetched = co_await m_appleMusic.fetchLibraryTracks(playlistId, libraryPath);
+    if (const auto *error = std::get_if<matching::ITunesLibraryError>(&fetched)) {
+        out.error = error->description();
+        co_return out;
+    }
+    const auto &tracks = std::get<matching::AppleMusicLibraryTracks>(fetched);
+    out.name = tracks.playlistName;
+    out.owner = QStringLiteral("Apple Music");
+    for (const AppleMusicTrack &track : tracks.tracks)
+        out.tracks.append(streamingTrackOf(track));
+    co_return out;
 }
 
 } // namespace jukora::matchscreens

@@ -9,7 +9,8 @@
 // Runs and imports are tasks that may outlive the screen (the import screen
 // makes a new match screen on every source switch): they hold what they need
 // by value and write into the screen only while it exists. An import that
-// loses its screen still finishes and refreshes the store's track cache.
+// loses its screen still finishes and refreshes the event session's track
+// cache.
 
 #include "MatchImportCalls.h"
 #include "MatchImports.h"
@@ -19,6 +20,7 @@
 
 #include "librarysources/LocalLibraryLoader.h"
 #include "matching/PlaylistMatchingEngine.h"
+#include "model/AppleMusicTrack.h"
 #include "model/PlaylistImportSession.h"
 #include "ui/ReceivedObject.h"
 
@@ -30,7 +32,6 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,36 @@ struct FetchedPlaylist {
     QList<SpotifyTrack> tracks;
 };
 
+// An Apple Music track as the matcher takes it.
+SpotifyTrack streamingTrackOf(const AppleMusicTrack &track);
+
+// Where a run fetches the playlist it matches: a Spotify playlist, or a
+// playlist of the Music library's export. The application's are
+// StreamingPlaylists below; a test hands its own.
+class PlaylistFetcher {
+public:
+    virtual ~PlaylistFetcher() = default;
+    virtual QCoro::Task<FetchedPlaylist> spotifyPlaylist(QString playlistId) = 0;
+    virtual QCoro::Task<FetchedPlaylist> musicLibraryPlaylist(QString playlistId, QString libraryPath) = 0;
+};
+
+// The playlists as the Spotify client and the Music library export give them.
+class StreamingPlaylists final : public PlaylistFetcher {
+public:
+    // Both outlive the object.
+    StreamingPlaylists(matching::SpotifyService &spotify, matching::AppleMusicService &appleMusic)
+        : m_spotify(spotify)
+        , m_appleMusic(appleMusic)
+    {
+    }
+    QCoro::Task<FetchedPlaylist> spotifyPlaylist(QString playlistId) override;
+    QCoro::Task<FetchedPlaylist> musicLibraryPlaylist(QString playlistId, QString libraryPath) override;
+
+private:
+    matching::SpotifyService &m_spotify;
+    matching::AppleMusicService &m_appleMusic;
+};
+
 // What a screen reaches the world through. JukoraApp builds one over the
 // application's services (ScreenServices::matchServices); a test builds one
 // over fakes. Either comes in through the screen's `services` property.
@@ -71,17 +102,9 @@ struct MatchScreenServices {
     librarysources::LibraryServices *library = nullptr; // the DJ library's readers
     platform::PreferencesStore *preferences = nullptr; // the chosen source, the Music library export
     matching::SpotifyService *spotify = nullptr;       // Spotify: sign-in, playlists, export
-    matching::AppleMusicService *appleMusic = nullptr; // the Music library's tracks, the Apple Music export
+    matching::AppleMusicService *appleMusic = nullptr; // the Apple Music export
     matching::ITunesLibraryService *musicLibrary = nullptr; // the Music library's playlists
-    // In place of the screen's streaming service (tests).
-    std::function<QCoro::Task<FetchedPlaylist>(QString playlistId)> fetchPlaylist;
-    // The settings a screen reads its folders from; unset: the settings store's.
-    std::function<AppSettings()> settings;
-    // Where the Music library's export is read; unset: the stored choice.
-    std::function<QString()> musicLibraryPath;
-    // Tests run as root and read every file: this stands in for the file
-    // system refusing the export (false: read as the reader's "denied").
-    std::function<bool(const QString &path)> musicLibraryReadable;
+    PlaylistFetcher *playlists = nullptr;                   // the playlist a run matches
 };
 
 // The services as one object, so that a layout can hand them over.

@@ -449,20 +449,12 @@ QCoro::Task<void> SpotifyMatchView::exportToAppleMusicTask()
 
 QCoro::Task<FetchedPlaylist> SpotifyMatchView::fetchPlaylist(QString playlistId)
 {
-    if (services().fetchPlaylist)
-        co_return co_await services().fetchPlaylist(playlistId);
     FetchedPlaylist out;
-    if (!ui::handedIn(m_spotify.data(), this, "spotify", [&out](const QString &text) { out.error = text; }))
+    PlaylistFetcher *playlists
+        = ui::handedIn(services().playlists, this, "playlists", [&out](const QString &text) { out.error = text; });
+    if (!playlists)
         co_return out;
-    const auto fetched = co_await m_spotify->fetchPlaylist(playlistId);
-    if (!fetched) {
-        out.error = fetched.failure().description();
-        co_return out;
-    }
-    out.name = fetched->name;
-    out.owner = fetched->ownerName;
-    out.tracks = fetched->tracks;
-    co_return out;
+    co_return co_await playlists->spotifyPlaylist(playlistId);
 }
 
 void SpotifyMatchView::libraryLoadStarted()

@@ -213,6 +213,8 @@ private:
     class StartGate;
     std::shared_ptr<StartGate> m_deleteGate;
 
+    // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
+    // clang-format off
     ui::ReceivedObject<live::MessageStore> m_messages {this, [this] {
         Q_EMIT messageStoreChanged();
         refresh();
@@ -221,6 +223,7 @@ private:
         Q_EMIT messagesChanged();
         refresh();
     }};
+    // clang-format on
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] { Q_EMIT settingsChanged(); }};
     webservice::APIClient *m_client = nullptr;
     live::SchedulerChoice m_scheduler;

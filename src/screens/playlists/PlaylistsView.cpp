@@ -469,8 +469,7 @@ void PlaylistsView::openRematch()
     m_rematchSheet = new RematchSheet(*selected, m_djMatchSource, m_settings, {});
     m_rematchSheet->setApi(m_api);
     m_rematchSheet->setImports(m_rematchImports.get());
-    if (m_rematchLibraryLoader)
-        m_rematchSheet->setLibraryLoader(m_rematchLibraryLoader);
+    m_rematchSheet->setLibraries(m_rematchLibraries);
     Q_EMIT sheetsChanged();
 }
 

@@ -44,6 +44,8 @@ class PlaylistsView : public QObject {
     QML_NAMED_ELEMENT(PlaylistsViewModel)
     Q_PROPERTY(jukora::playlists::PlaylistExportTargets *exportTargets MEMBER m_exportTargets WRITE setExportTargets) // what the export sheet exports to; JukoraApp hands in its own
     Q_PROPERTY(jukora::playlists::PlaylistsCalls *api MEMBER m_api WRITE setApi) // the web-service calls, also the rematch's; JukoraApp hands in its own
+    // Where the rematch sheets read the DJ's library; JukoraApp hands in its own.
+    Q_PROPERTY(jukora::playlists::RematchLibraries *rematchLibraries READ rematchLibraries WRITE setRematchLibraries)
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // what the sheets read and keep
     Q_PROPERTY(jukora::playlists::RematchImports *rematchImports READ rematchImports WRITE setRematchImports NOTIFY
                    rematchImportsChanged) // the rematch sheets' replacements, which outlive them
@@ -83,8 +85,8 @@ public:
     void setRematchImports(RematchImports *imports);
     void setApi(PlaylistsCalls *api) { m_api = api; }
     void setExportTargets(PlaylistExportTargets *targets) { m_exportTargets = targets; }
-    // The library the rematch sheets read; unset: the DJ's folders.
-    void setRematchLibraryLoader(RematchLibraryLoader loader) { m_rematchLibraryLoader = std::move(loader); }
+    RematchLibraries *rematchLibraries() const { return m_rematchLibraries; }
+    void setRematchLibraries(RematchLibraries *libraries) { m_rematchLibraries = libraries; }
 
     const QList<ServerPlaylist> &playlists() const { return m_playlists; }
     bool isLoading() const { return m_isLoading; }
@@ -173,7 +175,7 @@ private:
     QPointer<PlaylistExportSheet> m_exportSheet;
     QPointer<RematchSheet> m_rematchSheet;
     ui::ReceivedObject<RematchImports> m_rematchImports {this, [this] { Q_EMIT rematchImportsChanged(); }};
-    RematchLibraryLoader m_rematchLibraryLoader;
+    QPointer<RematchLibraries> m_rematchLibraries;
 };
 
 } // namespace jukora::playlists

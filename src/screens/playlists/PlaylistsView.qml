@@ -17,6 +17,8 @@ Rectangle {
     required property PlaylistExportTargets exportTargets
     // The rematch's replacements, which outlive its sheets (the application's).
     required property RematchImports rematchImports
+    // Where the rematch reads the DJ's library (the application's).
+    required property RematchLibraries rematchLibraries
     readonly property PlaylistsViewModel model: view
 
     color: Theme.background
@@ -27,6 +29,7 @@ Rectangle {
         exportTargets: root.exportTargets
         settings: root.settings
         rematchImports: root.rematchImports
+        rematchLibraries: root.rematchLibraries
         onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()
         onErrorMessageChanged: errorMessage.length > 0 ? errorAlert.open() : errorAlert.close()
     }

@@ -63,12 +63,20 @@ QStringList emptySourceNotes(DJMatchSource source, const librarysources::Library
 
 } // namespace
 
-QCoro::Task<RematchLibrary> loadRematchLibrary(DJMatchSource source, AppSettings settings)
+LocalRematchLibraries::LocalRematchLibraries(librarysources::LibraryServices &readers,
+                                             platform::PreferencesStore &preferences, QObject *parent)
+    : RematchLibraries(parent)
+    , m_readers(readers)
+    , m_preferences(preferences)
 {
-    const librarysources::LocalLibraryLoader loader(rematchLibraryOptions());
+}
+
+QCoro::Task<RematchLibrary> LocalRematchLibraries::load(DJMatchSource source, AppSettings settings)
+{
+    const librarysources::LocalLibraryLoader loader(rematchLibraryOptions(), m_readers);
     // The Music library export is the one the library screens read.
-    const librarysources::LibraryLocations places = librarysources::LibraryLocations::from(
-        settings, matching::musicLibraryExportPath(platform::PreferencesStore::standard()));
+    const librarysources::LibraryLocations places
+        = librarysources::LibraryLocations::from(settings, matching::musicLibraryExportPath(m_preferences));
     const librarysources::LibraryLoadResult loaded = co_await loader.load(librarySourceOf(source), places);
     RematchLibrary library;
     library.tracks = loaded.tracks;

@@ -138,11 +138,14 @@ QCoro::Task<> RematchSheet::runMatching()
         co_return;
     }
 
+    const QPointer<RematchLibraries> libraries
+        = ui::handedIn(m_libraries.data(), this, "rematchLibraries", [this](const QString &text) { showError(text); });
+    if (!libraries)
+        co_return;
     m_phase = Phase::loadingLibrary;
     Q_EMIT stateChanged();
     const AppSettings settings = m_settings ? m_settings->current() : AppSettings();
-    const RematchLibraryLoader load = m_loadLibrary;
-    const RematchLibrary library = co_await load(m_matchSource, settings);
+    const RematchLibrary library = co_await libraries->load(m_matchSource, settings);
     if (!self || m_closed)
         co_return;
 

@@ -31,6 +31,11 @@ class PlaylistMatchingEngine;
 
 namespace jukora::librarysources {
 struct LibraryLoadOptions;
+class LibraryServices;
+}
+
+namespace jukora::platform {
+class PreferencesStore;
 }
 
 namespace jukora::playlists {
@@ -43,10 +48,37 @@ struct RematchLibrary {
     QList<RekordboxTrack> tracks;
     QStringList emptySources;
 };
-using RematchLibraryLoader = std::function<QCoro::Task<RematchLibrary>(DJMatchSource, AppSettings)>;
-// Reads the DJ's folders from the settings (the sheet's loader unless one is handed in).
-QCoro::Task<RematchLibrary> loadRematchLibrary(DJMatchSource source, AppSettings settings);
-// The options that loader reads the library with.
+
+// Where a rematch reads the DJ's library. The application builds one
+// (LocalRematchLibraries) and the playlists screen hands it to each of its
+// rematch sheets; a test hands its own the same way.
+class RematchLibraries : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application builds the rematch's library once.")
+
+public:
+    using QObject::QObject;
+    virtual QCoro::Task<RematchLibrary> load(DJMatchSource source, AppSettings settings) = 0;
+};
+
+// The DJ's folders from the settings, read with the library readers, and the
+// Music library export the library screens read.
+class LocalRematchLibraries final : public RematchLibraries {
+    Q_OBJECT
+
+public:
+    // Both outlive the object.
+    LocalRematchLibraries(librarysources::LibraryServices &readers, platform::PreferencesStore &preferences,
+                          QObject *parent = nullptr);
+    QCoro::Task<RematchLibrary> load(DJMatchSource source, AppSettings settings) override;
+
+private:
+    librarysources::LibraryServices &m_readers;
+    platform::PreferencesStore &m_preferences;
+};
+
+// The options the library is read with.
 librarysources::LibraryLoadOptions rematchLibraryOptions();
 
 // Matches the tracks of a server playlist that have no file here against the
@@ -88,7 +120,8 @@ public:
     void setApi(PlaylistsCalls *api) { m_api = api; }
     // The replacements, which outlive the sheet (the playlists screen's).
     void setImports(RematchImports *imports) { m_imports = imports; }
-    void setLibraryLoader(RematchLibraryLoader loader) { m_loadLibrary = std::move(loader); }
+    // Where the library is read (the playlists screen's).
+    void setLibraries(RematchLibraries *libraries) { m_libraries = libraries; }
 
     Phase phase() const { return m_phase; }
     QString phaseName() const;
@@ -133,7 +166,7 @@ private:
     std::function<void()> m_onComplete;
     PlaylistsCalls *m_api = nullptr;
     QPointer<RematchImports> m_imports;
-    RematchLibraryLoader m_loadLibrary = loadRematchLibrary;
+    QPointer<RematchLibraries> m_libraries;
 
     Phase m_phase = Phase::idle;
     qint64 m_doneCount = 0;

@@ -27,12 +27,6 @@ namespace jukora::settings {
 
 namespace {
 
-QString &proDJLinkSectionSlot()
-{
-    static QString source;
-    return source;
-}
-
 // The desktop's notification settings, when one of the known panels is installed.
 QStringList notificationPaneCommand()
 {
@@ -161,16 +155,6 @@ void SettingsView::setPaneOpener(PaneOpener opener, bool available)
 void SettingsView::setVersion(QString shortVersion, QString build)
 {
     m_versionText = versionTextOf(shortVersion, build);
-}
-
-void SettingsView::setProDJLinkSectionSource(const QString &qmlUrl)
-{
-    proDJLinkSectionSlot() = qmlUrl;
-}
-
-QString SettingsView::proDJLinkSectionSource() const
-{
-    return proDJLinkSectionSlot();
 }
 
 webservice::APIClient *SettingsView::client() const
@@ -447,3 +431,7 @@ QString SettingsView::notificationRow() const
 
 #include "moc_SettingsView.cpp"
 #include "moc_HelpActions.cpp"
+
+// The moc output of the library's header-only types compiles here, in a batch
+// that reads their headers already, not in a compiler run of its own.
+#include "moc_StreamingTypes.cpp"

@@ -138,7 +138,6 @@ class SettingsView : public QObject {
     Q_PROPERTY(bool showsSpotifyConfirmation READ showsSpotifyConfirmation NOTIFY changed)
     Q_PROPERTY(QVariantList pollIntervalChoices READ pollIntervalChoices CONSTANT)
     // The Pro DJ Link section's QML file; empty: not in this build.
-    Q_PROPERTY(QString proDJLinkSectionSource READ proDJLinkSectionSource CONSTANT)
 
 public:
     // The four folders of the DJ software section, in their order.
@@ -197,9 +196,6 @@ public:
     void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
     void setPaneOpener(PaneOpener opener, bool available);
     void setVersion(QString shortVersion, QString build);
-
-    // The application's Pro DJ Link section, set once at start when it exists.
-    static void setProDJLinkSectionSource(const QString &qmlUrl);
 
     // ---- State ----------------------------------------------------------------------
     int pollInterval() const { return int(m_pollInterval); }
@@ -280,7 +276,6 @@ public:
     bool canOpenNotificationPane() const { return m_paneAvailable; }
     bool showsSpotifyConfirmation() const { return !m_spotifyClientId.isEmpty(); }
     QVariantList pollIntervalChoices() const;
-    QString proDJLinkSectionSource() const;
 
     // The expected folder of a row: the one found (Wine prefixes first), else
     // the home folder's own place ("~/…" without a home folder).

@@ -6,6 +6,7 @@ import Jukora.Ui
 import Jukora.Screens.Settings
 import Jukora.Live
 import Jukora.WebService
+import Jukora.CDJLink
 
 // The settings screen: one scrolling form of grouped sections, with the data
 // management screen pushed on its own stack. Controls that store at once call
@@ -27,6 +28,8 @@ Rectangle {
     required property SpotifyService spotify
     // The server switches that outlive the screen (the application's).
     required property ServerSwitchQueue serverSwitches
+    // The Pro DJ Link source its section shows and drives (the application's).
+    required property CDJSourceState cdjSource
     property AuthStore auth: null
     property SettingsHelpActions help: null
     readonly property SettingsViewModel model: view
@@ -379,23 +382,15 @@ Rectangle {
                     }
                 }
 
-                // 8 Pro DJ Link: the section of the link source when this build has it.
+                // 8 Pro DJ Link: the link source's own section.
                 SettingsSection {
                     objectName: "proDJLinkSection"
                     header: "Pro DJ Link"
-                    Loader {
-                        id: proDJLink
-                        objectName: "proDJLinkLoader"
+                    CDJLibrarySettingsSection {
+                        objectName: "proDJLinkSettings"
                         Layout.fillWidth: true
-                        active: view.proDJLinkSectionSource.length > 0
-                        source: view.proDJLinkSectionSource
-                        onLoaded: if ("settings" in item) item.settings = root.settings
-                    }
-                    Label {
-                        visible: !proDJLink.active
-                        text: Tr.t("settings_not_available_in_build", Tr.language)
-                        color: Theme.secondaryText
-                        font.pixelSize: Theme.callout
+                        settings: root.settings
+                        source: root.cdjSource
                     }
                 }
 

@@ -769,6 +769,8 @@ TEST(EventManagementView, CreatingWhileAnotherEventIsLiveAsksFirst)
         QString activeAfter;
         const char *message;  // success (or, with refuseOffline, error) text
     } cases[] = {
+        // A table of cases, one a line: clang-format would give each field a line of its own.
+        // clang-format off
         {"nothing loaded", false, false, false, Answer::none, false, {"setEventActive evt1 0"}, "new-id", "event_created"},
         {"loaded, offline", true, false, false, Answer::none, false, {"setEventActive evt1 0"}, "new-id", "event_created"},
         {"live: back", true, true, false, Answer::back, true, {}, "evt1", nullptr},
@@ -893,6 +895,7 @@ TEST(EventManagementView, GoingOnlineWithAnotherEventWhileOneIsLiveAsksFirst)
         {"live: its own row", true, true, "evt1", Answer::none, false, {"setEventActive evt1 1"}, "evt1"},
         {"live: back", true, true, "evt2", Answer::back, true, {}, "evt1"},
         {"live: go online", true, true, "evt2", Answer::goOnline, true, {"setEventActive evt1 0", "setEventActive evt2 1"}, "evt2"},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -928,9 +931,14 @@ TEST(EventManagementView, GoingOnlineWithAnotherEventWhileOneIsLiveAsksFirst)
             EXPECT_TRUE(rig.app.api.calls.isEmpty());
         }
         switch (c.answer) {
-        case Answer::none: break;
-        case Answer::back: view.cancelTakeOver(); break;
-        case Answer::goOnline: view.goOnlineAnyway(); break;
+        case Answer::none:
+            break;
+        case Answer::back:
+            view.cancelTakeOver();
+            break;
+        case Answer::goOnline:
+            view.goOnlineAnyway();
+            break;
         }
         EXPECT_FALSE(view.showTakeOverQuestion());
         EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")), c.switches);
@@ -938,7 +946,8 @@ TEST(EventManagementView, GoingOnlineWithAnotherEventWhileOneIsLiveAsksFirst)
         if (c.answer == Answer::back) {
             EXPECT_TRUE(view.successMessage().isEmpty());
         } else {
-            EXPECT_EQ(view.successMessage(), text("event_now_online").arg(QStringLiteral("Event ") + QLatin1String(c.row)));
+            EXPECT_EQ(view.successMessage(),
+                      text("event_now_online").arg(QStringLiteral("Event ") + QLatin1String(c.row)));
         }
         EXPECT_TRUE(view.errorMessage().isEmpty()) << view.errorMessage().toStdString();
         EXPECT_FALSE(view.isConnecting());
@@ -1345,7 +1354,8 @@ TEST(EventManagementView, CopyingAnEvent)
     EXPECT_EQ(view.errorMessage(),
               text("event_created_offline_failed")
                   .arg(QStringLiteral("new-id"),
-                       QStringLiteral("Server: ") + webservice::ApiFailure(APIError::serverError(500)).localizedDescription()));
+                       QStringLiteral("Server: ")
+                           + webservice::ApiFailure(APIError::serverError(500)).localizedDescription()));
     EXPECT_EQ(SavedEvent::loadAll().size(), 2);
     rig.api.status = [] { return ApiStatus(Done {}); };
 

@@ -14,11 +14,11 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPointer>
-#include <QQuickItem>
 #include <QQmlPropertyMap>
-#include <QtQml/qqmlextensionplugin.h>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
@@ -180,7 +180,8 @@ TEST(EventsQml, TheQRSheetsSaveConfirmationMovesNoButton)
     ASSERT_TRUE(sheet && save && close);
     auto *content = sheet->property("contentItem").value<QQuickItem *>();
     ASSERT_TRUE(content);
-    const auto bottomOf = [content](QQuickItem *item) { return item->mapToItem(content, QPointF(0, item->height())).y(); };
+    const auto bottomOf
+        = [content](QQuickItem *item) { return item->mapToItem(content, QPointF(0, item->height())).y(); };
     const QPointF saveAt = save->mapToScene(QPointF());
     const QPointF closeAt = close->mapToScene(QPointF());
     EXPECT_LE(bottomOf(close), content->height() + 0.5);

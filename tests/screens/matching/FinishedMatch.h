@@ -14,6 +14,7 @@
 
 #include "matching/AppleMusicService.h"
 #include "matching/ITunesLibraryService.h"
+#include "model/SettingsStore.h"
 
 namespace jukora::matchscreens::test {
 
@@ -62,14 +63,14 @@ public:
         api.playlists = {made};
     }
 
-    // Runs the session on `view` (a screen a layout made) to its end, reading
-    // rekordbox from `settings`: nothing, or the step that did not get there.
-    QString finish(SpotifyMatchView &view, platform::PreferencesStore &preferences, AppSettings settings)
+    // Runs the session on `view` (a screen a layout made, handed `settings`)
+    // to its end, reading rekordbox as `settings` say: nothing, or the step
+    // that did not get there.
+    QString finish(SpotifyMatchView &view, platform::PreferencesStore &preferences, SettingsStore &settings)
     {
-        settings.lastRekordboxPath = QStringLiteral("/db/master.db");
+        settings.update([](AppSettings &s) { s.lastRekordboxPath = QStringLiteral("/db/master.db"); });
         MatchScreenServices services = fakeServices(library, api, preferences, playlists);
         services.spotify = servicesOf(view).spotify;
-        services.settings = [settings] { return settings; };
         services.appleMusic = &appleMusic;
         handServices(view, services);
         view.setSelectedMatchSource(MatchSource::rekordbox);

@@ -139,13 +139,13 @@ public:
     }
 };
 
-// Fetches from a table by playlist id; an unknown id fails.
-struct PlaylistTable {
+// Fetches from a table by playlist id, Spotify's and the Music library's
+// alike; an unknown id fails.
+class PlaylistTable final : public PlaylistFetcher {
+public:
     QHash<QString, FetchedPlaylist> playlists;
-    std::function<QCoro::Task<FetchedPlaylist>(QString)> fetcher()
-    {
-        return [this](QString id) -> QCoro::Task<FetchedPlaylist> { return fetch(std::move(id)); };
-    }
+    QCoro::Task<FetchedPlaylist> spotifyPlaylist(QString id) override { return fetch(std::move(id)); }
+    QCoro::Task<FetchedPlaylist> musicLibraryPlaylist(QString id, QString) override { return fetch(std::move(id)); }
     QCoro::Task<FetchedPlaylist> fetch(QString id)
     {
         FetchedPlaylist answer;
@@ -155,6 +155,14 @@ struct PlaylistTable {
             answer.error = QStringLiteral("Playlist nicht gefunden");
         co_return answer;
     }
+};
+
+// Playlists whose fetch waits until the test releases it.
+class HeldPlaylists final : public PlaylistFetcher {
+public:
+    HeldReply<FetchedPlaylist> held;
+    QCoro::Task<FetchedPlaylist> spotifyPlaylist(QString) override { return held.wait(); }
+    QCoro::Task<FetchedPlaylist> musicLibraryPlaylist(QString, QString) override { return held.wait(); }
 };
 
 using matching::test::waitUntil;
@@ -167,7 +175,7 @@ inline MatchScreenServices fakeServices(FixedLibrary &library, MatchImportCalls 
     services.library = &library;
     services.importCalls = &api;
     services.preferences = &preferences;
-    services.fetchPlaylist = playlists.fetcher();
+    services.playlists = &playlists;
     return services;
 }
 

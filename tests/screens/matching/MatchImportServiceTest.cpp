@@ -32,6 +32,8 @@ protected:
         StandInFixture::SetUp();
         if (HasFatalFailure())
             return;
+        // The settings the screens are handed read rekordbox.
+        settingsStore().update([](AppSettings &s) { s.lastRekordboxPath = QStringLiteral("/db/master.db"); });
         m_library.tracks = {libraryTrack(QStringLiteral("Sunrise"), QStringLiteral("Kora"), QStringLiteral("rb-1"),
                                          QStringLiteral("rekordbox"))};
         FetchedPlaylist playlist;
@@ -47,16 +49,7 @@ protected:
         m_playlists.playlists.insert(QStringLiteral("after"), other);
     }
 
-    MatchScreenServices services()
-    {
-        MatchScreenServices services = fakeServices(m_library, m_api, m_app.prefs(), m_playlists);
-        services.settings = [] {
-            AppSettings settings;
-            settings.lastRekordboxPath = QStringLiteral("/db/master.db");
-            return settings;
-        };
-        return services;
-    }
+    MatchScreenServices services() { return fakeServices(m_library, m_api, m_app.prefs(), m_playlists); }
 
     // Matches the playlist on the screen and empties the journal.
     void matched(MatchScreen &view, const std::function<void(const QString &)> &choose, const QString &playlist)

@@ -8,6 +8,7 @@
 #include "SpotifyMatchView.h"
 
 #include "ScreenRig.h"
+#include "Unprivileged.h"
 
 #include "model/LocalizedString.h"
 #include "platform/Log.h"
@@ -150,9 +151,10 @@ TEST(MatchSources, TheMusicLibraryIsOfferedOnlyWhereAnExportOfItIsFound)
         PlaylistTable playlists;
         FakeImportCalls api;
         MatchScreenServices services = fakeServices(library, api, app.prefs(), playlists);
-        services.musicLibraryPath = [exported] {
-            return exported ? QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml") : QString();
-        };
+        // The DJ's chosen export, there or gone.
+        matching::setMusicLibraryExportPath(app.prefs(), exported
+                                                             ? QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml")
+                                                             : QStringLiteral(JUKORA_MATCHING_FIXTURES "/Gone.xml"));
         SpotifyMatchView view(withSpotify(services, spotifyFixture.make()));
         app.handTo(view);
         QStringList labels;
@@ -330,10 +332,11 @@ TEST(MatchRun, AnUnreadableLibraryIsSaidAndNoTrackMarkedMissing)
 TEST(MatchRun, LeavingTheScreenStopsWritingIntoIt)
 {
     auto rig = std::make_unique<SpotifyRig>();
-    HeldReply<FetchedPlaylist> held;
+    HeldPlaylists waiting;
+    HeldReply<FetchedPlaylist> &held = waiting.held;
     rig->view.reset(); // rebuilt with a fetch that waits
     MatchScreenServices services = fakeServices(rig->library, rig->api, rig->app.prefs(), rig->playlists);
-    services.fetchPlaylist = [&held](QString) { return held.wait(); };
+    services.playlists = &waiting;
     rig->view = std::make_unique<SpotifyMatchView>(withSpotify(services, *rig->spotifyFixture.service));
     rig->view->choosePlaylist(QStringLiteral("x"));
     ASSERT_TRUE(held.waiting());
@@ -377,9 +380,9 @@ TEST(MatchServices, AScreenWithoutOneOfItsServicesSaysItIsNotAvailable)
         EXPECT_TRUE(api.uploads.isEmpty());
     }
     {
-        SCOPED_TRACE("a Spotify playlist without the Spotify client");
+        SCOPED_TRACE("a Spotify playlist without the playlists' fetcher");
         MatchScreenServices without = all;
-        without.fetchPlaylist = nullptr; // the playlist comes through the client
+        without.playlists = nullptr;
         SpotifyMatchView view(without);
         view.choosePlaylist(QStringLiteral("p"));
         ASSERT_TRUE(waitUntil([&] { return !view.isLoading(); }));
@@ -502,14 +505,18 @@ TEST(AppleMusicScreen, StreamingTracksFromLibraryTracks)
 
 TEST(AppleMusicScreen, BrowserOnALibraryExport)
 {
+    // The file system refuses the export: root reads every file.
+    JUKORA_RUN_UNPRIVILEGED();
     jukora::test::ScreenRig app;
     app.make();
+    QTemporaryDir folder;
+    const QString exported = folder.filePath(QStringLiteral("Library.xml"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml"), exported));
+    ASSERT_TRUE(QFile::setPermissions(exported, QFileDevice::WriteOwner));
+    matching::setMusicLibraryExportPath(app.prefs(), exported);
     matching::ITunesLibraryService itunes;
-    bool readable = false;
     MatchScreenServices services;
     services.preferences = &app.prefs();
-    services.musicLibraryPath = [] { return QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml"); };
-    services.musicLibraryReadable = [&readable](const QString &) { return readable; };
     AppleMusicMatchView view(withMusicLibrary(services, itunes));
 
     // Refused: the card, no error banner; retry after access was granted.
@@ -517,7 +524,7 @@ TEST(AppleMusicScreen, BrowserOnALibraryExport)
     ASSERT_TRUE(waitUntil([&] { return !view.isLoadingPlaylists(); }));
     EXPECT_TRUE(view.musicPermissionDenied());
     EXPECT_TRUE(view.errorMessage().isEmpty());
-    readable = true;
+    ASSERT_TRUE(QFile::setPermissions(exported, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     view.retry();
     EXPECT_FALSE(view.musicPermissionDenied()); // the card gives way at once
     ASSERT_TRUE(waitUntil([&] { return !view.isLoadingPlaylists(); }));

@@ -98,11 +98,16 @@ TEST_F(ModerationServiceTest, NoSaveAfterAFailedLoadAndTheErrorShowsOnEveryTab)
 TEST_F(ModerationServiceTest, ADeviceBanNamesTheListsEventAndIsRefusedAfterASwitch)
 {
     const QString other = QStringLiteral("evt-moderation-2");
-    ASSERT_EQ(m_service.createEvent(m_token, other, QStringLiteral("DJ Test"), QStringLiteral("Afterparty")).status, 201);
+    ASSERT_EQ(m_service.createEvent(m_token, other, QStringLiteral("DJ Test"), QStringLiteral("Afterparty")).status,
+              201);
     guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hi"));
-    ASSERT_EQ(m_service.guestPost(other, QStringLiteral("requests"),
-                                  {{"deviceId", "device-ben-02"}, {"sessionId", "s-ben-02"}, {"guestName", "Ben"},
-                                   {"title", "Song B"}, {"artist", "X"}})
+    ASSERT_EQ(m_service
+                  .guestPost(other, QStringLiteral("requests"),
+                             {{"deviceId", "device-ben-02"},
+                              {"sessionId", "s-ben-02"},
+                              {"guestName", "Ben"},
+                              {"title", "Song B"},
+                              {"artist", "X"}})
                   .status,
               201);
     m_view->setSelectedTab(int(ModerationView::Tab::devices));

@@ -11,6 +11,7 @@
 
 #include "djsoftware/CrateScan.h"
 #include "djsoftware/PlaylistExportService.h"
+#include "librarysources/LocalLibraryLoader.h"
 #include "matching/ITunesLibraryService.h"
 
 #include <QDir>
@@ -108,7 +109,9 @@ TEST(ExportRoundTrip, IndependentReadersAndTheLibraryLoadFindTheExportedFiles)
     AppSettings settings;
     settings.lastVirtualDJPath = vdjHome;
     settings.lastSeratoPath = serato;
-    const RematchLibrary library = QCoro::waitFor(loadRematchLibrary(DJMatchSource::all, settings));
+    jukora::test::TestPreferences preferences;
+    LocalRematchLibraries libraries(librarysources::LibraryServices::application(), preferences.store());
+    const RematchLibrary library = QCoro::waitFor(libraries.load(DJMatchSource::all, settings));
     QStringList found;
     for (const RekordboxTrack &t : library.tracks) {
         found << t.folderPath.value_or(QString());
@@ -122,9 +125,10 @@ TEST(ExportRoundTrip, TheMusicLibrarySourceReadsTheExportTheLibraryScreensStored
 {
     jukora::test::TestPreferences preferences;
     matching::ITunesLibraryService &music = matching::ITunesLibraryService::shared();
-    const auto load = [&music] {
+    LocalRematchLibraries libraries(librarysources::LibraryServices::application(), preferences.store());
+    const auto load = [&music, &libraries] {
         music.reset();
-        return QCoro::waitFor(loadRematchLibrary(DJMatchSource::iTunes, AppSettings()));
+        return QCoro::waitFor(libraries.load(DJMatchSource::iTunes, AppSettings()));
     };
 
     matching::setMusicLibraryExportPath(preferences.store(), QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml"));

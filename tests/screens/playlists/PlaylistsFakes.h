@@ -7,6 +7,7 @@
 
 #include "PlaylistExportTargets.h"
 #include "PlaylistsCalls.h"
+#include "RematchSheet.h"
 
 #include "live/SchedulerDelay.h"
 
@@ -105,6 +106,23 @@ inline ApiStatus failWith(const QString &message)
 {
     return webservice::APIError::serverMessage(500, message);
 }
+
+// The library a rematch reads, as the test gives it.
+class FakeRematchLibraries final : public RematchLibraries {
+public:
+    using Read = std::function<QCoro::Task<RematchLibrary>(DJMatchSource, AppSettings)>;
+    explicit FakeRematchLibraries(Read read)
+        : m_read(std::move(read))
+    {
+    }
+    QCoro::Task<RematchLibrary> load(DJMatchSource source, AppSettings settings) override
+    {
+        return m_read(source, std::move(settings));
+    }
+
+private:
+    Read m_read;
+};
 
 // Export targets that note their calls; one may be made to fail, the
 // awaited ones may wait on the test clock.

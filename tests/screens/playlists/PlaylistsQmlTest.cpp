@@ -73,11 +73,13 @@ TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
                      makePlaylist(2, QStringLiteral("Crate"), QStringLiteral("serato"), std::nullopt)};
     FakeExportTargets targets;
     RematchImports rematchImports(*app.settings);
+    FakeRematchLibraries small([](DJMatchSource, AppSettings) { return smallLibrary(); });
 
     const QVariantMap props = app.layoutObjects(
         {"settings"}, {{QStringLiteral("playlistsCalls"), QVariant::fromValue<QObject *>(&api)},
                        {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)},
-                       {QStringLiteral("rematchImports"), QVariant::fromValue<QObject *>(&rematchImports)}});
+                       {QStringLiteral("rematchImports"), QVariant::fromValue<QObject *>(&rematchImports)},
+                       {QStringLiteral("rematchLibraries"), QVariant::fromValue<QObject *>(&small)}});
     {
         jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props, QSize(1100, 800));
         ASSERT_TRUE(screen.root());
@@ -103,7 +105,6 @@ TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
         view->closeExport();
         screen.settle();
 
-        view->setRematchLibraryLoader([](DJMatchSource, AppSettings) { return smallLibrary(); });
         view->openRematch();
         ASSERT_TRUE(view->rematchSheet());
         screen.settle();

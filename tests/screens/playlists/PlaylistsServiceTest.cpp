@@ -195,7 +195,8 @@ TEST_F(PlaylistsServiceTest, RematchUploadsFindsCreatesThenDeletesAndAFailedCrea
         const qint64 gig = idOf(QStringLiteral("Gig"));
         ASSERT_GT(gig, 0);
         view.selectPlaylist(gig);
-        view.setRematchLibraryLoader([](DJMatchSource, AppSettings) { return localLibrary(); });
+        FakeRematchLibraries local([](DJMatchSource, AppSettings) { return localLibrary(); });
+        view.setRematchLibraries(&local);
         view.openRematch();
         RematchSheet *sheet = view.rematchSheet();
         ASSERT_TRUE(sheet);
@@ -252,12 +253,14 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
     APIClientPlaylists api(m_client);
     FakeExportTargets targets;
     RematchImports rematchImports(*m_app.settings);
+    FakeRematchLibraries local([](DJMatchSource, AppSettings) { return localLibrary(); });
     const QString shots = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
     {
         const QVariantMap props = m_app.layoutObjects(
             {"settings"}, {{QStringLiteral("playlistsCalls"), QVariant::fromValue<QObject *>(&api)},
                            {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)},
-                           {QStringLiteral("rematchImports"), QVariant::fromValue<QObject *>(&rematchImports)}});
+                           {QStringLiteral("rematchImports"), QVariant::fromValue<QObject *>(&rematchImports)},
+                           {QStringLiteral("rematchLibraries"), QVariant::fromValue<QObject *>(&local)}});
         jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props,
                                        QSize(1100, 760));
         QQuickItem *item = screen.root();
@@ -334,7 +337,6 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
         view->closeExport();
         screen.settle();
 
-        view->setRematchLibraryLoader([](DJMatchSource, AppSettings) { return localLibrary(); });
         view->openRematch();
         ASSERT_TRUE(view->rematchSheet());
         ASSERT_TRUE(QTest::qWaitFor([view] { return view->rematchSheet()->phase() == RematchSheet::Phase::reviewing; },

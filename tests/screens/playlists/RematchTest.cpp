@@ -91,6 +91,7 @@ struct RematchRig {
     int completed = 0;
     QList<RekordboxTrack> libraryTracks = library();
     std::chrono::milliseconds libraryDelay {0};
+    std::unique_ptr<FakeRematchLibraries> libraries;
 
     RematchSheet &make(ServerPlaylist playlist = rematchPlaylist())
     {
@@ -101,7 +102,9 @@ struct RematchRig {
         sheet->setApi(&api);
         sheet->setImports(imports.get());
         ManualScheduler *clock = app.scheduler.get();
-        sheet->setLibraryLoader([this, clock](DJMatchSource, AppSettings) { return load(clock); });
+        libraries
+            = std::make_unique<FakeRematchLibraries>([this, clock](DJMatchSource, AppSettings) { return load(clock); });
+        sheet->setLibraries(libraries.get());
         return *sheet;
     }
     QCoro::Task<RematchLibrary> load(ManualScheduler *clock)
@@ -399,7 +402,8 @@ TEST(RematchSheet, OpeningTheRematchAgainLetsARunningImportFinish)
     view.setSettings(app.settings.get());
     view.setRematchImports(&imports);
     view.setApi(&api);
-    view.setRematchLibraryLoader(wholeLibrary);
+    FakeRematchLibraries whole(wholeLibrary);
+    view.setRematchLibraries(&whole);
     view.loadPlaylists();
     view.selectPlaylist(9);
     view.openRematch();

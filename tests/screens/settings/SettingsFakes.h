@@ -5,6 +5,7 @@
 
 #include "ScreenRig.h"
 
+#include "cdjlink/CDJLinkSource.h"
 #include "settings/HelpActions.h"
 #include "settings/SettingsView.h"
 
@@ -106,6 +107,8 @@ struct SettingsRig {
     QList<QUrl> opened;
     // The session's server switches, as the application makes them.
     std::unique_ptr<ServerSwitchQueue> switches;
+    // The Pro DJ Link source the screen's section shows.
+    cdjlink::CDJLinkSource cdjSource;
     std::unique_ptr<SettingsView> view;
 
     SettingsRig() { webservice::ServerTarget::setOverride(QStringLiteral("http://127.0.0.1:9")); }

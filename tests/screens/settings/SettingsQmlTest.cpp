@@ -50,7 +50,8 @@ QVariantMap settingsObjects(SettingsRig &rig)
          {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())},
          {QStringLiteral("streamingSecrets"), QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared())},
          {QStringLiteral("spotify"), QVariant::fromValue<QObject *>(&matching::SpotifyService::shared())},
-         {QStringLiteral("serverSwitches"), QVariant::fromValue<QObject *>(rig.switches.get())}});
+         {QStringLiteral("serverSwitches"), QVariant::fromValue<QObject *>(rig.switches.get())},
+         {QStringLiteral("cdjSource"), QVariant::fromValue<QObject *>(&rig.cdjSource)}});
 }
 } // namespace
 

@@ -9,9 +9,10 @@
 #include "StandInService.h"
 #include "TestPreferences.h"
 
-#include "settings/DataManagementView.h"
+#include "cdjlink/CDJLinkSource.h"
 #include "matching/SpotifyService.h"
 #include "matching/StreamingSecrets.h"
+#include "settings/DataManagementView.h"
 #include "settings/ServerSwitchQueue.h"
 
 #include "live/EventServiceApi.h"
@@ -432,6 +433,7 @@ public:
             properties.insert(QStringLiteral("streamingSecrets"),
                               QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared()));
             properties.insert(QStringLiteral("spotify"), QVariant::fromValue<QObject *>(&matching::SpotifyService::shared()));
+            properties.insert(QStringLiteral("cdjSource"), QVariant::fromValue<QObject *>(&cdjSource));
         }
         screen = std::make_unique<jukora::test::QmlScreen>(
             QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/") + file), properties, QSize(1000, 800));
@@ -443,6 +445,7 @@ public:
     }
     QQuickItem *root() const { return screen->root(); }
 
+    cdjlink::CDJLinkSource cdjSource; // the Pro DJ Link section's
     std::unique_ptr<jukora::test::QmlScreen> screen;
 };
 
