@@ -353,8 +353,10 @@ void LiveChannelRouter::notify(const QList<GuestMessage> &messages)
     sendLocalNotification(title, messages.constLast().content);
 }
 
-void LiveChannelRouter::onGuestCount(qint64 count)
+void LiveChannelRouter::onGuestCount(const QString &eventId, qint64 count)
 {
+    if (!takesPushOf(eventId, "guest-count"))
+        return;
     m_parts.session.guestCounts().bump();
     m_parts.session.setGuestCount(count);
     if (!m_parts.overlayFeed.overlayConfig().showGuestCount)
@@ -365,8 +367,10 @@ void LiveChannelRouter::onGuestCount(qint64 count)
     m_parts.overlayFeed.broadcast(event);
 }
 
-void LiveChannelRouter::onNowPlaying(const NowPlayingInfo &info)
+void LiveChannelRouter::onNowPlaying(const QString &eventId, const NowPlayingInfo &info)
 {
+    if (!takesPushOf(eventId, "now-playing"))
+        return;
     EventSession &session = m_parts.session;
     session.modifyEvent([&info](DJEvent &event) { event.nowPlaying = info; });
     if (!m_parts.overlayFeed.overlayConfig().showNowPlaying || (session.event() && !session.event()->isActive))
@@ -379,10 +383,11 @@ void LiveChannelRouter::onNowPlaying(const NowPlayingInfo &info)
     m_parts.overlayFeed.pushNowPlayingVotes();
 }
 
-void LiveChannelRouter::onPreferencesUpdated(const QJsonObject &payload)
+void LiveChannelRouter::onPreferencesUpdated(const QString &eventId, const QJsonObject &payload)
 {
-    const QString eventId = m_parts.session.activeEventId();
-    if (eventId.isEmpty())
+    // The channel's own event: the previous one's preferences never reach
+    // the event that became active in a switch.
+    if (eventId.isEmpty() || !takesPushOf(eventId, "preferences-updated"))
         return;
     QList<SavedEvent> events = SavedEvent::loadAll(m_parts.preferences);
     const qsizetype index = indexOfSavedEvent(events, eventId);

@@ -114,9 +114,9 @@ private:
     void onRequestsUpdated(const QString &eventId, const QList<MusicRequest> &requests);
     void onNewRequest(const QString &eventId, const QList<MusicRequest> &requests);
     void onNewMessage(const QString &eventId, const QList<GuestMessage> &messages);
-    void onGuestCount(qint64 count);
-    void onNowPlaying(const NowPlayingInfo &info);
-    void onPreferencesUpdated(const QJsonObject &payload);
+    void onGuestCount(const QString &eventId, qint64 count);
+    void onNowPlaying(const QString &eventId, const NowPlayingInfo &info);
+    void onPreferencesUpdated(const QString &eventId, const QJsonObject &payload);
     void onContestWinner();
     void onAdActivated(const EventAd &ad);
     // The connect loaded the event's lists: an event never seen here takes

@@ -235,11 +235,11 @@ void WebSocketManager::handleEvent(const LiveEvent &event)
             else if constexpr (std::is_same_v<E, event::NewMessage>)
                 Q_EMIT newMessage(m_eventId, e.messages);
             else if constexpr (std::is_same_v<E, event::GuestCount>)
-                Q_EMIT guestCountChanged(e.count);
+                Q_EMIT guestCountChanged(m_eventId, e.count);
             else if constexpr (std::is_same_v<E, event::NowPlaying>)
-                Q_EMIT nowPlayingChanged(e.info);
+                Q_EMIT nowPlayingChanged(m_eventId, e.info);
             else if constexpr (std::is_same_v<E, event::PreferencesUpdated>)
-                Q_EMIT preferencesUpdated(e.payload);
+                Q_EMIT preferencesUpdated(m_eventId, e.payload);
             else if constexpr (std::is_same_v<E, event::ContestUpdated>)
                 Q_EMIT contestUpdated(e.payload);
             else if constexpr (std::is_same_v<E, event::ContestWinner>)

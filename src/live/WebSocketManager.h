@@ -88,15 +88,16 @@ Q_SIGNALS:
     // changed while it was away reaches the receiver only by loading it anew.
     void joined();
 
-    // The live events; a signal without a receiver drops its event. A whole
-    // list names the event the channel joined when it came (eventId()): after
-    // a switch the previous event's channel stays joined until the next open.
+    // The live events; a signal without a receiver drops its event. A list or
+    // an event's state names the event the channel joined when it came
+    // (eventId()): after a switch the previous event's channel stays joined
+    // until the next open.
     void requestsUpdated(const QString &eventId, const QList<jukora::MusicRequest> &requests);
     void newRequest(const QString &eventId, const QList<jukora::MusicRequest> &requests);
     void newMessage(const QString &eventId, const QList<jukora::GuestMessage> &messages);
-    void guestCountChanged(qint64 count);
-    void nowPlayingChanged(const jukora::NowPlayingInfo &info);
-    void preferencesUpdated(const QJsonObject &payload);
+    void guestCountChanged(const QString &eventId, qint64 count);
+    void nowPlayingChanged(const QString &eventId, const jukora::NowPlayingInfo &info);
+    void preferencesUpdated(const QString &eventId, const QJsonObject &payload);
     void contestUpdated(const QJsonObject &payload);
     void contestWinner(const QJsonObject &payload);
     void contestEntry(const QJsonObject &payload);

@@ -419,7 +419,7 @@ TEST(AppStoreEventSwitch, ReloadAfterJoinLandsOnlyWhileItIsTheNewest)
                 Q_EMIT store.webSocket()->requestsUpdated(QStringLiteral("evt1"), {makeRequest(7)});
                 Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"),
                                                      {makeMessage(8, QStringLiteral("pushed"))});
-                Q_EMIT store.webSocket()->guestCountChanged(3);
+                Q_EMIT store.webSocket()->guestCountChanged(QStringLiteral("evt1"), 3);
                 break;
             }
             requestsShown.clear();
@@ -477,7 +477,7 @@ TEST(AppStoreEventSwitch, ConnectChainKeepsListsPushedWhileItLoads)
 
         Q_EMIT store.webSocket()->requestsUpdated(QStringLiteral("evt1"), {makeRequest(7)});
         Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"), {makeMessage(8, QStringLiteral("pushed"))});
-        Q_EMIT store.webSocket()->guestCountChanged(3);
+        Q_EMIT store.webSocket()->guestCountChanged(QStringLiteral("evt1"), 3);
         rig.scheduler->advance(1s);
 
         EXPECT_FALSE(store.isConnecting());

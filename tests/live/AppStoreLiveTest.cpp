@@ -734,7 +734,7 @@ TEST(AppStoreLive, GuestCountAndNowPlayingReachTheOverlay)
 
     // The same count is pushed again but not re-assigned.
     QSignalSpy guests(&store, &AppStore::guestCountChanged);
-    Q_EMIT store.webSocket()->guestCountChanged(0);
+    Q_EMIT store.webSocket()->guestCountChanged(QStringLiteral("evt1"), 0);
     EXPECT_EQ(guests.count(), 0);
     ASSERT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::guestCount});
     EXPECT_EQ(rig.overlay.broadcasts.first().guestCount, 0);
@@ -742,7 +742,7 @@ TEST(AppStoreLive, GuestCountAndNowPlayingReachTheOverlay)
 
     const NowPlayingInfo info {QStringLiteral("Song"), QStringLiteral("Artist"), QStringLiteral("now")};
     // No event: nothing is stored, the overlay still shows it.
-    Q_EMIT store.webSocket()->nowPlayingChanged(info);
+    Q_EMIT store.webSocket()->nowPlayingChanged(QStringLiteral("evt1"), info);
     EXPECT_FALSE(store.event());
     ASSERT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::nowPlaying});
     EXPECT_EQ(rig.overlay.broadcasts.first().title, QStringLiteral("Song"));
@@ -751,7 +751,7 @@ TEST(AppStoreLive, GuestCountAndNowPlayingReachTheOverlay)
     // An offline event keeps the track but shows nothing.
     DJEvent offline;
     store.setEvent(offline);
-    Q_EMIT store.webSocket()->nowPlayingChanged(info);
+    Q_EMIT store.webSocket()->nowPlayingChanged(QStringLiteral("evt1"), info);
     EXPECT_EQ(store.event()->nowPlaying, info);
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
 }
@@ -777,7 +777,7 @@ TEST(AppStoreLive, PreferencesUpdateWritesTheSavedEvent)
         preferences.voteOnlyThreshold = 4;
         SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), preferences)}, rig.prefs());
         AppStore &store = liveStore(rig);
-        Q_EMIT store.webSocket()->preferencesUpdated(c.payload);
+        Q_EMIT store.webSocket()->preferencesUpdated(QStringLiteral("evt1"), c.payload);
         const EventPreferences after = *SavedEvent::loadAll(rig.prefs()).first().preferences;
         EXPECT_EQ(after.voteOnlyMode, c.voteOnly);
         EXPECT_EQ(after.voteOnlyThreshold, c.threshold);
@@ -787,10 +787,58 @@ TEST(AppStoreLive, PreferencesUpdateWritesTheSavedEvent)
     AppStoreRig rig;
     SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"))}, rig.prefs());
     AppStore &store = liveStore(rig);
-    Q_EMIT store.webSocket()->preferencesUpdated({});
+    Q_EMIT store.webSocket()->preferencesUpdated(QStringLiteral("evt1"), {});
     const SavedEvent saved = SavedEvent::loadAll(rig.prefs()).first();
     ASSERT_TRUE(saved.preferences);
     EXPECT_EQ(saved.preferences->eventName, QStringLiteral("Saved evt1"));
+}
+
+// After a switch the previous event's channel stays joined until the new one
+// opens: its guest count, track and preferences are not the active event's.
+TEST(AppStoreLive, TheEventStatePushedByThePreviousEventsChannelIsDropped)
+{
+    AppStoreRig rig;
+    EventPreferences preferences;
+    preferences.voteOnlyMode = false;
+    preferences.voteOnlyThreshold = 4;
+    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt0"), preferences),
+                         makeSavedEvent(QStringLiteral("evt1"), preferences)},
+                        rig.prefs());
+    AppSettings settings = AppStoreRig::defaultSettings();
+    OverlayConfig config;
+    config.showGuestCount = true;
+    config.showNowPlaying = true;
+    settings.overlayConfigData = json::encodeToBytes(config);
+    AppStore &store = liveStore(rig, settings);
+    DJEvent event;
+    event.id = QStringLiteral("evt1");
+    event.isActive = true;
+    store.setEvent(event);
+    QSignalSpy guests(&store, &AppStore::guestCountChanged);
+    const auto savedOf = [&](qsizetype index) { return *SavedEvent::loadAll(rig.prefs()).at(index).preferences; };
+    const NowPlayingInfo info {QStringLiteral("Song"), QStringLiteral("Artist"), QStringLiteral("now")};
+    const QJsonObject voteOnly {{"voteOnlyMode", true}, {"voteOnlyThreshold", 9}};
+
+    Q_EMIT store.webSocket()->guestCountChanged(QStringLiteral("evt0"), 42);
+    Q_EMIT store.webSocket()->nowPlayingChanged(QStringLiteral("evt0"), info);
+    Q_EMIT store.webSocket()->preferencesUpdated(QStringLiteral("evt0"), voteOnly);
+    EXPECT_EQ(guests.count(), 0);
+    EXPECT_FALSE(store.event()->nowPlaying);
+    EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+    for (const qsizetype index : {0, 1}) {
+        EXPECT_FALSE(savedOf(index).voteOnlyMode) << index;
+        EXPECT_EQ(savedOf(index).voteOnlyThreshold, 4) << index;
+    }
+
+    // The active event's own channel is taken.
+    Q_EMIT store.webSocket()->guestCountChanged(QStringLiteral("evt1"), 42);
+    Q_EMIT store.webSocket()->nowPlayingChanged(QStringLiteral("evt1"), info);
+    Q_EMIT store.webSocket()->preferencesUpdated(QStringLiteral("evt1"), voteOnly);
+    EXPECT_EQ(guests.count(), 1);
+    EXPECT_EQ(store.event()->nowPlaying, info);
+    EXPECT_TRUE(savedOf(1).voteOnlyMode);
+    EXPECT_EQ(savedOf(1).voteOnlyThreshold, 9);
+    EXPECT_FALSE(savedOf(0).voteOnlyMode);
 }
 
 TEST(AppStoreLive, ContestsAndAds)

@@ -66,13 +66,17 @@ TEST(AppStoreState, ValueFieldsNotifyOnlyOnChange)
     EXPECT_EQ(store.settings().djName, QStringLiteral("Other"));
     EXPECT_EQ(AppSettings::load(rig.prefs()).djName, QStringLiteral("Other"));
 
-    // The guest count changes only through the live channel.
+    // The guest count changes only through the live channel, and only by the
+    // active event's channel.
+    rig.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt1"); });
     liveChannelOf(store).setupWebSocketCallbacks();
     QSignalSpy guests(&store, &AppStore::guestCountChanged);
-    Q_EMIT store.webSocket()->guestCountChanged(0);
+    Q_EMIT store.webSocket()->guestCountChanged(QStringLiteral("evt1"), 0);
     EXPECT_EQ(guests.count(), 0);
-    Q_EMIT store.webSocket()->guestCountChanged(5);
-    Q_EMIT store.webSocket()->guestCountChanged(5);
+    Q_EMIT store.webSocket()->guestCountChanged(QStringLiteral("evt0"), 9);
+    EXPECT_EQ(guests.count(), 0);
+    Q_EMIT store.webSocket()->guestCountChanged(QStringLiteral("evt1"), 5);
+    Q_EMIT store.webSocket()->guestCountChanged(QStringLiteral("evt1"), 5);
     EXPECT_EQ(guests.count(), 1);
 }
 
