@@ -2268,7 +2268,7 @@ struct Options {
     double attackUntil = -1; // the default is four fifths of it
     bool writesOnly = false;
     bool qtDispatcher = false; // the service on Qt's own event loop instead of its epoll one
-    bool djNormalPriority = false; // the DJ's machine's thread at the priority of the rest (as before)
+    bool djNormalPriority = false;    // the DJ's machine's thread at the priority of the rest (as before)
     bool venueNormalPriority = false; // the venue's lane at the DJ's lane's priority (as before)
     int serviceCpus = 1;              // the service's CPUs, the first of those allowed
     QString dataDir; // where the service keeps its store; a new folder in the temporary folder unless given
@@ -2843,12 +2843,13 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         liveRequests.size(), percentile(liveRequests, 0.99), percentile(liveRequestsAttack, 0.99), liveMessages.size(),
         percentile(liveMessages, 0.99), percentile(liveMessagesAttack, 0.99),
         messagesApart ? " (not in the goal: the flood's message lists are paced by their size)" : "");
-    std::printf("live update in the DJ app's lists (parsed on the guests' CPU): %zu writes, p50 %.1f ms, p95 %.1f ms, "
-                "p99 %.1f ms, max %.1f ms; p99 during the attack %.1f ms (%zu writes) (%d list updates, %d live channel "
-                "drops)\n",
-                appLive.size(), percentile(appLive, 0.5), percentile(appLive, 0.95), percentile(appLive, 0.99),
-                percentile(appLive, 1.0), percentile(appLiveAttack, 0.99), appLiveAttack.size(), dj.listUpdates,
-                dj.liveDisconnects);
+    std::printf(
+        "live update in the DJ app's lists (parsed on the guests' CPU): %zu writes, p50 %.1f ms, p95 %.1f ms, "
+        "p99 %.1f ms, max %.1f ms; p99 during the attack %.1f ms (%zu writes) (%d list updates, %d live channel "
+        "drops)\n",
+        appLive.size(), percentile(appLive, 0.5), percentile(appLive, 0.95), percentile(appLive, 0.99),
+        percentile(appLive, 1.0), percentile(appLiveAttack, 0.99), appLiveAttack.size(), dj.listUpdates,
+        dj.liveDisconnects);
     std::printf("acknowledged: %d new requests, %d votes, %d messages; stored: %lld open requests, %lld votes, %lld messages; "
                 "not in the DJ's lists: %d\n",
                 f.newRequests, f.votes, f.messages, storedRequests, storedVotes, storedMessages, missingAtDj);

@@ -801,9 +801,9 @@ TEST(AppStoreLive, TheEventStatePushedByThePreviousEventsChannelIsDropped)
     EventPreferences preferences;
     preferences.voteOnlyMode = false;
     preferences.voteOnlyThreshold = 4;
-    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt0"), preferences),
-                         makeSavedEvent(QStringLiteral("evt1"), preferences)},
-                        rig.prefs());
+    SavedEvent::saveAll(
+        {makeSavedEvent(QStringLiteral("evt0"), preferences), makeSavedEvent(QStringLiteral("evt1"), preferences)},
+        rig.prefs());
     AppSettings settings = AppStoreRig::defaultSettings();
     OverlayConfig config;
     config.showGuestCount = true;

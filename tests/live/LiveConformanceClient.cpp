@@ -100,11 +100,13 @@ int main(int argc, char **argv)
                      [](const QString &, const QList<MusicRequest> &r) { emitEvent("new-request", requestsJson(r)); });
     QObject::connect(&manager, &WebSocketManager::newMessage,
                      [](const QString &, const QList<GuestMessage> &m) { emitEvent("new-message", messagesJson(m)); });
-    QObject::connect(&manager, &WebSocketManager::guestCountChanged, [](const QString &, qint64 n) { emitEvent("guest-count", n); });
+    QObject::connect(&manager, &WebSocketManager::guestCountChanged,
+                     [](const QString &, qint64 n) { emitEvent("guest-count", n); });
     QObject::connect(&manager, &WebSocketManager::nowPlayingChanged, [](const QString &, const NowPlayingInfo &info) {
         emitEvent("now-playing", QJsonObject {{"trackTitle", info.trackTitle}, {"trackArtist", info.trackArtist}, {"updatedAt", info.updatedAt}});
     });
-    QObject::connect(&manager, &WebSocketManager::preferencesUpdated, [](const QString &, const QJsonObject &o) { emitEvent("preferences-updated", o); });
+    QObject::connect(&manager, &WebSocketManager::preferencesUpdated,
+                     [](const QString &, const QJsonObject &o) { emitEvent("preferences-updated", o); });
     QObject::connect(&manager, &WebSocketManager::contestUpdated, [](const QJsonObject &o) { emitEvent("contest-updated", o); });
     QObject::connect(&manager, &WebSocketManager::contestWinner, [](const QJsonObject &o) { emitEvent("contest-winner", o); });
     QObject::connect(&manager, &WebSocketManager::contestEntry, [](const QJsonObject &o) { emitEvent("contest-entry", o); });

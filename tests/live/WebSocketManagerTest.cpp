@@ -155,9 +155,16 @@ TEST_F(WebSocketManagerTest, HandsEachEventToItsSignal)
                      [&](const QString &e, const QList<MusicRequest> &) { seen << "new-request " + e; });
     QObject::connect(&manager, &WebSocketManager::newMessage,
                      [&](const QString &e, const QList<GuestMessage> &) { seen << "new-message " + e; });
-    QObject::connect(&manager, &WebSocketManager::guestCountChanged, [&](const QString &, qint64 n) { seen << "guest-count"; guests = n; });
-    QObject::connect(&manager, &WebSocketManager::nowPlayingChanged, [&](const QString &, const NowPlayingInfo &) { seen << "now-playing"; });
-    QObject::connect(&manager, &WebSocketManager::preferencesUpdated, [&](const QString &, const QJsonObject &o) { seen << "preferences-updated"; preferences = o; });
+    QObject::connect(&manager, &WebSocketManager::guestCountChanged, [&](const QString &, qint64 n) {
+        seen << "guest-count";
+        guests = n;
+    });
+    QObject::connect(&manager, &WebSocketManager::nowPlayingChanged,
+                     [&](const QString &, const NowPlayingInfo &) { seen << "now-playing"; });
+    QObject::connect(&manager, &WebSocketManager::preferencesUpdated, [&](const QString &, const QJsonObject &o) {
+        seen << "preferences-updated";
+        preferences = o;
+    });
     QObject::connect(&manager, &WebSocketManager::contestUpdated, [&](const QJsonObject &) { seen << "contest-updated"; });
     QObject::connect(&manager, &WebSocketManager::contestWinner, [&](const QJsonObject &) { seen << "contest-winner"; });
     QObject::connect(&manager, &WebSocketManager::contestEntry, [&](const QJsonObject &) { seen << "contest-entry"; });
