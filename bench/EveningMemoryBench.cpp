@@ -387,7 +387,7 @@ void cancelStorySave(QObject *story, QQuickWindow *window)
         QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, kGiveUpMs);
     }
     if (story->property("hasFinishedVideo").toBool())
-        QMetaObject::invokeMethod(story, "discardVideo");
+        QMetaObject::invokeMethod(story, "discardPendingSave");
 }
 
 // Exports a story from the story designer and discards it as after a save.

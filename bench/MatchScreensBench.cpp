@@ -32,6 +32,7 @@
 #include "librarysources/UploadedTrackIds.h"
 #include "matching/ITunesLibraryService.h"
 #include "matching/SpotifyService.h"
+#include "model/SettingsStore.h"
 #include "platform/PreferencesStore.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,14 @@ using namespace jukora::librarysources;
 namespace {
 
 using bench::GapWatch;
+
+// Every playlist asked for is the bench's.
+class BenchPlaylist final : public PlaylistFetcher {
+public:
+    FetchedPlaylist playlist;
+    QCoro::Task<FetchedPlaylist> spotifyPlaylist(QString) override { co_return playlist; }
+    QCoro::Task<FetchedPlaylist> musicLibraryPlaylist(QString, QString) override { co_return playlist; }
+};
 
 template <typename T>
 T runLoop(QCoro::Task<T> task)
@@ -255,6 +264,12 @@ void BM_ScreenRun500(benchmark::State &state)
     QTemporaryDir prefsDir;
     platform::PreferencesStore prefs(prefsDir.filePath(QStringLiteral("p.conf")));
     prefs.setText(QStringLiteral("spotifyMatchSource"), QStringLiteral("Rekordbox"));
+    // The rekordbox pass needs a database folder.
+    SettingsStore settings(prefs);
+    settings.update([](AppSettings &s) { s.lastRekordboxPath = QStringLiteral("/db/master.db"); });
+    BenchPlaylist playlists;
+    playlists.playlist.name = QStringLiteral("Bench");
+    playlists.playlist.tracks = tracks;
     double maxGap = 0;
     int posts = 0;
     for (auto _ : state) {
@@ -265,20 +280,10 @@ void BM_ScreenRun500(benchmark::State &state)
         MatchScreenServices services;
         services.library = &library;
         services.preferences = &prefs;
-        services.fetchPlaylist = [&tracks](QString) -> QCoro::Task<FetchedPlaylist> {
-            FetchedPlaylist p;
-            p.name = QStringLiteral("Bench");
-            p.tracks = tracks;
-            return [](FetchedPlaylist value) -> QCoro::Task<FetchedPlaylist> { co_return value; }(p);
-        };
-        // Without a store no folder is set: the rekordbox pass needs one.
-        services.settings = [] {
-            AppSettings settings;
-            settings.lastRekordboxPath = QStringLiteral("/db/master.db");
-            return settings;
-        };
+        services.playlists = &playlists;
         services.spotify = &matching::SpotifyService::shared();
         SpotifyMatchView view(services);
+        view.setSettings(&settings);
         posts = 0;
         QObject::connect(&view, &MatchScreen::loadingProgressChanged, [&posts] { ++posts; });
         GapWatch watch;

@@ -171,11 +171,7 @@ double importThousand(ImportRig &rig, int run)
     if (!rig.newAccount(run))
         return -1;
     MatchScreenServices services = fakeServices(rig.library, rig.api, rig.app.prefs(), rig.playlists);
-    services.settings = [] {
-        AppSettings settings;
-        settings.lastRekordboxPath = QStringLiteral("/db/master.db");
-        return settings;
-    };
+    rig.app.settings->update([](AppSettings &s) { s.lastRekordboxPath = QStringLiteral("/db/master.db"); });
     MatchImports imports(*rig.app.session); // the session's, as the application makes them
     SpotifyMatchView view(withSpotify(services, *rig.spotify.service));
     view.setSettings(rig.app.settings.get());

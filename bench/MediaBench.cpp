@@ -240,7 +240,7 @@ void BM_StoryExportPeakMemoryWithThreeHourTrack(benchmark::State &state)
         state.counters["peak_MB"] = peak;
         state.counters["peak_above_idle_MB"] = peak - idle;
         state.counters["waveform_buckets"] = double(view.waveformSamples().size());
-        view.discardVideo();
+        view.discardPendingSave();
     }
 }
 BENCHMARK(BM_StoryExportPeakMemoryWithThreeHourTrack)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
