@@ -852,20 +852,26 @@ private:
 
     // A text that runs past an ancestor with `clip: true`: not elided, so not
     // `truncated`, but part of it is never painted. A scrolling area cuts only
-    // along the direction it scrolls in, which is not a fault.
+    // along the direction it scrolls in, which is not a fault; nor is the cut
+    // of an area that holds a scrolling one (a page's stack around its
+    // scrolling form) along that direction: the text is scrolled to its edge.
     void checkCutByClippingParent(QQuickItem *item, const QString &text)
     {
         if (!item->inherits("QQuickText") || isInListRow(item) || isInsidePopupOrComboList(item))
             return;
         const QRectF whole = item->mapRectToScene(wholeTextRect(item));
         QRectF shown = whole;
+        bool inScrollAcross = false;
+        bool inScrollDown = false;
         for (const QQuickItem *i = item->parentItem(); i; i = i->parentItem()) {
+            const bool flickable = i->inherits("QQuickFlickable");
+            inScrollAcross = inScrollAcross || (flickable && i->property("contentWidth").toReal() > i->width() + 1);
+            inScrollDown = inScrollDown || (flickable && i->property("contentHeight").toReal() > i->height() + 1);
             if (!i->clip())
                 continue;
             const QRectF box = i->mapRectToScene(i->boundingRect());
-            const bool flickable = i->inherits("QQuickFlickable");
-            const bool scrollsAcross = flickable && i->property("contentWidth").toReal() > i->width() + 1;
-            const bool scrollsDown = flickable && i->property("contentHeight").toReal() > i->height() + 1;
+            const bool scrollsAcross = inScrollAcross;
+            const bool scrollsDown = inScrollDown;
             if (!scrollsAcross) {
                 shown.setLeft(std::max(shown.left(), box.left()));
                 shown.setRight(std::min(shown.right(), box.right()));

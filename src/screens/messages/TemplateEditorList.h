@@ -14,7 +14,11 @@ namespace jukora::messages {
 // changes that list, and the rows follow it.
 class TemplateEditorList : public ui::RowListModel<ReplyTemplate, QUuid> {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(TemplateEditorListModel)
+    QML_UNCREATABLE("The template sheet makes its lists.")
+    // The base's count again: the layout's typed property is read by tools
+    // that do not see past the template base.
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(bool canAdd READ canAdd NOTIFY countChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY countChanged)
     Q_PROPERTY(QString placeholder READ placeholder CONSTANT)

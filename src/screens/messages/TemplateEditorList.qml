@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Ui
+import Jukora.Screens.Messages
 
 // One list of templates: a row per template (text, language, delete), the
 // count and the add button below.
 ColumnLayout {
     id: root
-    property var list
+    property TemplateEditorListModel list
     property var languageOptions: []
     readonly property color blue: Theme.blue
 

@@ -3,13 +3,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Profiles
 
 // The requests by status: one bar of four blocks and its legend.
 ColumnLayout {
     id: bar
     objectName: "requestStatusBar"
     required property var counts    // {pending, confirmed, played, declined, total}
-    required property var viewModel // gives the block widths for the offered width
+    required property StatsViewModel viewModel // gives the block widths for the offered width
     required property var colors
     spacing: 8
 
