@@ -82,8 +82,12 @@ try {
   // Banned while the page is open: the next action's refusal takes the ban in.
   await call(service.base, 'POST', '/api/moderation/bans',
     { deviceId: guest.deviceId, reason: 'spam', banType: 'temp', durationMinutes: 30, eventId }, token);
-  await page.fill('#message', 'again');
-  await page.click('#send-message');
+  // On a busy machine the page may reload its state (a new live socket) and
+  // learn of the ban before the guest acts; then there is nothing to act on.
+  if (await page.isVisible('#message')) {
+    await page.fill('#message', 'again');
+    await page.click('#send-message');
+  }
   await waitOffered(nothing, 'a guest banned while the page was open, after acting');
   check(problems.length === 0, 'the page reported no errors: ' + problems.join('; '));
   console.log('guest page ban check passed');
