@@ -30,6 +30,17 @@ AppStore &liveStore(AppStoreRig &rig, AppSettings settings = AppStoreRig::defaul
     return store;
 }
 
+// Settings whose overlay shows the guest count and the track playing.
+AppSettings showingGuestsAndTrack()
+{
+    AppSettings settings = AppStoreRig::defaultSettings();
+    OverlayConfig config;
+    config.showGuestCount = true;
+    config.showNowPlaying = true;
+    settings.overlayConfigData = json::encodeToBytes(config);
+    return settings;
+}
+
 } // namespace
 
 TEST(AppStoreLive, NewRequestNotifiesAboutTheFirstUnknownOne)
@@ -725,12 +736,7 @@ TEST(AppStoreLive, AStoreGoesWithAMessageWindowOpenBeforeTheClockItOwns)
 TEST(AppStoreLive, GuestCountAndNowPlayingReachTheOverlay)
 {
     AppStoreRig rig;
-    AppSettings settings = AppStoreRig::defaultSettings();
-    OverlayConfig config;
-    config.showGuestCount = true;
-    config.showNowPlaying = true;
-    settings.overlayConfigData = json::encodeToBytes(config);
-    AppStore &store = liveStore(rig, settings);
+    AppStore &store = liveStore(rig, showingGuestsAndTrack());
 
     // The same count is pushed again but not re-assigned.
     QSignalSpy guests(&store, &AppStore::guestCountChanged);
@@ -804,12 +810,7 @@ TEST(AppStoreLive, TheEventStatePushedByThePreviousEventsChannelIsDropped)
     SavedEvent::saveAll(
         {makeSavedEvent(QStringLiteral("evt0"), preferences), makeSavedEvent(QStringLiteral("evt1"), preferences)},
         rig.prefs());
-    AppSettings settings = AppStoreRig::defaultSettings();
-    OverlayConfig config;
-    config.showGuestCount = true;
-    config.showNowPlaying = true;
-    settings.overlayConfigData = json::encodeToBytes(config);
-    AppStore &store = liveStore(rig, settings);
+    AppStore &store = liveStore(rig, showingGuestsAndTrack());
     DJEvent event;
     event.id = QStringLiteral("evt1");
     event.isActive = true;
