@@ -154,4 +154,30 @@ bool QmlScreen::waitExposed()
     return QTest::qWaitForWindowExposed(&m_window, jukora::test::kGiveUpMs);
 }
 
+QQuickItem *visibleItemNamed(QQuickItem *root, const QString &name)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = visibleItemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *visibleButtonWithText(QQuickItem *root, const QString &text)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->inherits("QQuickAbstractButton") && child->property("text").toString() == text)
+            return child;
+        if (QQuickItem *found = visibleButtonWithText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace jukora::test

@@ -95,4 +95,9 @@ private:
     QmlLoad m_load;
 };
 
+// The first shown item under `root` (depth first) with that object name, or
+// the first shown button with that text; null when none is shown.
+QQuickItem *visibleItemNamed(QQuickItem *root, const QString &name);
+QQuickItem *visibleButtonWithText(QQuickItem *root, const QString &text);
+
 } // namespace jukora::test

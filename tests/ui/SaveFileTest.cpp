@@ -351,17 +351,6 @@ QQuickItem *dialogItemNamed(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
-QQuickItem *dialogButtonWithText(QQuickItem *root, const QString &text)
-{
-    for (QQuickItem *child : root->childItems()) {
-        if (child->inherits("QQuickAbstractButton") && child->property("text").toString() == text && child->isVisible())
-            return child;
-        if (QQuickItem *found = dialogButtonWithText(child, text))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 namespace {
@@ -476,7 +465,8 @@ TEST(SaveFileDialog, ATypedNameSurvivesAFolderChangeAndBecomesTheFile)
         jukora::test::kGiveUpMs));
     EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral("Pictures"))).isDir());
     EXPECT_EQ(nameField->property("text").toString(), QStringLiteral("Poster #1.png"));
-    QQuickItem *save = dialogButtonWithText(window.contentItem(), localizedString(QStringLiteral("btn_save")));
+    QQuickItem *save
+        = jukora::test::visibleButtonWithText(window.contentItem(), localizedString(QStringLiteral("btn_save")));
     ASSERT_TRUE(save) << "the button reads Save";
 
     // Another folder, as a click on the path bar chooses it: the name stays.
