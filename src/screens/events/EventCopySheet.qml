@@ -31,8 +31,8 @@ Popup {
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
-            visible: sheet.view.copySourceName.length > 0
-            text: Tr.t("event_copy_source", Tr.language).arg(sheet.view.copySourceName)
+            visible: sheet.view.copyForm.sourceName.length > 0
+            text: Tr.t("event_copy_source", Tr.language).arg(sheet.view.copyForm.sourceName)
             textFormat: Text.PlainText
             font.pixelSize: Theme.caption
             color: Theme.secondaryText
@@ -49,8 +49,8 @@ Popup {
                 objectName: "copyNameField"
                 Layout.fillWidth: true
                 placeholderText: Tr.t("event_name_placeholder", Tr.language)
-                text: sheet.view.copyEventName
-                onTextEdited: sheet.view.copyEventName = text
+                text: sheet.view.copyForm.eventName
+                onTextEdited: sheet.view.copyForm.eventName = text
             }
         }
         Label {
@@ -67,14 +67,14 @@ Popup {
             Layout.fillWidth: true
             Button {
                 text: Tr.t("btn_cancel", Tr.language)
-                onClicked: sheet.view.showCopySheet = false
+                onClicked: sheet.view.copyForm.shown = false
             }
             Item { Layout.fillWidth: true }
             Button {
                 objectName: "copyCreateButton"
                 text: Tr.t("event_copy_create_btn", Tr.language)
                 highlighted: true
-                enabled: sheet.view.copyEventName.length > 0 && !sheet.view.isConnecting
+                enabled: sheet.view.copyForm.eventName.length > 0 && !sheet.view.isConnecting
                 onClicked: sheet.view.confirmCopy()
             }
         }

@@ -4,18 +4,13 @@
 #include "events/EventActions.h"
 
 #include "live/RequestStore.h"
-#include "model/EventLinks.h"
 #include "model/DateTimeText.h"
+#include "model/EventLinks.h"
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
-#include "platform/Clipboard.h"
-#include "platform/FileNames.h"
-#include "platform/QRCodeImage.h"
 #include "webservice/APIClient.h"
-#include "ui/SaveFile.h"
 
 #include <QMetaMethod>
-#include <QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -31,6 +26,10 @@ EventManagementView::EventManagementView(QObject *parent)
     , m_rowModel(new EventRowsModel(this))
     , m_newForm(new EventForm(EventForm::Kind::create, this))
     , m_editForm(new EventForm(EventForm::Kind::edit, this))
+    , m_copyForm(new EventCopyForm(this))
+    , m_qrCode(new EventQRCode([this](const SavedEvent &event) { return guestLink(event); }, this))
+    , m_takeOver(new EventTakeOver(this))
+    , m_alerts(new EventAlerts(this))
 {
     for (EventForm *form : {m_newForm, m_editForm})
         connect(form, &EventForm::changed, this, &EventManagementView::derivedChanged);
@@ -227,16 +226,13 @@ std::optional<EventManagementView::StartLabel> EventManagementView::startLabel(c
 
 void EventManagementView::startGoOnline(const SavedEvent &event)
 {
-    if (showTakeOverQuestion())
+    if (m_takeOver->shown())
         return;
     // Only one event is live at a time: another one going online would take
     // the live one offline mid-evening, so the DJ decides first.
     if (ready() && event.id != activeEventId()) {
         if (const auto live = liveEvent()) {
-            m_pendingOnline = event;
-            m_takeOverName = live->first;
-            m_takeOverGuests = live->second;
-            Q_EMIT takeOverQuestionChanged();
+            m_takeOver->askOnline(event, live->first, live->second);
             return;
         }
     }
@@ -245,11 +241,8 @@ void EventManagementView::startGoOnline(const SavedEvent &event)
 
 void EventManagementView::goOnlineAnyway()
 {
-    if (!m_pendingOnline)
-        return;
-    const SavedEvent event = *std::exchange(m_pendingOnline, std::nullopt);
-    Q_EMIT takeOverQuestionChanged();
-    beginGoOnline(event);
+    if (const std::optional<SavedEvent> event = m_takeOver->takeOnline())
+        beginGoOnline(*event);
 }
 
 void EventManagementView::retryOnline()
@@ -389,11 +382,10 @@ QCoro::Task<> EventManagementView::exportRequests()
             setSuccessMessage(localizedCount(QStringLiteral("event_playlist_updated"), confirmed.size()));
         else
             setSuccessMessage(localizedString(QStringLiteral("event_exported_new")).arg(newCount).arg(confirmed.size()));
-        setExportedRequestIdsForReset(ids);
-        setShowPostExportResetAlert(true);
+        m_alerts->askExportReset(ids);
     } else if (const auto *refusal = std::get_if<live::ExportError>(&*failure)) {
         if (refusal->kind() == live::ExportError::Kind::djSoftwareRunning)
-            setShowDJSoftwareRunningAlert(true);
+            m_alerts->setDjSoftwareRunning(true);
         else
             setErrorMessage(localizedString(QStringLiteral("event_no_requests_to_export")));
     } else {
@@ -404,9 +396,7 @@ QCoro::Task<> EventManagementView::exportRequests()
 
 void EventManagementView::confirmExportReset()
 {
-    const QList<qint64> ids = m_exportedRequestIdsForReset;
-    setExportedRequestIdsForReset({});
-    markExportedRequestsPlayed(ids);
+    markExportedRequestsPlayed(m_alerts->takeExportedIds());
 }
 
 QCoro::Task<> EventManagementView::markExportedRequestsPlayed(QList<qint64> ids)
@@ -470,7 +460,7 @@ QCoro::Task<> EventManagementView::prepareNewEvent()
         co_return;
     }
     if (profiles->isEmpty()) {
-        setShowNoProfileAlert(true);
+        m_alerts->setNoProfile(true);
         co_return;
     }
     setAvailableProfiles(*profiles);
@@ -491,7 +481,7 @@ std::optional<std::pair<QString, qint64>> EventManagementView::liveEvent() const
 
 void EventManagementView::confirmCreate()
 {
-    if (isConnecting() || m_pendingCreate)
+    if (isConnecting() || m_takeOver->creates())
         return;
     setErrorMessage(QString());
     const std::optional<EventCreateInput> input = m_newForm->createInput();
@@ -502,10 +492,7 @@ void EventManagementView::confirmCreate()
     // Creating makes the new event the live one: the event live now would
     // go offline mid-evening, so the DJ decides first.
     if (const auto live = liveEvent()) {
-        m_pendingCreate = *input;
-        m_takeOverName = live->first;
-        m_takeOverGuests = live->second;
-        Q_EMIT takeOverQuestionChanged();
+        m_takeOver->askCreate(*input, live->first, live->second);
         return;
     }
     createNewEvent(*input);
@@ -513,44 +500,20 @@ void EventManagementView::confirmCreate()
 
 void EventManagementView::createOffline()
 {
-    if (!m_pendingCreate)
+    std::optional<EventCreateInput> input = m_takeOver->takeCreate();
+    if (!input)
         return;
-    EventCreateInput input = *std::exchange(m_pendingCreate, std::nullopt);
-    Q_EMIT takeOverQuestionChanged();
-    input.switchTo = false;
-    createNewEvent(std::move(input));
+    input->switchTo = false;
+    createNewEvent(std::move(*input));
 }
 
 void EventManagementView::createAndSwitch()
 {
-    if (!m_pendingCreate)
+    std::optional<EventCreateInput> input = m_takeOver->takeCreate();
+    if (!input)
         return;
-    EventCreateInput input = *std::exchange(m_pendingCreate, std::nullopt);
-    Q_EMIT takeOverQuestionChanged();
-    input.switchTo = true;
-    createNewEvent(std::move(input));
-}
-
-void EventManagementView::cancelTakeOver()
-{
-    if (!showTakeOverQuestion())
-        return;
-    m_pendingCreate.reset();
-    m_pendingOnline.reset();
-    Q_EMIT takeOverQuestionChanged();
-}
-
-QString EventManagementView::takeOverTitle() const
-{
-    return localizedString(QStringLiteral("event_takeover_title")).arg(m_takeOverName);
-}
-
-QString EventManagementView::takeOverMessage() const
-{
-    if (m_pendingOnline)
-        return localizedCount(QStringLiteral("event_takeover_online_message"), m_takeOverGuests)
-            .arg(m_takeOverName, m_pendingOnline->eventName);
-    return localizedCount(QStringLiteral("event_takeover_message"), m_takeOverGuests).arg(m_takeOverName);
+    input->switchTo = true;
+    createNewEvent(std::move(*input));
 }
 
 QCoro::Task<> EventManagementView::createNewEvent(EventCreateInput input)
@@ -596,19 +559,17 @@ void EventManagementView::goToProfiles()
 
 void EventManagementView::beginCopy(const SavedEvent &event)
 {
-    setCopySource(event);
-    setCopyEventName(systemLocalizedString(QStringLiteral("selector_copy_name_format")).arg(event.eventName));
     setErrorMessage(QString());
-    setShowCopySheet(true);
+    m_copyForm->begin(event);
 }
 
 void EventManagementView::confirmCopy()
 {
-    if (!m_copySource)
+    if (!m_copyForm->source())
         return;
     setIsConnecting(true);
     setErrorMessage(QString());
-    copyEvent(*m_copySource);
+    copyEvent(*m_copyForm->source());
 }
 
 QCoro::Task<> EventManagementView::copyEvent(SavedEvent source)
@@ -621,7 +582,7 @@ QCoro::Task<> EventManagementView::copyEvent(SavedEvent source)
         setIsConnecting(false);
         co_return;
     }
-    const QString name = m_copyEventName;
+    const QString name = m_copyForm->eventName();
     const EventActionOutcome outcome = co_await actions->copyEvent(std::move(source), name, api());
     if (!self)
         co_return;
@@ -630,7 +591,7 @@ QCoro::Task<> EventManagementView::copyEvent(SavedEvent source)
         setIsConnecting(false);
         co_return;
     }
-    setShowCopySheet(false);
+    m_copyForm->setShown(false);
     if (outcome.warnings.isEmpty())
         setSuccessMessage(localizedString(QStringLiteral("event_copied")).arg(name));
     else
@@ -645,14 +606,13 @@ QCoro::Task<> EventManagementView::copyEvent(SavedEvent source)
 
 void EventManagementView::requestDelete(const SavedEvent &event)
 {
-    setDeleteTarget(event);
-    setShowDeleteConfirmation(true);
+    m_alerts->askDelete(event);
 }
 
 void EventManagementView::confirmDelete()
 {
-    if (m_deleteTarget)
-        deleteEvent(*m_deleteTarget);
+    if (m_alerts->deleteTarget())
+        deleteEvent(*m_alerts->deleteTarget());
 }
 
 void EventManagementView::deleteEvent(const SavedEvent &event)
@@ -679,7 +639,7 @@ void EventManagementView::beginEdit(const SavedEvent &event)
     setErrorMessage(QString());
     setSelectedEvent(event);
     setIsLoadingLibraries(true);
-    setShowDiscardQuestion(false);
+    m_alerts->setDiscardEdits(false);
     loadEditFormData();
 }
 
@@ -741,7 +701,7 @@ QCoro::Task<> EventManagementView::loadEditFormData()
 void EventManagementView::closeEdit()
 {
     if (hasUnsavedEdits()) {
-        setShowDiscardQuestion(true);
+        m_alerts->setDiscardEdits(true);
         return;
     }
     setSelectedEvent(std::nullopt);
@@ -749,7 +709,7 @@ void EventManagementView::closeEdit()
 
 void EventManagementView::discardEdit()
 {
-    setShowDiscardQuestion(false);
+    m_alerts->setDiscardEdits(false);
     setSelectedEvent(std::nullopt);
 }
 
@@ -868,78 +828,12 @@ QString EventManagementView::guestLink(const SavedEvent &event) const
     return calls ? eventPageLink(calls->serverBaseUrl(), event.id) : QString();
 }
 
-QString EventManagementView::qrGuestLink() const
-{
-    return m_qrEvent ? guestLink(*m_qrEvent) : QString();
-}
-
-void EventManagementView::showQRCode(const SavedEvent &event)
-{
-    setQrEvent(event);
-    m_qrSaved.clear();
-    m_qrError.clear();
-    Q_EMIT qrErrorChanged();
-    const QImage image = platform::makeQRCodeImage(guestLink(event), 10, 4);
-    if (!image.isNull())
-        setQrImage(image);
-    setShowQRSheet(true);
-}
-
-void EventManagementView::copyGuestLink()
-{
-    if (m_qrEvent)
-        platform::copyTextToClipboard(guestLink(*m_qrEvent));
-}
-
-QString EventManagementView::suggestedQRFileName() const
-{
-    if (!m_qrEvent)
-        return ui::proposedSaveName(ui::SavedThing::qrCode, QString());
-    return ui::proposedSaveName(ui::SavedThing::qrCode, m_qrEvent->eventName,
-                                ui::startDay(m_qrEvent->effectivePreferences().startsAt));
-}
-
-bool EventManagementView::saveQRCode(const QString &path)
-{
-    if (m_qrImage.isNull() || !m_qrEvent)
-        return false;
-    QString error;
-    if (!ui::writeSaveTarget(path, platform::pngBytes(m_qrImage), &error)) {
-        m_qrSaved.clear();
-        setQrError(error);
-        return false;
-    }
-    m_qrSaved = ui::savedWhereText(path);
-    m_qrError.clear();
-    Q_EMIT qrErrorChanged();
-    return true;
-}
-
-void EventManagementView::closeQRSheet()
-{
-    setShowQRSheet(false);
-}
-
-void EventManagementView::openQRPrintDesigner()
-{
-    setShowQRSheet(false);
-    setShowQRPrintSheet(true);
-}
-
-// ---- Plain setters --------------------------------------------------------------------------------------
+// ---- Setters that do more than notify --------------------------------------------------------------------
 
 void EventManagementView::setSavedEvents(const QList<SavedEvent> &value)
 {
     m_savedEvents = value;
     Q_EMIT savedEventsChanged();
-}
-
-void EventManagementView::setIsConnecting(bool value)
-{
-    if (m_isConnecting == value)
-        return;
-    m_isConnecting = value;
-    Q_EMIT isConnectingChanged();
 }
 
 void EventManagementView::actionsRunningChanged()
@@ -960,14 +854,6 @@ void EventManagementView::setErrorMessage(const QString &value)
     Q_EMIT errorMessageChanged();
 }
 
-void EventManagementView::setSuccessMessage(const QString &value)
-{
-    if (m_successMessage == value)
-        return;
-    m_successMessage = value;
-    Q_EMIT successMessageChanged();
-}
-
 void EventManagementView::setSelectedEvent(const std::optional<SavedEvent> &value)
 {
     if (m_selectedEvent == value)
@@ -975,22 +861,6 @@ void EventManagementView::setSelectedEvent(const std::optional<SavedEvent> &valu
     m_selectedEvent = value;
     m_editForm->setOpen(value.has_value());
     Q_EMIT selectedEventChanged();
-}
-
-void EventManagementView::setIsExporting(bool value)
-{
-    if (m_isExporting == value)
-        return;
-    m_isExporting = value;
-    Q_EMIT isExportingChanged();
-}
-
-void EventManagementView::setShowNoProfileAlert(bool value)
-{
-    if (m_showNoProfileAlert == value)
-        return;
-    m_showNoProfileAlert = value;
-    Q_EMIT showNoProfileAlertChanged();
 }
 
 void EventManagementView::setShowNewEventSheet(bool value)
@@ -1010,145 +880,12 @@ void EventManagementView::setAvailableProfiles(const QList<DJProfileEntry> &valu
     Q_EMIT availableProfilesChanged();
 }
 
-void EventManagementView::setHasLoadedProfiles(bool value)
-{
-    if (m_hasLoadedProfiles == value)
-        return;
-    m_hasLoadedProfiles = value;
-    Q_EMIT hasLoadedProfilesChanged();
-}
-
-void EventManagementView::setShowCopySheet(bool value)
-{
-    if (m_showCopySheet == value)
-        return;
-    m_showCopySheet = value;
-    Q_EMIT showCopySheetChanged();
-}
-
-void EventManagementView::setCopySource(const std::optional<SavedEvent> &value)
-{
-    if (m_copySource == value)
-        return;
-    m_copySource = value;
-    Q_EMIT copySourceChanged();
-}
-
-void EventManagementView::setCopyEventName(const QString &value)
-{
-    if (m_copyEventName == value)
-        return;
-    m_copyEventName = value;
-    Q_EMIT copyEventNameChanged();
-}
-
 void EventManagementView::setAvailableLibraries(const QList<DJLibrary> &value)
 {
     m_availableLibraries = value;
     Q_EMIT availableLibrariesChanged();
 }
 
-void EventManagementView::setIsLoadingLibraries(bool value)
-{
-    if (m_isLoadingLibraries == value)
-        return;
-    m_isLoadingLibraries = value;
-    Q_EMIT isLoadingLibrariesChanged();
-}
-
-void EventManagementView::setIsActivatingFlowControl(bool value)
-{
-    if (m_isActivatingFlowControl == value)
-        return;
-    m_isActivatingFlowControl = value;
-    Q_EMIT isActivatingFlowControlChanged();
-}
-
-void EventManagementView::setShowDJSoftwareRunningAlert(bool value)
-{
-    if (m_showDJSoftwareRunningAlert == value)
-        return;
-    m_showDJSoftwareRunningAlert = value;
-    Q_EMIT showDJSoftwareRunningAlertChanged();
-}
-
-void EventManagementView::setShowPostExportResetAlert(bool value)
-{
-    if (m_showPostExportResetAlert == value)
-        return;
-    m_showPostExportResetAlert = value;
-    Q_EMIT showPostExportResetAlertChanged();
-}
-
-void EventManagementView::setExportedRequestIdsForReset(const QList<qint64> & value)
-{
-    m_exportedRequestIdsForReset = value;
-    Q_EMIT exportedRequestIdsForResetChanged();
-}
-
-void EventManagementView::setShowDiscardQuestion(bool value)
-{
-    if (m_showDiscardQuestion == value)
-        return;
-    m_showDiscardQuestion = value;
-    Q_EMIT showDiscardQuestionChanged();
-}
-
-void EventManagementView::setShowDeleteConfirmation(bool value)
-{
-    if (m_showDeleteConfirmation == value)
-        return;
-    m_showDeleteConfirmation = value;
-    Q_EMIT showDeleteConfirmationChanged();
-}
-
-void EventManagementView::setDeleteTarget(const std::optional<SavedEvent> &value)
-{
-    if (m_deleteTarget == value)
-        return;
-    m_deleteTarget = value;
-    Q_EMIT deleteTargetChanged();
-}
-
-void EventManagementView::setShowQRSheet(bool value)
-{
-    if (m_showQRSheet == value)
-        return;
-    m_showQRSheet = value;
-    Q_EMIT showQRSheetChanged();
-}
-
-void EventManagementView::setQrEvent(const std::optional<SavedEvent> &value)
-{
-    if (m_qrEvent == value)
-        return;
-    m_qrEvent = value;
-    Q_EMIT qrEventChanged();
-}
-
-void EventManagementView::setQrImage(const QImage &value)
-{
-    if (m_qrImage == value)
-        return;
-    m_qrImage = value;
-    Q_EMIT qrImageChanged();
-}
-
-void EventManagementView::setQrError(const QString &value)
-{
-    if (m_qrError == value)
-        return;
-    m_qrError = value;
-    Q_EMIT qrErrorChanged();
-}
-
-void EventManagementView::setShowQRPrintSheet(bool value)
-{
-    if (m_showQRPrintSheet == value)
-        return;
-    m_showQRPrintSheet = value;
-    Q_EMIT showQRPrintSheetChanged();
-}
 } // namespace jukora::events
 
 #include "moc_EventManagementView.cpp"

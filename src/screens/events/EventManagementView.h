@@ -1,9 +1,13 @@
 #pragma once
 
 #include "events/EventActions.h"
+#include "events/EventAlerts.h"
+#include "events/EventCopyForm.h"
 #include "events/EventForm.h"
 #include "events/EventManagementCalls.h"
+#include "events/EventQRCode.h"
 #include "events/EventRows.h"
+#include "events/EventTakeOver.h"
 
 #include "live/ActionGuard.h"
 #include "live/DJSoftwareManagerApi.h"
@@ -22,13 +26,11 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
-#include <QImage>
 #include <QList>
 #include <QLocale>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -70,34 +72,23 @@ class EventManagementView : public QObject {
     // The error line is a go online that failed, offered again.
     Q_PROPERTY(bool canRetryOnline READ canRetryOnline NOTIFY errorMessageChanged)
     Q_PROPERTY(bool isExporting READ isExporting WRITE setIsExporting NOTIFY isExportingChanged)
-    Q_PROPERTY(bool showNoProfileAlert READ showNoProfileAlert WRITE setShowNoProfileAlert NOTIFY showNoProfileAlertChanged)
     Q_PROPERTY(bool showNewEventSheet READ showNewEventSheet WRITE setShowNewEventSheet NOTIFY showNewEventSheetChanged)
     Q_PROPERTY(bool hasLoadedProfiles READ hasLoadedProfiles WRITE setHasLoadedProfiles NOTIFY hasLoadedProfilesChanged)
-    Q_PROPERTY(bool showCopySheet READ showCopySheet WRITE setShowCopySheet NOTIFY showCopySheetChanged)
-    Q_PROPERTY(QString copyEventName READ copyEventName WRITE setCopyEventName NOTIFY copyEventNameChanged)
     Q_PROPERTY(bool isLoadingLibraries READ isLoadingLibraries WRITE setIsLoadingLibraries NOTIFY isLoadingLibrariesChanged)
-    Q_PROPERTY(bool isActivatingFlowControl READ isActivatingFlowControl WRITE setIsActivatingFlowControl NOTIFY isActivatingFlowControlChanged)
-    Q_PROPERTY(bool showDJSoftwareRunningAlert READ showDJSoftwareRunningAlert WRITE setShowDJSoftwareRunningAlert NOTIFY showDJSoftwareRunningAlertChanged)
-    Q_PROPERTY(bool showPostExportResetAlert READ showPostExportResetAlert WRITE setShowPostExportResetAlert NOTIFY showPostExportResetAlertChanged)
-    Q_PROPERTY(bool showDeleteConfirmation READ showDeleteConfirmation WRITE setShowDeleteConfirmation NOTIFY showDeleteConfirmationChanged)
-    /// Closing the edit form with unsaved changes asks first.
-    Q_PROPERTY(bool showDiscardQuestion READ showDiscardQuestion WRITE setShowDiscardQuestion NOTIFY showDiscardQuestionChanged)
-    Q_PROPERTY(bool showQRSheet READ showQRSheet WRITE setShowQRSheet NOTIFY showQRSheetChanged)
-    Q_PROPERTY(QString qrError READ qrError WRITE setQrError NOTIFY qrErrorChanged)
-    Q_PROPERTY(bool showQRPrintSheet READ showQRPrintSheet WRITE setShowQRPrintSheet NOTIFY showQRPrintSheetChanged)
-    /// Create or a row's go online was pressed while another event is live: the question naming it and its guests
-    /// online.
-    Q_PROPERTY(bool showTakeOverQuestion READ showTakeOverQuestion NOTIFY takeOverQuestionChanged)
-    /// The question is about a new event (it may be created offline), not about taking a listed one online.
-    Q_PROPERTY(bool takeOverCreates READ takeOverCreates NOTIFY takeOverQuestionChanged)
-    Q_PROPERTY(QString takeOverTitle READ takeOverTitle NOTIFY takeOverQuestionChanged)
-    Q_PROPERTY(QString takeOverMessage READ takeOverMessage NOTIFY takeOverQuestionChanged)
+    Q_PROPERTY(bool isActivatingFlowControl READ isActivatingFlowControl WRITE setIsActivatingFlowControl NOTIFY
+                   isActivatingFlowControlChanged)
     // What the layout shows, derived from the state above.
     // One row per saved event, updated in place (EventRows.h).
     Q_PROPERTY(jukora::events::EventRowsModel *rows READ rowModel CONSTANT)
     // The new-event sheet's and the edit form's fields (EventForm.h).
     Q_PROPERTY(jukora::events::EventForm *newForm READ newForm CONSTANT)
     Q_PROPERTY(jukora::events::EventForm *editForm READ editForm CONSTANT)
+    // The sheets and questions with state of their own.
+    Q_PROPERTY(jukora::events::EventCopyForm *copyForm READ copyForm CONSTANT)
+    Q_PROPERTY(jukora::events::EventQRCode *qrCode READ qrCode CONSTANT)
+    // Create or a row's go online was pressed while another event is live.
+    Q_PROPERTY(jukora::events::EventTakeOver *takeOver READ takeOver CONSTANT)
+    Q_PROPERTY(jukora::events::EventAlerts *alerts READ alerts CONSTANT)
     Q_PROPERTY(QString countText READ countText NOTIFY derivedChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY derivedChanged)
     // False while the DJ has no event: the list shows how to create one.
@@ -105,14 +96,6 @@ class EventManagementView : public QObject {
     Q_PROPERTY(QVariantList profiles READ profiles NOTIFY derivedChanged)
     Q_PROPERTY(bool canCreate READ canCreate NOTIFY derivedChanged)
     Q_PROPERTY(QVariantList djSoftwareOptions READ djSoftwareOptions NOTIFY derivedChanged)
-    Q_PROPERTY(QString copySourceName READ copySourceName NOTIFY derivedChanged)
-    Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY derivedChanged)
-    Q_PROPERTY(QString qrEventName READ qrEventName NOTIFY derivedChanged)
-    Q_PROPERTY(QString qrFileName READ suggestedQRFileName NOTIFY derivedChanged)
-    // Where the last save of the QR code wrote; empty after a failure or for another event.
-    Q_PROPERTY(QString qrSaved READ qrSaved NOTIFY qrErrorChanged)
-    Q_PROPERTY(QString qrLink READ qrGuestLink NOTIFY derivedChanged)
-    Q_PROPERTY(QString qrImageSource READ qrImageSource NOTIFY derivedChanged)
     Q_PROPERTY(bool canSaveEdit READ canSaveEdit NOTIFY derivedChanged)
     Q_PROPERTY(bool showFlowTest READ showFlowTest NOTIFY derivedChanged)
     Q_PROPERTY(bool flowTestVoteOnly READ flowTestVoteOnly NOTIFY derivedChanged)
@@ -161,67 +144,52 @@ public:
     QDateTime now() const { return m_clock(); }
     EventForm *newForm() const { return m_newForm; }
     EventForm *editForm() const { return m_editForm; }
+    EventCopyForm *copyForm() const { return m_copyForm; }
+    EventQRCode *qrCode() const { return m_qrCode; }
+    EventTakeOver *takeOver() const { return m_takeOver; }
+    EventAlerts *alerts() const { return m_alerts; }
 
     // ---- State ----------------------------------------------------------------
 
     const QList<SavedEvent> &savedEvents() const { return m_savedEvents; }
-    void setSavedEvents(const QList<SavedEvent> & value);
+    void setSavedEvents(const QList<SavedEvent> &value);
     // Going online or offline here, or a create or save under way.
     bool isConnecting() const { return m_isConnecting || m_actionRunning; }
-    void setIsConnecting(bool value);
+    void setIsConnecting(bool value) { assign(m_isConnecting, value, &EventManagementView::isConnectingChanged); }
     const QString &errorMessage() const { return m_errorMessage; }
-    void setErrorMessage(const QString & value);
+    void setErrorMessage(const QString &value);
     const QString &successMessage() const { return m_successMessage; }
-    void setSuccessMessage(const QString & value);
+    void setSuccessMessage(const QString &value)
+    {
+        assign(m_successMessage, value, &EventManagementView::successMessageChanged);
+    }
     const std::optional<SavedEvent> &selectedEvent() const { return m_selectedEvent; }
-    void setSelectedEvent(const std::optional<SavedEvent> & value);
+    void setSelectedEvent(const std::optional<SavedEvent> &value);
     bool isExporting() const { return m_isExporting; }
-    void setIsExporting(bool value);
-    bool showNoProfileAlert() const { return m_showNoProfileAlert; }
-    void setShowNoProfileAlert(bool value);
+    void setIsExporting(bool value) { assign(m_isExporting, value, &EventManagementView::isExportingChanged); }
     bool showNewEventSheet() const { return m_showNewEventSheet; }
     void setShowNewEventSheet(bool value);
     const QList<DJProfileEntry> &availableProfiles() const { return m_availableProfiles; }
-    void setAvailableProfiles(const QList<DJProfileEntry> & value);
+    void setAvailableProfiles(const QList<DJProfileEntry> &value);
     bool hasLoadedProfiles() const { return m_hasLoadedProfiles; }
-    void setHasLoadedProfiles(bool value);
-    bool showCopySheet() const { return m_showCopySheet; }
-    void setShowCopySheet(bool value);
-    const std::optional<SavedEvent> &copySource() const { return m_copySource; }
-    void setCopySource(const std::optional<SavedEvent> & value);
-    const QString &copyEventName() const { return m_copyEventName; }
-    void setCopyEventName(const QString & value);
+    void setHasLoadedProfiles(bool value)
+    {
+        assign(m_hasLoadedProfiles, value, &EventManagementView::hasLoadedProfilesChanged);
+    }
     const QList<DJLibrary> &availableLibraries() const { return m_availableLibraries; }
-    void setAvailableLibraries(const QList<DJLibrary> & value);
+    void setAvailableLibraries(const QList<DJLibrary> &value);
     bool isLoadingLibraries() const { return m_isLoadingLibraries; }
-    void setIsLoadingLibraries(bool value);
+    void setIsLoadingLibraries(bool value)
+    {
+        assign(m_isLoadingLibraries, value, &EventManagementView::isLoadingLibrariesChanged);
+    }
     bool isActivatingFlowControl() const { return m_isActivatingFlowControl; }
-    void setIsActivatingFlowControl(bool value);
-    bool showDJSoftwareRunningAlert() const { return m_showDJSoftwareRunningAlert; }
-    void setShowDJSoftwareRunningAlert(bool value);
-    bool showPostExportResetAlert() const { return m_showPostExportResetAlert; }
-    void setShowPostExportResetAlert(bool value);
-    const QList<qint64> &exportedRequestIdsForReset() const { return m_exportedRequestIdsForReset; }
-    void setExportedRequestIdsForReset(const QList<qint64> & value);
-    bool showDeleteConfirmation() const { return m_showDeleteConfirmation; }
-    void setShowDeleteConfirmation(bool value);
-    bool showDiscardQuestion() const { return m_showDiscardQuestion; }
-    void setShowDiscardQuestion(bool value);
+    void setIsActivatingFlowControl(bool value)
+    {
+        assign(m_isActivatingFlowControl, value, &EventManagementView::isActivatingFlowControlChanged);
+    }
     // The form holds changes Save has not stored.
     bool hasUnsavedEdits() const;
-    const std::optional<SavedEvent> &deleteTarget() const { return m_deleteTarget; }
-    void setDeleteTarget(const std::optional<SavedEvent> & value);
-    bool showQRSheet() const { return m_showQRSheet; }
-    void setShowQRSheet(bool value);
-    const std::optional<SavedEvent> &qrEvent() const { return m_qrEvent; }
-    void setQrEvent(const std::optional<SavedEvent> & value);
-    const QImage &qrImage() const { return m_qrImage; }
-    void setQrImage(const QImage & value);
-    const QString &qrError() const { return m_qrError; }
-    const QString &qrSaved() const { return m_qrSaved; }
-    void setQrError(const QString & value);
-    bool showQRPrintSheet() const { return m_showQRPrintSheet; }
-    void setShowQRPrintSheet(bool value);
 
     // ---- The list ---------------------------------------------------------------
 
@@ -238,8 +206,8 @@ public:
 
     // ---- Online and offline --------------------------------------------------------
 
-    // Another event than the live one asks first (showTakeOverQuestion, as
-    // creating does); goOnlineAnyway is the answer that takes it online.
+    // Another event than the live one asks first (takeOver, as creating
+    // does); goOnlineAnyway is the answer that takes it online.
     void startGoOnline(const SavedEvent &event);
     Q_INVOKABLE void goOnlineAnyway();
     // A go online the service did not confirm stays on the error line with
@@ -272,17 +240,12 @@ public:
     Q_INVOKABLE void openNewEvent();
     QCoro::Task<> prepareNewEvent();
     // Create: the sheet's values as they are now. Only one event is live at
-    // a time; while one is, the DJ is asked first (showTakeOverQuestion) and
+    // a time; while one is, the DJ is asked first (takeOver) and
     // the answer creates the event offline, creates it and switches to it, or
     // goes back to the sheet.
     Q_INVOKABLE void confirmCreate();
     Q_INVOKABLE void createOffline();
     Q_INVOKABLE void createAndSwitch();
-    Q_INVOKABLE void cancelTakeOver();
-    bool showTakeOverQuestion() const { return m_pendingCreate.has_value() || m_pendingOnline.has_value(); }
-    bool takeOverCreates() const { return m_pendingCreate.has_value(); }
-    QString takeOverTitle() const;
-    QString takeOverMessage() const;
     // The event live now, with its guests online; nothing while none is.
     std::optional<std::pair<QString, qint64>> liveEvent() const;
     // Creates the event from the captured values.
@@ -307,7 +270,7 @@ public:
 
     void beginEdit(const SavedEvent &event);
     QCoro::Task<> loadEditFormData();
-    // Closes the form; with unsaved changes it asks first (showDiscardQuestion).
+    // Closes the form; with unsaved changes it asks first (alerts' discardEdits).
     Q_INVOKABLE void closeEdit();
     // Closes the form and drops its changes (the question's answer).
     Q_INVOKABLE void discardEdit();
@@ -324,18 +287,8 @@ public:
 
     // ---- QR code -----------------------------------------------------------------------
 
-    void showQRCode(const SavedEvent &event);
     // The service's base address, "/" and the percent-encoded event id.
     QString guestLink(const SavedEvent &event) const;
-    Q_INVOKABLE QString qrGuestLink() const;
-    Q_INVOKABLE void copyGuestLink();
-    // The QR code's name (ui::proposedSaveName) with the event's name and start day.
-    Q_INVOKABLE QString suggestedQRFileName() const;
-    // Writes the QR image as PNG; false with the reason in qrError.
-    Q_INVOKABLE bool saveQRCode(const QString &path);
-    Q_INVOKABLE void closeQRSheet();
-    // The QR sheet gives way to the poster designer's sheet.
-    Q_INVOKABLE void openQRPrintDesigner();
 
     // ---- For the layout ----------------------------------------------------------------
 
@@ -353,35 +306,31 @@ public:
     Q_INVOKABLE int libraryTrackCount(const QString &software) const;
     // The warning for a program without tracks; empty when none applies.
     Q_INVOKABLE QString noTracksWarning(const QString &software) const;
-    QString copySourceName() const { return m_copySource ? m_copySource->eventName : QString(); }
-    QString deleteMessage() const;
-    QString qrEventName() const { return m_qrEvent ? m_qrEvent->eventName : QString(); }
-    QString qrImageSource() const;
     bool canSaveEdit() const;
     // The live test: the edited event is the active, connected one.
     bool showFlowTest() const;
     bool flowTestVoteOnly() const;
     // {symbol, color, text} of the chosen program's bridge.
     QVariantMap editBridge() const;
-    static QString bridgeStatusText(const live::BridgeStatus &status);
     bool showNoPlaylistRow() const;
     QVariantList editLibraryRows() const;
     Q_INVOKABLE QColor colorOf(const QString &hex) const;
     Q_INVOKABLE QString hexOf(const QColor &color) const;
 
-    // The rows' actions, by event id.
-    Q_INVOKABLE void goOnlineAt(const QString &id);
-    Q_INVOKABLE void goOfflineAt(const QString &id);
-    Q_INVOKABLE void editAt(const QString &id);
-    Q_INVOKABLE void qrAt(const QString &id);
-    Q_INVOKABLE void copyAt(const QString &id);
-    Q_INVOKABLE void deleteAt(const QString &id);
-    Q_INVOKABLE void exportAt(const QString &id);
-    Q_INVOKABLE void setVoteOnlyAt(const QString &id, bool on);
+    // The rows' actions, by event id: each acts on the listed event with that id.
+    Q_INVOKABLE void goOnlineAt(const QString &id) { atRow(id, this, &EventManagementView::startGoOnline); }
+    Q_INVOKABLE void goOfflineAt(const QString &id) { atRow(id, this, &EventManagementView::startGoOffline); }
+    Q_INVOKABLE void editAt(const QString &id) { atRow(id, this, &EventManagementView::beginEdit); }
+    Q_INVOKABLE void qrAt(const QString &id) { atRow(id, m_qrCode, &EventQRCode::show); }
+    Q_INVOKABLE void copyAt(const QString &id) { atRow(id, this, &EventManagementView::beginCopy); }
+    Q_INVOKABLE void deleteAt(const QString &id) { atRow(id, this, &EventManagementView::requestDelete); }
+    Q_INVOKABLE void exportAt(const QString &id) { atRow(id, this, &EventManagementView::startExport); }
+    Q_INVOKABLE void setVoteOnlyAt(const QString &id, bool on)
+    {
+        atRow(id, this, &EventManagementView::setVoteOnly, on);
+    }
     // The edit form's vote-only switch: the field, and at once the event's preferences.
     Q_INVOKABLE void setEditVoteOnly(bool on);
-    Q_INVOKABLE void refreshQRCode();
-    Q_INVOKABLE bool saveQRCodeTo(const QUrl &file);
 
 Q_SIGNALS:
     void sessionChanged();
@@ -401,28 +350,12 @@ Q_SIGNALS:
     void successMessageChanged();
     void selectedEventChanged();
     void isExportingChanged();
-    void showNoProfileAlertChanged();
     void showNewEventSheetChanged();
     void availableProfilesChanged();
     void hasLoadedProfilesChanged();
-    void showCopySheetChanged();
-    void copySourceChanged();
-    void copyEventNameChanged();
     void availableLibrariesChanged();
     void isLoadingLibrariesChanged();
     void isActivatingFlowControlChanged();
-    void showDJSoftwareRunningAlertChanged();
-    void showPostExportResetAlertChanged();
-    void exportedRequestIdsForResetChanged();
-    void showDeleteConfirmationChanged();
-    void showDiscardQuestionChanged();
-    void deleteTargetChanged();
-    void showQRSheetChanged();
-    void qrEventChanged();
-    void qrImageChanged();
-    void qrErrorChanged();
-    void showQRPrintSheetChanged();
-    void takeOverQuestionChanged();
 
 private:
     // The handed-in calls; nullptr (logged) when none were.
@@ -431,6 +364,12 @@ private:
     EventManagementCalls *callsForAction();
     std::optional<SavedEvent> savedEventWithId(const QString &id) const;
     std::optional<SavedEvent> shownEventWithId(const QString &id) const;
+    template <typename Object, typename Action, typename... Args>
+    void atRow(const QString &id, Object *object, Action action, Args... args)
+    {
+        if (const std::optional<SavedEvent> event = shownEventWithId(id))
+            (object->*action)(*event, args...);
+    }
     QString activeEventId() const;
     void reloadSavedEvents();
     void actionsRunningChanged();
@@ -442,6 +381,13 @@ private:
     void lost(void (EventManagementView::*changed)());
     void startLoadEvents();
     void beginGoOnline(const SavedEvent &event);
+    template <typename T> void assign(T &field, const T &value, void (EventManagementView::*changed)())
+    {
+        if (field == value)
+            return;
+        field = value;
+        Q_EMIT(this->*changed)();
+    }
 
     ui::ReceivedObject<live::EventSession> m_session {this, [this] { lost(&EventManagementView::sessionChanged); }};
     ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] { lost(&EventManagementView::requestsChanged); }};
@@ -454,6 +400,10 @@ private:
     EventRowsModel *m_rowModel;
     EventForm *m_newForm;
     EventForm *m_editForm;
+    EventCopyForm *m_copyForm;
+    EventQRCode *m_qrCode;
+    EventTakeOver *m_takeOver;
+    EventAlerts *m_alerts;
 
     QList<SavedEvent> m_savedEvents;
     bool m_isConnecting = false;
@@ -464,37 +414,14 @@ private:
     QString m_successMessage;
     std::optional<SavedEvent> m_selectedEvent;
     bool m_isExporting = false;
-    bool m_showNoProfileAlert = false;
     bool m_showNewEventSheet = false;
     QList<DJProfileEntry> m_availableProfiles;
     bool m_hasLoadedProfiles = false;
-    bool m_showCopySheet = false;
-    std::optional<SavedEvent> m_copySource;
-    QString m_copyEventName;
     QList<DJLibrary> m_availableLibraries;
     bool m_isLoadingLibraries = false;
     bool m_isActivatingFlowControl = false;
-    bool m_showDJSoftwareRunningAlert = false;
-    bool m_showPostExportResetAlert = false;
-    QList<qint64> m_exportedRequestIdsForReset;
-    bool m_showDeleteConfirmation = false;
-    bool m_showDiscardQuestion = false;
-    std::optional<SavedEvent> m_deleteTarget;
-    bool m_showQRSheet = false;
-    std::optional<SavedEvent> m_qrEvent;
-    QImage m_qrImage;
-    QString m_qrError;
-    QString m_qrSaved;
-    bool m_showQRPrintSheet = false;
-    // The sheet's values while the take-over question waits for the DJ,
-    // with the live event and its guests as the question names them.
-    std::optional<EventCreateInput> m_pendingCreate;
-    // Or the listed event the DJ would take online in its place.
-    std::optional<SavedEvent> m_pendingOnline;
     // The event of the failed go online the error line shows.
     std::optional<SavedEvent> m_retryOnline;
-    QString m_takeOverName;
-    qint64 m_takeOverGuests = 0;
 };
 
 } // namespace jukora::events

@@ -37,16 +37,29 @@ Rectangle {
         deck: root.deck
         navigation: root.navigation
         settings: root.settings
-        onShowNoProfileAlertChanged: showNoProfileAlert ? noProfileAlert.open() : noProfileAlert.close()
-        onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()
-        onShowDiscardQuestionChanged: showDiscardQuestion ? discardAlert.open() : discardAlert.close()
-        onShowDJSoftwareRunningAlertChanged: showDJSoftwareRunningAlert ? softwareAlert.open() : softwareAlert.close()
-        onShowPostExportResetAlertChanged: showPostExportResetAlert ? resetAlert.open() : resetAlert.close()
         onShowNewEventSheetChanged: showNewEventSheet ? newEventSheet.open() : newEventSheet.close()
-        onShowCopySheetChanged: showCopySheet ? copySheet.open() : copySheet.close()
-        onShowQRSheetChanged: showQRSheet ? qrSheet.open() : qrSheet.close()
-        onShowQRPrintSheetChanged: showQRPrintSheet ? qrPrintSheet.open() : qrPrintSheet.close()
-        onTakeOverQuestionChanged: showTakeOverQuestion ? takeOverQuestion.open() : takeOverQuestion.close()
+    }
+    // Each sheet and question opens and closes with its object's state.
+    Connections {
+        target: view.alerts
+        function onNoProfileChanged() { view.alerts.noProfile ? noProfileAlert.open() : noProfileAlert.close() }
+        function onDeleteEventChanged() { view.alerts.deleteEvent ? deleteAlert.open() : deleteAlert.close() }
+        function onDiscardEditsChanged() { view.alerts.discardEdits ? discardAlert.open() : discardAlert.close() }
+        function onDjSoftwareRunningChanged() { view.alerts.djSoftwareRunning ? softwareAlert.open() : softwareAlert.close() }
+        function onExportResetChanged() { view.alerts.exportReset ? resetAlert.open() : resetAlert.close() }
+    }
+    Connections {
+        target: view.copyForm
+        function onShownChanged() { view.copyForm.shown ? copySheet.open() : copySheet.close() }
+    }
+    Connections {
+        target: view.qrCode
+        function onShownChanged() { view.qrCode.shown ? qrSheet.open() : qrSheet.close() }
+        function onPrintShownChanged() { view.qrCode.printShown ? qrPrintSheet.open() : qrPrintSheet.close() }
+    }
+    Connections {
+        target: view.takeOver
+        function onChanged() { view.takeOver.shown ? takeOverQuestion.open() : takeOverQuestion.close() }
     }
 
     Component.onCompleted: view.appeared()
@@ -240,14 +253,14 @@ Rectangle {
         id: copySheet
         view: view
         anchors.centerIn: parent
-        onClosed: view.showCopySheet = false
+        onClosed: view.copyForm.shown = false
     }
     EventQRSheet {
         id: qrSheet
-        view: view
+        qrCode: view.qrCode
         sharedSaveDialog: root.sharedSaveDialog
         anchors.centerIn: parent
-        onClosed: view.showQRSheet = false
+        onClosed: view.qrCode.shown = false
     }
     // The poster designer on its own, made anew each time the sheet opens.
     Dialog {
@@ -268,9 +281,9 @@ Rectangle {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
-        onClosed: view.showQRPrintSheet = false
+        onClosed: view.qrCode.printShown = false
         contentItem: Loader {
-            active: view.showQRPrintSheet
+            active: view.qrCode.printShown
             sourceComponent: QRPrintDesignerView {
                 settings: root.settings
                 session: root.session
@@ -296,7 +309,7 @@ Rectangle {
             }
         }
         onAccepted: view.goToProfiles()
-        onClosed: view.showNoProfileAlert = false
+        onClosed: view.alerts.noProfile = false
     }
     Dialog {
         id: deleteAlert
@@ -305,13 +318,13 @@ Rectangle {
         width: 380
         modal: true
         title: Tr.t("event_delete_title", Tr.language)
-        Label { text: view.deleteMessage; textFormat: Text.PlainText; wrapMode: Text.Wrap }
+        Label { text: view.alerts.deleteMessage; textFormat: Text.PlainText; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             Button { text: Tr.t("btn_cancel", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { text: Tr.t("btn_delete", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole }
         }
         onDiscarded: { view.confirmDelete(); close() }
-        onClosed: view.showDeleteConfirmation = false
+        onClosed: view.alerts.deleteEvent = false
     }
     Dialog {
         id: discardAlert
@@ -326,17 +339,18 @@ Rectangle {
             Button { text: Tr.t("event_discard", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole }
         }
         onDiscarded: view.discardEdit()
-        onClosed: view.showDiscardQuestion = false
+        onClosed: view.alerts.discardEdits = false
     }
     Dialog {
         id: softwareAlert
+        objectName: "softwareAlert"
         anchors.centerIn: parent
         width: 380
         modal: true
         title: Tr.t("event_dj_software_open_title", Tr.language)
         Label { text: Tr.t("event_dj_software_open_message", Tr.language); wrapMode: Text.Wrap }
         standardButtons: Dialog.Ok
-        onClosed: view.showDJSoftwareRunningAlert = false
+        onClosed: view.alerts.djSoftwareRunning = false
     }
     Dialog {
         id: resetAlert
@@ -351,7 +365,7 @@ Rectangle {
             Button { text: Tr.t("export_reset_yes", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: view.confirmExportReset()
-        onClosed: view.showPostExportResetAlert = false
+        onClosed: view.alerts.exportReset = false
     }
     // Create, or another event's go online, while one is live: the DJ chooses before it goes offline.
     Dialog {
@@ -361,10 +375,10 @@ Rectangle {
         // Three choices side by side, each a few words long in either language.
         width: 640
         modal: true
-        header: DialogHeader { text: (Tr.language, view.takeOverTitle) }
+        header: DialogHeader { text: (Tr.language, view.takeOver.title) }
         Label {
             width: parent.width
-            text: (Tr.language, view.takeOverMessage)
+            text: (Tr.language, view.takeOver.message)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
@@ -376,20 +390,20 @@ Rectangle {
             }
             Button {
                 objectName: "takeOverCreateOffline"
-                visible: view.takeOverCreates
+                visible: view.takeOver.creates
                 text: Tr.t("event_takeover_create_offline", Tr.language)
                 DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
                 onClicked: view.createOffline()
             }
             Button {
                 objectName: "takeOverSwitch"
-                text: view.takeOverCreates ? Tr.t("event_takeover_switch", Tr.language)
+                text: view.takeOver.creates ? Tr.t("event_takeover_switch", Tr.language)
                                            : Tr.t("event_takeover_go_online", Tr.language)
                 highlighted: true
                 DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
-                onClicked: view.takeOverCreates ? view.createAndSwitch() : view.goOnlineAnyway()
+                onClicked: view.takeOver.creates ? view.createAndSwitch() : view.goOnlineAnyway()
             }
         }
-        onClosed: view.cancelTakeOver()
+        onClosed: view.takeOver.cancel()
     }
 }

@@ -1,14 +1,11 @@
 // The values the events screen's layout binds to, derived from its state,
 // and the row actions by event id.
 
+#include "EventBridgeRow.h"
 #include "EventManagementView.h"
 
 #include "model/HexColor.h"
 #include "model/LocalizedString.h"
-#include "platform/QRCodeImage.h"
-#include "ui/SaveFile.h"
-
-#include <QUrl>
 
 namespace jukora::events {
 
@@ -89,16 +86,6 @@ QString EventManagementView::noTracksWarning(const QString &software) const
     return localizedString(QStringLiteral("event_no_tracks_warning")).arg(software);
 }
 
-QString EventManagementView::deleteMessage() const
-{
-    return m_deleteTarget ? localizedString(QStringLiteral("event_delete_message")).arg(m_deleteTarget->eventName) : QString();
-}
-
-QString EventManagementView::qrImageSource() const
-{
-    return platform::pngDataUrl(m_qrImage);
-}
-
 bool EventManagementView::canSaveEdit() const
 {
     return m_editForm->isComplete() && !m_isConnecting;
@@ -122,55 +109,10 @@ bool EventManagementView::flowTestVoteOnly() const
     return saved ? saved->effectivePreferences().voteOnlyMode : EventPreferences::defaults().voteOnlyMode;
 }
 
-QString EventManagementView::bridgeStatusText(const live::BridgeStatus &status)
-{
-    using Kind = live::BridgeStatus::Kind;
-    switch (status.kind) {
-    case Kind::connected:
-        return localizedString(QStringLiteral("event_bridge_connected")).arg(status.detailText());
-    case Kind::notConfigured:
-        return localizedString(QStringLiteral("event_bridge_not_configured"));
-    case Kind::autoDetected:
-        return localizedString(QStringLiteral("event_bridge_auto_detected"));
-    case Kind::configured:
-        return localizedString(QStringLiteral("event_bridge_configured"));
-    case Kind::accessDenied:
-        return localizedString(QStringLiteral("event_bridge_access_denied"));
-    case Kind::unreachable:
-        return localizedString(QStringLiteral("event_bridge_unreachable"));
-    case Kind::dbAccessFailed:
-        return localizedString(QStringLiteral("event_bridge_db_access_failed"));
-    }
-    return QString();
-}
-
 QVariantMap EventManagementView::editBridge() const
 {
-    using Kind = live::BridgeStatus::Kind;
     // A program without a bridge here (a streaming service) counts as not configured.
-    const live::BridgeStatus status = djSoftwareBridgeStatus(m_editForm->activeDjSoftware()).value_or(live::BridgeStatus {});
-    QString symbol = QStringLiteral("circle.dashed");
-    QString color = QStringLiteral("#6C6C70");
-    switch (status.kind) {
-    case Kind::connected:
-        symbol = QStringLiteral("checkmark.circle.fill");
-        color = QStringLiteral("#34C759");
-        break;
-    case Kind::notConfigured:
-        break;
-    case Kind::autoDetected:
-    case Kind::configured:
-        symbol = QStringLiteral("circle.fill");
-        color = QStringLiteral("#007AFF");
-        break;
-    case Kind::accessDenied:
-    case Kind::unreachable:
-    case Kind::dbAccessFailed:
-        symbol = QStringLiteral("exclamationmark.circle.fill");
-        color = QStringLiteral("#FF3B30");
-        break;
-    }
-    return {{QStringLiteral("symbol"), symbol}, {QStringLiteral("color"), color}, {QStringLiteral("text"), bridgeStatusText(status)}};
+    return bridgeStatusRow(djSoftwareBridgeStatus(m_editForm->activeDjSoftware()).value_or(live::BridgeStatus {}));
 }
 
 bool EventManagementView::showNoPlaylistRow() const
@@ -200,80 +142,11 @@ QString EventManagementView::hexOf(const QColor &color) const
     return hexString(color);
 }
 
-void EventManagementView::goOnlineAt(const QString &id)
-{
-    if (const std::optional<SavedEvent> e = shownEventWithId(id))
-        startGoOnline(*e);
-}
-
-void EventManagementView::goOfflineAt(const QString &id)
-{
-    if (const std::optional<SavedEvent> e = shownEventWithId(id))
-        startGoOffline(*e);
-}
-
-void EventManagementView::editAt(const QString &id)
-{
-    if (const std::optional<SavedEvent> e = shownEventWithId(id))
-        beginEdit(*e);
-}
-
-void EventManagementView::qrAt(const QString &id)
-{
-    if (const std::optional<SavedEvent> e = shownEventWithId(id))
-        showQRCode(*e);
-}
-
-void EventManagementView::copyAt(const QString &id)
-{
-    if (const std::optional<SavedEvent> e = shownEventWithId(id))
-        beginCopy(*e);
-}
-
-void EventManagementView::deleteAt(const QString &id)
-{
-    if (const std::optional<SavedEvent> e = shownEventWithId(id))
-        requestDelete(*e);
-}
-
-void EventManagementView::exportAt(const QString &id)
-{
-    if (const std::optional<SavedEvent> e = shownEventWithId(id))
-        startExport(*e);
-}
-
-void EventManagementView::setVoteOnlyAt(const QString &id, bool on)
-{
-    if (const std::optional<SavedEvent> e = shownEventWithId(id))
-        setVoteOnly(*e, on);
-}
-
 void EventManagementView::setEditVoteOnly(bool on)
 {
     m_editForm->setVoteOnlyMode(on);
     if (m_editForm->target())
         setVoteOnly(*m_editForm->target(), on);
-}
-
-void EventManagementView::refreshQRCode()
-{
-    if (m_qrEvent) {
-        const SavedEvent event = *m_qrEvent;
-        const bool shown = m_showQRSheet;
-        showQRCode(event);
-        setShowQRSheet(shown);
-    }
-}
-
-bool EventManagementView::saveQRCodeTo(const QUrl &file)
-{
-    const ui::SaveTarget target = ui::resolveSaveTarget(file, QUrl(), QStringLiteral("png"), suggestedQRFileName());
-    if (!target.ok()) {
-        m_qrSaved.clear();
-        setQrError(target.error);
-        return false;
-    }
-    return saveQRCode(target.path);
 }
 
 std::optional<SavedEvent> EventManagementView::shownEventWithId(const QString &id) const

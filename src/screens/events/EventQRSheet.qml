@@ -12,7 +12,7 @@ Popup {
     id: sheet
     objectName: "qrSheet"
 
-    required property EventManagementViewModel view
+    required property EventQRCode qrCode
     // The window's save dialog, which its savers share.
     required property SharedSaveDialog sharedSaveDialog
 
@@ -24,7 +24,7 @@ Popup {
     padding: 30
     closePolicy: Popup.CloseOnEscape
 
-    onAboutToShow: view.refreshQRCode()
+    onAboutToShow: sheet.qrCode.refresh()
 
     ColumnLayout {
         id: column
@@ -40,7 +40,7 @@ Popup {
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
-            text: sheet.view.qrEventName
+            text: sheet.qrCode.eventName
             textFormat: Text.PlainText
             font.pixelSize: Theme.body
             color: Theme.secondaryText
@@ -51,7 +51,7 @@ Popup {
             implicitHeight: 266
             radius: 12
             color: "white"
-            visible: sheet.view.qrImageSource.length > 0
+            visible: sheet.qrCode.imageSource.length > 0
             Image {
                 objectName: "qrImage"
                 anchors.centerIn: parent
@@ -59,14 +59,14 @@ Popup {
                 height: 250
                 smooth: false
                 fillMode: Image.PreserveAspectFit
-                source: sheet.view.qrImageSource
+                source: sheet.qrCode.imageSource
             }
         }
         TextEdit {
             objectName: "guestLink"
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: 340
-            text: sheet.view.qrLink
+            text: sheet.qrCode.link
             readOnly: true
             selectByMouse: true
             wrapMode: TextEdit.WrapAnywhere
@@ -85,9 +85,9 @@ Popup {
             Label {
                 id: qrError
                 objectName: "qrError"
-                visible: sheet.view.qrError.length > 0
+                visible: sheet.qrCode.error.length > 0
                 width: parent.width
-                text: sheet.view.qrError
+                text: sheet.qrCode.error
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.caption
@@ -96,9 +96,9 @@ Popup {
             Label {
                 id: qrSaved
                 objectName: "qrSaved"
-                visible: sheet.view.qrSaved.length > 0
+                visible: sheet.qrCode.saved.length > 0
                 width: parent.width
-                text: sheet.view.qrSaved
+                text: sheet.qrCode.saved
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.caption
@@ -111,12 +111,12 @@ Popup {
             Button {
                 objectName: "copyLinkButton"
                 text: Tr.t("event_copy_url", Tr.language)
-                onClicked: sheet.view.copyGuestLink()
+                onClicked: sheet.qrCode.copyLink()
             }
             Button {
                 objectName: "saveQRButton"
                 text: Tr.t("event_save_qr", Tr.language)
-                enabled: sheet.view.qrImageSource.length > 0
+                enabled: sheet.qrCode.imageSource.length > 0
                 onClicked: saveDialog.openToSave()
             }
         }
@@ -125,13 +125,13 @@ Popup {
             Layout.alignment: Qt.AlignHCenter
             text: Tr.t("event_qr_design_print", Tr.language)
             highlighted: true
-            onClicked: sheet.view.openQRPrintDesigner()
+            onClicked: sheet.qrCode.openPrintDesigner()
         }
         Button {
             objectName: "closeQRSheetButton"
             Layout.alignment: Qt.AlignHCenter
             text: Tr.t("btn_close", Tr.language)
-            onClicked: sheet.view.closeQRSheet()
+            onClicked: sheet.qrCode.close()
         }
     }
 
@@ -142,7 +142,7 @@ Popup {
         suffix: "png"
         folderKind: "pictures"
         title: Tr.t("save_title_qr_code", Tr.language)
-        proposedName: sheet.view.qrFileName
-        onChosen: file => sheet.view.saveQRCodeTo(file)
+        proposedName: sheet.qrCode.fileName
+        onChosen: file => sheet.qrCode.saveTo(file)
     }
 }

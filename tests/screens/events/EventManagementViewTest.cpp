@@ -71,7 +71,8 @@ TEST(EventManagementView, FreshScreenHasTheFormDefaults)
     EventManagementView &view = rig.make();
     EXPECT_TRUE(view.savedEvents().isEmpty());
     EXPECT_TRUE(view.errorMessage().isEmpty());
-    EXPECT_FALSE(view.showNewEventSheet() || view.showCopySheet() || view.showQRSheet() || view.showDeleteConfirmation());
+    EXPECT_FALSE(view.showNewEventSheet() || view.copyForm()->shown() || view.qrCode()->shown()
+                 || view.alerts()->deleteEvent());
     EXPECT_EQ(view.newForm()->eventType(), QStringLiteral("club"));
     EXPECT_EQ(view.newForm()->accentColor(), QStringLiteral("#7C3AED"));
     EXPECT_EQ(view.newForm()->maxRequests(), 3);
@@ -234,7 +235,7 @@ TEST(EventManagementView, ClosingAChangedFormAsksFirst)
     rig.app.scheduler->advance(5s);
     ASSERT_EQ(view.editForm()->selectedLibraryIds(), (QList<qint64> {5}));
     view.closeEdit();
-    EXPECT_FALSE(view.showDiscardQuestion());
+    EXPECT_FALSE(view.alerts()->discardEdits());
     EXPECT_FALSE(view.hasSelection());
 
     const struct {
@@ -251,13 +252,13 @@ TEST(EventManagementView, ClosingAChangedFormAsksFirst)
         rig.app.scheduler->advance(5s);
         c.change();
         view.closeEdit();
-        EXPECT_TRUE(view.showDiscardQuestion());
+        EXPECT_TRUE(view.alerts()->discardEdits());
         EXPECT_TRUE(view.hasSelection());
-        view.setShowDiscardQuestion(false); // keep editing
+        view.alerts()->setDiscardEdits(false); // keep editing
         EXPECT_TRUE(view.hasSelection());
         view.discardEdit();
         EXPECT_FALSE(view.hasSelection());
-        EXPECT_FALSE(view.showDiscardQuestion());
+        EXPECT_FALSE(view.alerts()->discardEdits());
     }
 
     view.beginEdit(SavedEvent::loadAll().first());
@@ -267,7 +268,7 @@ TEST(EventManagementView, ClosingAChangedFormAsksFirst)
     rig.app.scheduler->advance(5s);
     ASSERT_EQ(view.successMessage(), text("event_updated").arg(QStringLiteral("Saved name")));
     view.closeEdit();
-    EXPECT_FALSE(view.showDiscardQuestion());
+    EXPECT_FALSE(view.alerts()->discardEdits());
     EXPECT_FALSE(view.hasSelection());
 }
 
@@ -473,8 +474,8 @@ TEST(EventManagementView, ExportTextsAndTheResetLoop)
     rig.app.dj.syncResult.reset();
     view.startExport(stored(QStringLiteral("evt1")));
     EXPECT_EQ(view.successMessage(), text("event_exported_new").arg(1).arg(3));
-    EXPECT_EQ(view.exportedRequestIdsForReset(), (QList<qint64> {3, 2, 1}));
-    EXPECT_TRUE(view.showPostExportResetAlert());
+    EXPECT_EQ(view.alerts()->exportedIds(), (QList<qint64> {3, 2, 1}));
+    EXPECT_TRUE(view.alerts()->exportReset());
     EXPECT_FALSE(view.isExporting());
 
     view.startExport(stored(QStringLiteral("evt1")));
@@ -488,7 +489,7 @@ TEST(EventManagementView, ExportTextsAndTheResetLoop)
     int call = 0;
     rig.app.api.status = [&call] { return ++call == 1 ? ApiStatus(APIError::serverError(502)) : ApiStatus(Done {}); };
     view.confirmExportReset();
-    EXPECT_TRUE(view.exportedRequestIdsForReset().isEmpty());
+    EXPECT_TRUE(view.alerts()->exportedIds().isEmpty());
     EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 2);
     // The refused one keeps its error at its request; the line the dashboard
     // shows went with the next request the service took.
@@ -639,13 +640,13 @@ TEST(EventManagementView, NewEventPreparationTellsAFailedLoadFromNoProfile)
     EventManagementView &view = rig.make();
     rig.api.profiles = [] { return ApiResult<QList<DJProfileEntry>>(webservice::TransportError {QNetworkReply::ConnectionRefusedError, QStringLiteral("Connection refused")}); };
     QCoro::waitFor(view.prepareNewEvent());
-    EXPECT_FALSE(view.showNoProfileAlert());
+    EXPECT_FALSE(view.alerts()->noProfile());
     EXPECT_FALSE(view.showNewEventSheet());
     EXPECT_FALSE(view.errorMessage().isEmpty());
 
     rig.api.profiles = [] { return QList<DJProfileEntry>(); };
     QCoro::waitFor(view.prepareNewEvent());
-    EXPECT_TRUE(view.showNoProfileAlert());
+    EXPECT_TRUE(view.alerts()->noProfile());
 
     rig.api.profiles = [] { return QList<DJProfileEntry> {profile(7, QStringLiteral("Solo"))}; };
     view.newForm()->setEventName(QStringLiteral("left over"));
@@ -745,7 +746,7 @@ TEST(EventManagementView, CreatingAnEvent)
     rig.api.create = [] { return ApiResult<CreateEventResponse>(APIError::serverMessage(400, QStringLiteral("bad"))); };
     view.setShowNewEventSheet(true);
     view.confirmCreate();
-    ASSERT_TRUE(view.showTakeOverQuestion());
+    ASSERT_TRUE(view.takeOver()->shown());
     view.createAndSwitch();
     EXPECT_EQ(view.errorMessage(), localizedString(QStringLiteral("error_action_refused")).arg(400));
     EXPECT_TRUE(view.showNewEventSheet());
@@ -806,22 +807,22 @@ TEST(EventManagementView, CreatingWhileAnotherEventIsLiveAsksFirst)
             rig.app.api.calls.clear();
 
             view.confirmCreate();
-            ASSERT_EQ(view.showTakeOverQuestion(), c.asked);
+            ASSERT_EQ(view.takeOver()->shown(), c.asked);
             if (c.asked) {
                 EXPECT_TRUE(rig.api.calls.isEmpty()) << rig.api.calls.join(", ").toStdString();
-                EXPECT_TRUE(view.takeOverTitle().contains(QStringLiteral("Sommerfest")));
-                EXPECT_TRUE(view.takeOverMessage().contains(QStringLiteral("Sommerfest")));
-                EXPECT_TRUE(view.takeOverMessage().contains(QStringLiteral("10")));
+                EXPECT_TRUE(view.takeOver()->title().contains(QStringLiteral("Sommerfest")));
+                EXPECT_TRUE(view.takeOver()->message().contains(QStringLiteral("Sommerfest")));
+                EXPECT_TRUE(view.takeOver()->message().contains(QStringLiteral("10")));
                 view.confirmCreate(); // a second press while asked starts nothing
                 EXPECT_TRUE(rig.api.calls.isEmpty());
             }
             switch (c.answer) {
             case Answer::none: break;
-            case Answer::back: view.cancelTakeOver(); break;
+            case Answer::back: view.takeOver()->cancel(); break;
             case Answer::createOffline: view.createOffline(); break;
             case Answer::switchTo: view.createAndSwitch(); break;
             }
-            EXPECT_FALSE(view.showTakeOverQuestion());
+            EXPECT_FALSE(view.takeOver()->shown());
             EXPECT_EQ(rig.api.calls.filter(QStringLiteral("setEventActive")), c.switches);
             EXPECT_EQ(rig.app.settings->current().activeEventId, c.activeAfter);
             const bool created = c.answer != Answer::back;
@@ -867,7 +868,7 @@ TEST(EventManagementView, CreatingWhileAnotherEventIsLiveAsksFirst)
     view.editForm()->setEventName(QStringLiteral("Renamed"));
     rig.app.api.calls.clear();
     view.saveEdit();
-    EXPECT_FALSE(view.showTakeOverQuestion());
+    EXPECT_FALSE(view.takeOver()->shown());
     EXPECT_EQ(view.successMessage(), text("event_updated").arg(QStringLiteral("Renamed")));
     EXPECT_TRUE(rig.api.calls.filter(QStringLiteral("setEventActive")).isEmpty());
     EXPECT_TRUE(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")).isEmpty());
@@ -916,14 +917,14 @@ TEST(EventManagementView, GoingOnlineWithAnotherEventWhileOneIsLiveAsksFirst)
         rig.app.api.calls.clear();
 
         view.startGoOnline(stored(QString::fromLatin1(c.row)));
-        ASSERT_EQ(view.showTakeOverQuestion(), c.asked);
+        ASSERT_EQ(view.takeOver()->shown(), c.asked);
         if (c.asked) {
-            EXPECT_FALSE(view.takeOverCreates());
+            EXPECT_FALSE(view.takeOver()->creates());
             EXPECT_TRUE(rig.app.api.calls.isEmpty()) << rig.app.api.calls.join(", ").toStdString();
             EXPECT_FALSE(view.isConnecting());
-            EXPECT_EQ(view.takeOverTitle(), text("event_takeover_title").arg(QStringLiteral("Sommerfest")));
-            EXPECT_EQ(view.takeOverMessage(), localizedCount(QStringLiteral("event_takeover_online_message"), 1)
-                                                  .arg(QStringLiteral("Sommerfest"), QStringLiteral("Event evt2")));
+            EXPECT_EQ(view.takeOver()->title(), text("event_takeover_title").arg(QStringLiteral("Sommerfest")));
+            EXPECT_EQ(view.takeOver()->message(), localizedCount(QStringLiteral("event_takeover_online_message"), 1)
+                                                      .arg(QStringLiteral("Sommerfest"), QStringLiteral("Event evt2")));
             // Another press while asked, and the create answers, start nothing.
             view.startGoOnline(stored(QStringLiteral("evt2")));
             view.createAndSwitch();
@@ -934,13 +935,13 @@ TEST(EventManagementView, GoingOnlineWithAnotherEventWhileOneIsLiveAsksFirst)
         case Answer::none:
             break;
         case Answer::back:
-            view.cancelTakeOver();
+            view.takeOver()->cancel();
             break;
         case Answer::goOnline:
             view.goOnlineAnyway();
             break;
         }
-        EXPECT_FALSE(view.showTakeOverQuestion());
+        EXPECT_FALSE(view.takeOver()->shown());
         EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")), c.switches);
         EXPECT_EQ(rig.app.settings->current().activeEventId, c.activeAfter);
         if (c.answer == Answer::back) {
@@ -1025,7 +1026,7 @@ TEST(EventManagementView, SwitchingSaysOnlyWhatTheServiceConfirmed)
 
             rig.app.api.switchHolds = {1s, 60s};
             view.startGoOnline(stored(QStringLiteral("evt2")));
-            ASSERT_TRUE(view.showTakeOverQuestion());
+            ASSERT_TRUE(view.takeOver()->shown());
             view.goOnlineAnyway();
             rig.app.scheduler->advance(1s);
             // The online call waits: nothing says the new event is online.
@@ -1333,10 +1334,10 @@ TEST(EventManagementView, CopyingAnEvent)
     SavedEvent source = stored(QStringLiteral("src"), EventPreferences());
     SavedEvent::saveAll({source});
     view.beginCopy(source);
-    EXPECT_TRUE(view.showCopySheet());
-    view.setCopyEventName(QStringLiteral("Copy"));
+    EXPECT_TRUE(view.copyForm()->shown());
+    view.copyForm()->setEventName(QStringLiteral("Copy"));
     view.confirmCopy();
-    EXPECT_FALSE(view.showCopySheet());
+    EXPECT_FALSE(view.copyForm()->shown());
     EXPECT_EQ(view.successMessage(), text("event_copied").arg(QStringLiteral("Copy")));
     EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("updatePreferences new-id")).size(), 1);
     EXPECT_EQ(SavedEvent::loadAll().size(), 2);
@@ -1350,7 +1351,7 @@ TEST(EventManagementView, CopyingAnEvent)
     rig.api.status = [] { return ApiStatus(APIError::serverError(500)); };
     view.beginCopy(source);
     view.confirmCopy();
-    EXPECT_FALSE(view.showCopySheet());
+    EXPECT_FALSE(view.copyForm()->shown());
     EXPECT_EQ(view.errorMessage(),
               text("event_created_offline_failed")
                   .arg(QStringLiteral("new-id"),
@@ -1364,7 +1365,7 @@ TEST(EventManagementView, CopyingAnEvent)
     };
     view.beginCopy(source);
     view.confirmCopy();
-    EXPECT_TRUE(view.showCopySheet());
+    EXPECT_TRUE(view.copyForm()->shown());
     EXPECT_FALSE(view.errorMessage().isEmpty());
     EXPECT_EQ(SavedEvent::loadAll().size(), 2);
 }
@@ -1393,7 +1394,7 @@ TEST(EventManagementView, CopyRunsToItsEndWhateverTheDJDoesMeanwhile)
         rig.app.api.replyDelay = 10ms;
         rig.api.replyDelay = 10ms;
         view.beginCopy(source);
-        view.setCopyEventName(QStringLiteral("Copy"));
+        view.copyForm()->setEventName(QStringLiteral("Copy"));
         view.confirmCopy();
         EXPECT_TRUE(view.isConnecting());
         if (c.meanwhile == Meanwhile::leaveBeforeTheCreate)
@@ -1403,7 +1404,7 @@ TEST(EventManagementView, CopyRunsToItsEndWhateverTheDJDoesMeanwhile)
         if (c.meanwhile == Meanwhile::leaveAfterTheCreate)
             rig.view.reset();
         if (c.meanwhile == Meanwhile::closeSheet)
-            view.setShowCopySheet(false);
+            view.copyForm()->setShown(false);
         EXPECT_TRUE(rig.actions->isRunning());
         rig.app.scheduler->advance(1s);
 
@@ -1414,7 +1415,7 @@ TEST(EventManagementView, CopyRunsToItsEndWhateverTheDJDoesMeanwhile)
         EXPECT_FALSE(rig.actions->isRunning());
         if (rig.view) {
             EXPECT_FALSE(view.isConnecting());
-            EXPECT_FALSE(view.showCopySheet());
+            EXPECT_FALSE(view.copyForm()->shown());
             EXPECT_EQ(view.successMessage(), text("event_copied").arg(QStringLiteral("Copy")));
         }
     }
@@ -1590,54 +1591,54 @@ TEST(EventManagementView, QRCodeOfTheGuestLink)
     EventManagementView &view = rig.make();
     SavedEvent e = stored(QStringLiteral("a b/c"));
     e.eventName = QStringLiteral("Club/Night");
-    view.showQRCode(e);
-    EXPECT_TRUE(view.showQRSheet());
-    EXPECT_EQ(view.qrGuestLink(), QStringLiteral("http://127.0.0.1:9/a%20b%2Fc"));
-    EXPECT_FALSE(view.qrImage().isNull());
-    EXPECT_EQ(view.suggestedQRFileName(), QStringLiteral("Jukora-QR-Club_Night.png"));
+    view.qrCode()->show(e);
+    EXPECT_TRUE(view.qrCode()->shown());
+    EXPECT_EQ(view.qrCode()->link(), QStringLiteral("http://127.0.0.1:9/a%20b%2Fc"));
+    EXPECT_FALSE(view.qrCode()->image().isNull());
+    EXPECT_EQ(view.qrCode()->suggestedFileName(), QStringLiteral("Jukora-QR-Club_Night.png"));
     // The one file-name rule: colons and line feeds too.
     SavedEvent odd = e;
     odd.eventName = QStringLiteral("Fri 20:00\nLate*");
-    view.showQRCode(odd);
-    EXPECT_EQ(view.suggestedQRFileName(), QStringLiteral("Jukora-QR-Fri 20_00_Late_.png"));
-    view.showQRCode(e);
+    view.qrCode()->show(odd);
+    EXPECT_EQ(view.qrCode()->suggestedFileName(), QStringLiteral("Jukora-QR-Fri 20_00_Late_.png"));
+    view.qrCode()->show(e);
 
     // The event's start day joins the name, as for every QR code the DJ saves.
     EventPreferences timed = EventPreferences::defaults();
     timed.startsAt = QStringLiteral("2026-06-20T12:00:00Z");
     SavedEvent dated = stored(QStringLiteral("d"), timed);
     dated.eventName = QStringLiteral("Sommerfest");
-    view.showQRCode(dated);
-    EXPECT_EQ(view.property("qrFileName").toString(), QStringLiteral("Jukora-QR-Sommerfest-%1.png")
-                                                         .arg(ui::startDay(timed.startsAt).toString(QStringLiteral("yyyy-MM-dd"))));
-    view.showQRCode(e);
+    view.qrCode()->show(dated);
+    EXPECT_EQ(view.qrCode()->property("fileName").toString(),
+              QStringLiteral("Jukora-QR-Sommerfest-%1.png")
+                  .arg(ui::startDay(timed.startsAt).toString(QStringLiteral("yyyy-MM-dd"))));
+    view.qrCode()->show(e);
 
     // A save says where it wrote; a failed one, or another event's code, does not.
     QTemporaryDir dir;
-    EXPECT_EQ(view.qrSaved(), QString());
-    EXPECT_TRUE(view.saveQRCode(dir.filePath(QStringLiteral("qr.png"))));
-    EXPECT_EQ(view.qrSaved(), ui::savedWhereText(dir.filePath(QStringLiteral("qr.png"))));
-    view.showQRCode(dated);
-    EXPECT_EQ(view.qrSaved(), QString());
-    view.showQRCode(e);
+    EXPECT_EQ(view.qrCode()->saved(), QString());
+    EXPECT_TRUE(view.qrCode()->save(dir.filePath(QStringLiteral("qr.png"))));
+    EXPECT_EQ(view.qrCode()->saved(), ui::savedWhereText(dir.filePath(QStringLiteral("qr.png"))));
+    view.qrCode()->show(dated);
+    EXPECT_EQ(view.qrCode()->saved(), QString());
+    view.qrCode()->show(e);
     // A typed name without ".png" (as Qt's dialog hands it over) in a folder still to be made.
-    EXPECT_TRUE(view.saveQRCodeTo(QUrl(dir.filePath(QStringLiteral("missing/qr")))));
+    EXPECT_TRUE(view.qrCode()->saveTo(QUrl(dir.filePath(QStringLiteral("missing/qr")))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("missing/qr.png"))));
     // A file where the folder should be: the reason in the interface language.
     const QString blocker = dir.filePath(QStringLiteral("qr.png"));
-    EXPECT_FALSE(view.saveQRCode(blocker + QStringLiteral("/qr.png")));
-    EXPECT_EQ(view.qrError(), localizedString(QStringLiteral("save_error_folder"))
-                                  .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker)));
-    EXPECT_EQ(view.qrSaved(), QString());
+    EXPECT_FALSE(view.qrCode()->save(blocker + QStringLiteral("/qr.png")));
+    EXPECT_EQ(view.qrCode()->error(),
+              localizedString(QStringLiteral("save_error_folder"))
+                  .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker)));
+    EXPECT_EQ(view.qrCode()->saved(), QString());
 
     // The poster button: the QR sheet goes first, so two sheets never stand at once.
     QStringList order;
-    QObject::connect(&view, &EventManagementView::showQRSheetChanged, [&] {
-        order << QStringLiteral("qr=%1").arg(view.showQRSheet());
-    });
-    QObject::connect(&view, &EventManagementView::showQRPrintSheetChanged, [&] {
-        order << QStringLiteral("print=%1").arg(view.showQRPrintSheet());
-    });
-    view.openQRPrintDesigner();
+    QObject::connect(view.qrCode(), &EventQRCode::shownChanged,
+                     [&] { order << QStringLiteral("qr=%1").arg(view.qrCode()->shown()); });
+    QObject::connect(view.qrCode(), &EventQRCode::printShownChanged,
+                     [&] { order << QStringLiteral("print=%1").arg(view.qrCode()->printShown()); });
+    view.qrCode()->openPrintDesigner();
     EXPECT_EQ(order, (QStringList {QStringLiteral("qr=0"), QStringLiteral("print=1")}));
 }

@@ -109,11 +109,11 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
 
     view->copyAt(QStringLiteral("evt2"));
     screen.settle();
-    view->setShowCopySheet(false);
+    view->copyForm()->setShown(false);
 
     view->qrAt(QStringLiteral("evt1"));
     screen.settle();
-    EXPECT_FALSE(view->qrImageSource().isEmpty());
+    EXPECT_FALSE(view->qrCode()->imageSource().isEmpty());
 
     // The sheet's poster button opens the designer on its own, for the loaded event.
     DJEvent loaded;
@@ -125,8 +125,8 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     EXPECT_TRUE(printButton->isEnabled());
     QMetaObject::invokeMethod(printButton, "clicked");
     screen.settle();
-    EXPECT_FALSE(view->showQRSheet());
-    EXPECT_TRUE(view->showQRPrintSheet());
+    EXPECT_FALSE(view->qrCode()->shown());
+    EXPECT_TRUE(view->qrCode()->printShown());
     QObject *designer = screen.find<QObject>(QStringLiteral("qrPrintDesignerView"));
     ASSERT_TRUE(designer);
     EXPECT_FALSE(designer->property("isEmbedded").toBool());
@@ -141,7 +141,7 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     ASSERT_TRUE(closeButton);
     QMetaObject::invokeMethod(closeButton, "clicked");
     screen.settle();
-    EXPECT_FALSE(view->showQRPrintSheet());
+    EXPECT_FALSE(view->qrCode()->printShown());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(closedDesigner);
 
@@ -173,7 +173,7 @@ TEST(EventsQml, TheQRSheetsSaveConfirmationMovesNoButton)
     screen.settle();
     view->qrAt(QStringLiteral("evt2"));
     screen.settle();
-    ASSERT_TRUE(view->showQRSheet());
+    ASSERT_TRUE(view->qrCode()->shown());
     QObject *sheet = screen.find<QObject>(QStringLiteral("qrSheet"));
     auto *save = screen.find(QStringLiteral("saveQRButton"));
     auto *close = screen.find(QStringLiteral("closeQRSheetButton"));
@@ -190,8 +190,8 @@ TEST(EventsQml, TheQRSheetsSaveConfirmationMovesNoButton)
     // The confirmation takes two lines in the sheet's width, as a save into Pictures does.
     const QString folder = dir.filePath(QStringLiteral("Pictures"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(view->saveQRCodeTo(QUrl::fromLocalFile(folder + QStringLiteral("/Jukora-QR-Geburtstag Lisa.png"))))
-        << view->qrError().toStdString();
+    ASSERT_TRUE(view->qrCode()->saveTo(QUrl::fromLocalFile(folder + QStringLiteral("/Jukora-QR-Geburtstag Lisa.png"))))
+        << view->qrCode()->error().toStdString();
     screen.settle();
     auto *saved = screen.find(QStringLiteral("qrSaved"));
     ASSERT_TRUE(saved);
@@ -200,6 +200,62 @@ TEST(EventsQml, TheQRSheetsSaveConfirmationMovesNoButton)
     EXPECT_EQ(save->mapToScene(QPointF()), saveAt);
     EXPECT_EQ(close->mapToScene(QPointF()), closeAt);
     EXPECT_LE(bottomOf(close), content->height() + 0.5);
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
+// Each sheet and question opens with its object's state, and closing it
+// (Escape, or a button's role) sets that state back.
+TEST(EventsQml, SheetsAndQuestionsFollowTheirObjects)
+{
+    LiveObjectsRig app;
+    app.make();
+    const QList<SavedEvent> saved = saveSummerAndWinter();
+    FakeEventManagementCalls api;
+    EventActions actions(*app.session, *app.deck, *app.settings);
+    api.events = notSignedIn;
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
+                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
+        QSize(1200, 800), jukora::test::SaveDialog::handedIn);
+    ASSERT_TRUE(screen.root());
+    auto *view = screen.model<EventManagementView>();
+    ASSERT_TRUE(view);
+    view->setApi(&api);
+    screen.settle();
+
+    EventAlerts *alerts = view->alerts();
+    const struct {
+        const char *popup;
+        std::function<void()> open;
+        std::function<bool()> shown;
+    } cases[] = {
+        {"copySheet", [&] { view->copyAt(QStringLiteral("evt2")); }, [&] { return view->copyForm()->shown(); }},
+        {"qrSheet", [&] { view->qrAt(QStringLiteral("evt1")); }, [&] { return view->qrCode()->shown(); }},
+        {"takeOverQuestion", [&] { view->takeOver()->askOnline(saved[1], QStringLiteral("Summer"), 3); },
+         [&] { return view->takeOver()->shown(); }},
+        {"deleteAlert", [&] { view->deleteAt(QStringLiteral("evt2")); }, [&] { return alerts->deleteEvent(); }},
+        {"discardAlert", [&] { alerts->setDiscardEdits(true); }, [&] { return alerts->discardEdits(); }},
+        {"noProfileAlert", [&] { alerts->setNoProfile(true); }, [&] { return alerts->noProfile(); }},
+        {"softwareAlert", [&] { alerts->setDjSoftwareRunning(true); }, [&] { return alerts->djSoftwareRunning(); }},
+        {"resetAlert", [&] { alerts->askExportReset({1}); }, [&] { return alerts->exportReset(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.popup);
+        auto *popup = screen.find<QObject>(QString::fromLatin1(c.popup));
+        ASSERT_TRUE(popup);
+        c.open();
+        EXPECT_TRUE(c.shown());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, jukora::test::kGiveUpMs));
+        QMetaObject::invokeMethod(popup, "close");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, jukora::test::kGiveUpMs));
+        EXPECT_FALSE(c.shown());
+    }
+    // The delete question names the event it is about.
+    view->deleteAt(QStringLiteral("evt2"));
+    EXPECT_EQ(alerts->deleteMessage(),
+              localizedString(QStringLiteral("event_delete_message")).arg(QStringLiteral("Winter")));
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 

@@ -165,7 +165,7 @@ for p in m.get_payload():
     bare.preferences.reset();
     m_service.service().journal().clear();
     view.beginCopy(bare);
-    view.setCopyEventName(QStringLiteral("Winter Party"));
+    view.copyForm()->setEventName(QStringLiteral("Winter Party"));
     view.confirmCopy();
     waitIdle();
     ASSERT_TRUE(view.errorMessage().isEmpty()) << view.errorMessage().toStdString();
@@ -213,7 +213,7 @@ for p in m.get_payload():
     // first; taken online, the created event goes off first, then the copy on.
     m_service.service().journal().clear();
     view.startGoOnline(copy);
-    ASSERT_TRUE(view.showTakeOverQuestion());
+    ASSERT_TRUE(view.takeOver()->shown());
     EXPECT_TRUE(journal("PATCH", QStringLiteral("/active")).isEmpty());
     view.goOnlineAnyway();
     waitIdle();
@@ -226,23 +226,23 @@ for p in m.get_payload():
     EXPECT_EQ(m_settings.current().activeEventId, copy.id);
 
     // The guest link's QR code, saved and read back.
-    view.showQRCode(copy);
-    EXPECT_EQ(view.qrGuestLink(), m_base + QLatin1Char('/') + copy.id);
+    view.qrCode()->show(copy);
+    EXPECT_EQ(view.qrCode()->link(), m_base + QLatin1Char('/') + copy.id);
     QTemporaryDir dir;
-    const QString file = dir.filePath(view.suggestedQRFileName());
-    ASSERT_TRUE(view.saveQRCode(file)) << view.qrError().toStdString();
+    const QString file = dir.filePath(view.qrCode()->suggestedFileName());
+    ASSERT_TRUE(view.qrCode()->save(file)) << view.qrCode()->error().toStdString();
     const QImage saved(file);
     EXPECT_EQ(saved.width() % 10, 0);
     EXPECT_EQ(saved.width(), saved.height());
     // Independent readers of the saved file (zbar-tools, imagemagick: scripts/install-deps).
     const auto decoded = runTool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
     ASSERT_TRUE(decoded) << "zbarimg did not read the saved image";
-    EXPECT_EQ(*decoded, view.qrGuestLink());
+    EXPECT_EQ(*decoded, view.qrCode()->link());
     const auto size = runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), file});
     ASSERT_TRUE(size) << "identify did not read the saved image";
     EXPECT_EQ(*size, QStringLiteral("%1 %1").arg(saved.width()));
     // The guest page answers at the link.
-    EXPECT_EQ(m_service.call("GET", view.qrGuestLink()).status, 200);
+    EXPECT_EQ(m_service.call("GET", view.qrCode()->link()).status, 200);
 }
 
 TEST_F(EventsServiceTest, TheServiceChecksTheProfileForm)
