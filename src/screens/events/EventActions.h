@@ -7,6 +7,8 @@
 
 #include "events/EventManagementCalls.h"
 
+#include "live/EventSession.h"
+
 #include "model/DJProfile.h"
 #include "model/EventPreferences.h"
 #include "model/SavedEvent.h"
@@ -28,7 +30,6 @@ class SettingsStore;
 
 namespace jukora::live {
 class DeckHandOff;
-class EventSession;
 }
 
 namespace jukora::events {
@@ -62,6 +63,9 @@ struct EventActionOutcome {
     QString eventId;      // the event created or saved
     QString error;        // what stopped it (done is false)
     QStringList warnings; // what failed on the way of a finished save
+    // A create that switched to its event: the offline call of the event
+    // active before, and the new one's online call (or superseded).
+    std::optional<live::EventSwitchOutcome> switched;
 };
 
 // The application makes one for the session and hands it to every showing of

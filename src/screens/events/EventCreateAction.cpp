@@ -49,10 +49,12 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
     }
 
     // The event active so far goes offline first, as going online does; its
-    // failure changes nothing here.
+    // failure stops nothing and is told with the switch's outcome.
     bool takesOver = input.switchTo && m_settings.current().activeEventId == previous;
+    live::EventSwitchOutcome switched;
     if (takesOver && !previous.isEmpty() && previous != newId) {
-        co_await api.setEventActive(previous, false);
+        switched.previousEventId = previous;
+        switched.previousOffline = co_await api.setEventActive(previous, false);
         if (!self)
             co_return EventActionOutcome {};
         takesOver = m_settings.current().activeEventId == previous;
@@ -100,10 +102,14 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
         co_return EventActionOutcome {};
     // Settings and console end on the same event: the new one is connected
     // only while it is still the active one.
+    std::optional<live::EventSwitchOutcome> outcome;
     if (input.switchTo && ticket.stillActive()) {
-        co_await m_session.setEventActive(event);
+        const live::EventSwitchOutcome online = co_await m_session.setEventActive(event);
         if (!self)
             co_return EventActionOutcome {};
+        switched.superseded = online.superseded;
+        switched.online = online.online;
+        outcome = switched;
         if (preferences.activeDjSoftware && ticket.stillActive()) {
             co_await m_deck.refreshDJSoftware(eventName);
             if (!self)
@@ -111,7 +117,7 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
         }
     }
     end();
-    co_return EventActionOutcome {true, newId, QString(), warnings};
+    co_return EventActionOutcome {true, newId, QString(), warnings, outcome};
 }
 
 } // namespace jukora::events

@@ -280,15 +280,13 @@ QCoro::Task<> EventManagementView::goOnline(SavedEvent event)
         setIsConnecting(false);
         co_return;
     }
-    const QString success = localizedString(QStringLiteral("event_now_online")).arg(event.eventName);
     if (event.id == m_settings->current().activeEventId && session->isAuthenticated()) {
-        const ApiStatus result = co_await session->setEventOnline();
+        // The connected event: only its online call, no connect.
+        live::EventSwitchOutcome outcome;
+        outcome.online = co_await session->setEventOnline();
         if (!self)
             co_return;
-        if (result)
-            setSuccessMessage(success);
-        else
-            setErrorMessage(result.failure().localizedDescription());
+        showSwitchOutcome(event, outcome, QString(), false);
     } else {
         const live::EventSwitchOutcome outcome = co_await session->setEventActive(event);
         if (!self)
@@ -302,7 +300,8 @@ QCoro::Task<> EventManagementView::goOnline(SavedEvent event)
     setIsConnecting(false);
 }
 
-void EventManagementView::showSwitchOutcome(const SavedEvent &event, const live::EventSwitchOutcome &outcome)
+void EventManagementView::showSwitchOutcome(const SavedEvent &event, const live::EventSwitchOutcome &outcome,
+                                            const QString &done, bool connected)
 {
     // Nothing says online before the service did, and nothing says that no
     // event is live while the previous one may still be.
@@ -314,16 +313,19 @@ void EventManagementView::showSwitchOutcome(const SavedEvent &event, const live:
                                 outcome.previousOffline.failure().localizedDescription());
     }
     if (!outcome.online) {
+        setSuccessMessage(done);
         const QString failed = localizedString(QStringLiteral("event_online_failed"))
                                    .arg(event.eventName, outcome.online.failure().localizedDescription());
         setErrorMessage(failed + QLatin1Char(' ')
                         + (previousLive.isEmpty() ? localizedString(QStringLiteral("event_none_live")) : previousLive));
         m_retryOnline = event;
         Q_EMIT errorMessageChanged();
-    } else if (m_session && m_session->connectionError()) {
+    } else if (connected && m_session && m_session->connectionError()) {
+        setSuccessMessage(done);
         setErrorMessage(*m_session->connectionError());
     } else {
-        setSuccessMessage(localizedString(QStringLiteral("event_now_online")).arg(event.eventName));
+        const QString online = localizedString(QStringLiteral("event_now_online")).arg(event.eventName);
+        setSuccessMessage(done.isEmpty() ? online : done + QLatin1Char('\n') + online);
         setErrorMessage(previousLive);
     }
 }
@@ -543,6 +545,11 @@ QCoro::Task<> EventManagementView::createNewEvent(EventCreateInput input)
                                 .arg(outcome.eventId, outcome.warnings.join(QStringLiteral(", "))));
     else if (!switchTo)
         setSuccessMessage(localizedString(QStringLiteral("event_created_offline")).arg(outcome.eventId));
+    // Created and switched to: what the service confirmed of its online call, as a switch tells it.
+    else if (const std::optional<SavedEvent> created = savedEventWithId(outcome.eventId);
+             created && outcome.switched && !outcome.switched->superseded)
+        showSwitchOutcome(*created, *outcome.switched,
+                          localizedString(QStringLiteral("event_created")).arg(outcome.eventId));
     else
         setSuccessMessage(localizedString(QStringLiteral("event_created")).arg(outcome.eventId));
     reloadSavedEvents();

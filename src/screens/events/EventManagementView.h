@@ -217,8 +217,12 @@ public:
     void startGoOffline(const SavedEvent &event);
     QCoro::Task<> goOnline(SavedEvent event);
     QCoro::Task<> goOffline(SavedEvent event);
-    // What a switch to `event` ended with, on the success or the error line.
-    void showSwitchOutcome(const SavedEvent &event, const live::EventSwitchOutcome &outcome);
+    // What taking `event` online ended with, on the success and the error
+    // line, for a switch, a create that switched and the active event's go
+    // online alike: `done` leads the success line, and a connect's error
+    // tells only when the action `connected` anew.
+    void showSwitchOutcome(const SavedEvent &event, const live::EventSwitchOutcome &outcome,
+                           const QString &done = QString(), bool connected = true);
 
     // ---- Export --------------------------------------------------------------------
 

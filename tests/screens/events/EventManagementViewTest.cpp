@@ -63,6 +63,13 @@ QString text(const char *key)
     return localizedString(QString::fromLatin1(key));
 }
 
+// The success line of a create that switched to its event and took it online.
+QString createdAndOnline(const QString &eventName)
+{
+    return text("event_created").arg(QStringLiteral("new-id")) + QLatin1Char('\n')
+           + text("event_now_online").arg(eventName);
+}
+
 } // namespace
 
 TEST(EventManagementView, FreshScreenHasTheFormDefaults)
@@ -415,7 +422,7 @@ TEST(EventManagementView, RowFlagsOnlyForTheActiveEvent)
 
 TEST(EventManagementView, GoingOnlineAndOfflineReportTheServicesAnswer)
 {
-    // The active, connected event: only setEventOnline, and a refusal is an error.
+    // The active, connected event: only setEventOnline, and a refusal says it did not go online.
     {
         EventsRig rig;
         rig.app.tokens.bearer = QStringLiteral("token");
@@ -425,7 +432,11 @@ TEST(EventManagementView, GoingOnlineAndOfflineReportTheServicesAnswer)
         rig.app.api.status = [] { return ApiStatus(APIError::serverError(500)); };
         view.startGoOnline(stored(QStringLiteral("evt1")));
         EXPECT_EQ(rig.app.api.calls, (QStringList {"setEventActive evt1 1"}));
-        EXPECT_EQ(view.errorMessage(), webservice::ApiFailure(APIError::serverError(500)).localizedDescription());
+        EXPECT_EQ(view.errorMessage(),
+                  text("event_online_failed")
+                          .arg(QStringLiteral("Event evt1"),
+                               webservice::ApiFailure(APIError::serverError(500)).localizedDescription())
+                      + QLatin1Char(' ') + text("event_none_live"));
         EXPECT_TRUE(view.successMessage().isEmpty());
         EXPECT_FALSE(view.isConnecting());
 
@@ -729,7 +740,7 @@ TEST(EventManagementView, CreatingAnEvent)
     EXPECT_EQ(rig.api.sentPreferences.last().second.djProfileId, std::optional<qint64>(7));
     EXPECT_EQ(rig.api.sentPreferences.last().first, QStringLiteral("new-id"));
     EXPECT_FALSE(view.showNewEventSheet());
-    EXPECT_EQ(view.successMessage(), text("event_created").arg(QStringLiteral("new-id")));
+    EXPECT_EQ(view.successMessage(), createdAndOnline(QStringLiteral("Summer")));
     EXPECT_FALSE(view.isConnecting());
     EXPECT_FALSE(rig.app.dj.calls.contains(QStringLiteral("configure"))
                  && rig.app.dj.calls.filter(QStringLiteral("checkEventPlaylist")).size() > 0);
@@ -850,6 +861,8 @@ TEST(EventManagementView, CreatingWhileAnotherEventIsLiveAsksFirst)
                           text(c.message).arg(QStringLiteral("new-id"),
                                               QStringLiteral("Server: ")
                                                   + webservice::ApiFailure(APIError::serverError(500)).localizedDescription()));
+            } else if (connectsNew) {
+                EXPECT_EQ(view.successMessage(), createdAndOnline(QStringLiteral("Geburtstag Lisa")));
             } else {
                 EXPECT_EQ(view.successMessage(), text(c.message).arg(QStringLiteral("new-id")));
             }
@@ -1091,6 +1104,118 @@ TEST(EventManagementView, SwitchingSaysOnlyWhatTheServiceConfirmed)
     }
 }
 
+// Create and switch, and taking the active event online, tell what the
+// service confirmed of the online call as a switch does, with Try again when
+// it failed; the call waits on the clock, and nothing says online meanwhile.
+TEST(EventManagementView, CreateAndGoOnlineSayWhatTheServiceConfirmed)
+{
+    const ApiStatus refused = APIError::serverError(503);
+    const ApiStatus timedOut = webservice::TransportError {QNetworkReply::TimeoutError, QStringLiteral("timed out")};
+    enum class Path { createAndSwitch, goOnline };
+    enum class Answer { confirmed, refused, noAnswerInTime };
+    const struct {
+        const char *name;
+        Path path;
+        Answer online;
+        bool previousRefused; // the create's offline call for the event active before
+    } cases[] = {
+        {"create: online", Path::createAndSwitch, Answer::confirmed, false},
+        {"create: refused", Path::createAndSwitch, Answer::refused, false},
+        {"create: no answer in time", Path::createAndSwitch, Answer::noAnswerInTime, false},
+        {"create: online, the previous one stays live", Path::createAndSwitch, Answer::confirmed, true},
+        {"create: neither", Path::createAndSwitch, Answer::noAnswerInTime, true},
+        {"go online: online", Path::goOnline, Answer::confirmed, false},
+        {"go online: refused", Path::goOnline, Answer::refused, false},
+        {"go online: no answer in time", Path::goOnline, Answer::noAnswerInTime, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EventsRig rig;
+        rig.app.tokens.bearer = QStringLiteral("token");
+        rig.api.profiles = [] { return QList<DJProfileEntry> {profile(7, QStringLiteral("DJ Profile"))}; };
+        QSet<QString> online; // the events the service has online; evt1 is active, offline
+        rig.app.api.event = [&online](QString id) {
+            DJEvent e;
+            e.id = id;
+            e.eventName = QStringLiteral("Event ") + id;
+            e.isActive = online.contains(id);
+            return ApiResult<DJEvent>(e);
+        };
+        const ApiStatus failure = c.online == Answer::refused ? refused : timedOut;
+        rig.app.api.switchAnswer = [&](QString id, bool active) {
+            if (active && c.online != Answer::confirmed)
+                return failure;
+            if (active)
+                online.insert(id);
+            else
+                online.remove(id);
+            return ApiStatus(Done {});
+        };
+        SavedEvent::saveAll({stored(QStringLiteral("evt1"))});
+        EventManagementView &view = rig.make();
+        QCoro::waitFor(rig.app.session->connectToEvent());
+        const bool creates = c.path == Path::createAndSwitch;
+        const QString eventId = creates ? QStringLiteral("new-id") : QStringLiteral("evt1");
+        const QString eventName = creates ? QStringLiteral("Geburtstag Lisa") : QStringLiteral("Event evt1");
+        if (creates) {
+            QCoro::waitFor(view.prepareNewEvent());
+            view.newForm()->setEventName(eventName);
+        }
+        if (c.previousRefused)
+            rig.api.status = [&refused] { return refused; };
+
+        rig.app.api.switchHolds = {60s};
+        if (creates)
+            view.confirmCreate();
+        else
+            view.startGoOnline(stored(QStringLiteral("evt1")));
+        ASSERT_FALSE(view.takeOver()->shown());
+        // The online call waits: nothing says the event is online.
+        rig.app.scheduler->advance(1s);
+        EXPECT_EQ(rig.app.settings->current().activeEventId, eventId);
+        EXPECT_TRUE(view.isConnecting());
+        EXPECT_TRUE(view.successMessage().isEmpty());
+        EXPECT_FALSE(view.rowFlags(stored(eventId)).isOnline);
+
+        rig.app.scheduler->advance(60s);
+        EXPECT_FALSE(view.isConnecting());
+        const bool confirmed = c.online == Answer::confirmed;
+        const QString created = creates ? text("event_created").arg(QStringLiteral("new-id")) : QString();
+        const QString nowOnline = text("event_now_online").arg(eventName);
+        const QString previousLive = c.previousRefused
+                                         ? text("event_previous_still_live")
+                                               .arg(QStringLiteral("Event evt1"),
+                                                    webservice::ApiFailure(refused.failure()).localizedDescription())
+                                         : QString();
+        if (confirmed) {
+            EXPECT_EQ(view.successMessage(), creates ? created + QLatin1Char('\n') + nowOnline : nowOnline);
+            EXPECT_EQ(view.errorMessage(), previousLive);
+        } else {
+            EXPECT_EQ(view.successMessage(), created);
+            EXPECT_EQ(view.errorMessage(),
+                      text("event_online_failed")
+                              .arg(eventName, webservice::ApiFailure(failure.failure()).localizedDescription())
+                          + QLatin1Char(' ') + (c.previousRefused ? previousLive : text("event_none_live")));
+        }
+        EXPECT_EQ(view.canRetryOnline(), !confirmed);
+        EXPECT_EQ(view.rowFlags(stored(eventId)).isOnline, confirmed);
+        if (confirmed)
+            continue;
+
+        // Trying again takes the active, connected event online; the service answers now.
+        rig.app.api.switchAnswer = nullptr;
+        rig.app.api.calls.clear();
+        view.retryOnline();
+        rig.app.scheduler->advance(1s);
+        EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")),
+                  QStringList {QStringLiteral("setEventActive %1 1").arg(eventId)});
+        EXPECT_EQ(view.successMessage(), nowOnline);
+        EXPECT_TRUE(view.errorMessage().isEmpty()) << view.errorMessage().toStdString();
+        EXPECT_FALSE(view.canRetryOnline());
+        EXPECT_TRUE(view.rowFlags(stored(eventId)).isOnline);
+    }
+}
+
 // Create and save run in the store's actions with every reply held; while
 // they wait the DJ leaves the screen, switches the event, presses the button
 // again or closes and reopens the sheet. Each runs to its end for the event
@@ -1182,7 +1307,8 @@ TEST(EventManagementView, CreateRunsToItsEndWhateverTheDJDoesMeanwhile)
             if (rig.view) {
                 EXPECT_FALSE(view.isConnecting());
                 EXPECT_EQ(view.showNewEventSheet(), c.sheetOpenAfter);
-                EXPECT_EQ(view.successMessage(), text("event_created").arg(QStringLiteral("new-id")));
+                EXPECT_EQ(view.successMessage(), switched ? createdAndOnline(QStringLiteral("Summer"))
+                                                          : text("event_created").arg(QStringLiteral("new-id")));
             }
         }();
     }
