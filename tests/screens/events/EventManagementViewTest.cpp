@@ -63,6 +63,19 @@ QString text(const char *key)
     return localizedString(QString::fromLatin1(key));
 }
 
+// The service's record of each event: named "Event <id>", online while
+// `online` holds its id.
+void answerRecords(EventsRig &rig, const QSet<QString> &online)
+{
+    rig.app.api.event = [&online](QString id) {
+        DJEvent e;
+        e.id = id;
+        e.eventName = QStringLiteral("Event ") + id;
+        e.isActive = online.contains(id);
+        return ApiResult<DJEvent>(e);
+    };
+}
+
 // The success line of a create that switched to its event and took it online.
 QString createdAndOnline(const QString &eventName)
 {
@@ -1012,13 +1025,7 @@ TEST(EventManagementView, SwitchingSaysOnlyWhatTheServiceConfirmed)
             EventsRig rig;
             rig.app.tokens.bearer = QStringLiteral("token");
             QSet<QString> online {QStringLiteral("evt1")};
-            rig.app.api.event = [&online](QString id) {
-                DJEvent e;
-                e.id = id;
-                e.eventName = QStringLiteral("Event ") + id;
-                e.isActive = online.contains(id);
-                return ApiResult<DJEvent>(e);
-            };
+            answerRecords(rig, online);
             rig.app.api.switchAnswer = [&](QString id, bool active) {
                 const bool confirmed = id == QLatin1String("evt1") ? c.previousOffline : c.online;
                 if (c.listedOnline && id == QLatin1String("evt2"))
@@ -1134,13 +1141,7 @@ TEST(EventManagementView, CreateAndGoOnlineSayWhatTheServiceConfirmed)
         rig.app.tokens.bearer = QStringLiteral("token");
         rig.api.profiles = [] { return QList<DJProfileEntry> {profile(7, QStringLiteral("DJ Profile"))}; };
         QSet<QString> online; // the events the service has online; evt1 is active, offline
-        rig.app.api.event = [&online](QString id) {
-            DJEvent e;
-            e.id = id;
-            e.eventName = QStringLiteral("Event ") + id;
-            e.isActive = online.contains(id);
-            return ApiResult<DJEvent>(e);
-        };
+        answerRecords(rig, online);
         const ApiStatus failure = c.online == Answer::refused ? refused : timedOut;
         rig.app.api.switchAnswer = [&](QString id, bool active) {
             if (active && c.online != Answer::confirmed)

@@ -43,6 +43,26 @@ QList<SavedEvent> saveSummerAndWinter()
     SavedEvent::saveAll({first, second});
     return {first, second};
 }
+
+// The events screen as the DJ sees it, in a window of `size`, over the rig's
+// live objects; its calls answer that nobody signed in until a test says more.
+struct EventsScreen {
+    explicit EventsScreen(LiveObjectsRig &app, QSize size = QSize(1200, 800))
+        : actions(*app.session, *app.deck, *app.settings)
+    {
+        api.events = notSignedIn;
+        screen = std::make_unique<jukora::test::QmlScreen>(
+            QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+            app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
+                              {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
+                               {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
+            size, jukora::test::SaveDialog::handedIn);
+    }
+
+    FakeEventManagementCalls api;
+    EventActions actions;
+    std::unique_ptr<jukora::test::QmlScreen> screen;
+};
 } // namespace
 
 Q_IMPORT_QML_PLUGIN(Jukora_Screens_EventsPlugin)
@@ -63,15 +83,9 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     SavedEvent::saveAll({first, second});
 
     // The sheets and questions open in the screen's window.
-    FakeEventManagementCalls api;
-    EventActions actions(*app.session, *app.deck, *app.settings);
-    api.events = notSignedIn;
-    jukora::test::QmlScreen screen(
-        QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
-                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
-        QSize(1200, 800), jukora::test::SaveDialog::handedIn);
+    EventsScreen layout(app);
+    FakeEventManagementCalls &api = layout.api;
+    jukora::test::QmlScreen &screen = *layout.screen;
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
@@ -157,15 +171,9 @@ TEST(EventsQml, TheQRSheetsSaveConfirmationMovesNoButton)
     LiveObjectsRig app;
     app.make();
     saveSummerAndWinter();
-    FakeEventManagementCalls api;
-    EventActions actions(*app.session, *app.deck, *app.settings);
-    api.events = notSignedIn;
-    jukora::test::QmlScreen screen(
-        QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
-                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
-        QSize(1200, 800), jukora::test::SaveDialog::handedIn);
+    EventsScreen layout(app);
+    FakeEventManagementCalls &api = layout.api;
+    jukora::test::QmlScreen &screen = *layout.screen;
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
@@ -210,15 +218,9 @@ TEST(EventsQml, SheetsAndQuestionsFollowTheirObjects)
     LiveObjectsRig app;
     app.make();
     const QList<SavedEvent> saved = saveSummerAndWinter();
-    FakeEventManagementCalls api;
-    EventActions actions(*app.session, *app.deck, *app.settings);
-    api.events = notSignedIn;
-    jukora::test::QmlScreen screen(
-        QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
-                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
-        QSize(1200, 800), jukora::test::SaveDialog::handedIn);
+    EventsScreen layout(app);
+    FakeEventManagementCalls &api = layout.api;
+    jukora::test::QmlScreen &screen = *layout.screen;
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
@@ -266,15 +268,9 @@ TEST(EventsQml, RowsUpdateInPlace)
     LiveObjectsRig app;
     app.make();
     saveSummerAndWinter();
-    FakeEventManagementCalls api;
-    EventActions actions(*app.session, *app.deck, *app.settings);
-    api.events = notSignedIn;
-    jukora::test::QmlScreen screen(
-        QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
-                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
-        QSize(1200, 800), jukora::test::SaveDialog::handedIn);
+    EventsScreen layout(app);
+    FakeEventManagementCalls &api = layout.api;
+    jukora::test::QmlScreen &screen = *layout.screen;
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
@@ -388,15 +384,9 @@ TEST(EventsQml, GuestMessagePauseInTheInterfaceLanguage)
     app.make(settings);
     SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"))});
 
-    FakeEventManagementCalls api;
-    EventActions actions(*app.session, *app.deck, *app.settings);
-    api.events = notSignedIn;
-    jukora::test::QmlScreen screen(
-        QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
-                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
-        QSize(1200, 800), jukora::test::SaveDialog::handedIn);
+    EventsScreen layout(app);
+    FakeEventManagementCalls &api = layout.api;
+    jukora::test::QmlScreen &screen = *layout.screen;
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
@@ -591,15 +581,8 @@ TEST(EventsQml, TheStartIsShownWholeWhateverTheDJName)
         events << event;
     }
     SavedEvent::saveAll(events);
-    FakeEventManagementCalls api;
-    EventActions actions(*app.session, *app.deck, *app.settings);
-    api.events = notSignedIn;
-    jukora::test::QmlScreen screen(
-        QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
-                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
-        QSize(1200, 800), jukora::test::SaveDialog::handedIn);
+    EventsScreen layout(app);
+    jukora::test::QmlScreen &screen = *layout.screen;
     ASSERT_TRUE(screen.root());
     ASSERT_TRUE(screen.waitExposed());
     auto *list = screen.find(QStringLiteral("eventList"));
@@ -658,15 +641,9 @@ TEST(EventsQml, SwitchesLineUpAndOnlyANameWithoutRoomIsCut)
         events << event;
     }
     SavedEvent::saveAll(events);
-    FakeEventManagementCalls api;
-    EventActions actions(*app.session, *app.deck, *app.settings);
-    api.events = notSignedIn;
-    jukora::test::QmlScreen screen(
-        QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
-                          {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
-        QSize(1400, 900), jukora::test::SaveDialog::handedIn);
+    EventsScreen layout(app, QSize(1400, 900));
+    FakeEventManagementCalls &api = layout.api;
+    jukora::test::QmlScreen &screen = *layout.screen;
     ASSERT_TRUE(screen.root());
     ASSERT_TRUE(screen.waitExposed());
     auto *view = screen.model<EventManagementView>();
