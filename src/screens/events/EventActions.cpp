@@ -34,7 +34,7 @@ QCoro::Task<EventActionOutcome> EventActions::copyEvent(SavedEvent source, QStri
 {
     QPointer<EventActions> self(this);
     if (!given)
-        co_return EventActionOutcome {false, QString(), ui::notAvailableText(), {}};
+        co_return EventActionOutcome {false, QString(), ui::notAvailableText(), {}, {}};
     EventManagementCalls &api = *given;
     begin();
     const webservice::ApiResult<SavedEvent> copy = co_await m_session.createEvent(std::move(source), eventName);
@@ -42,7 +42,7 @@ QCoro::Task<EventActionOutcome> EventActions::copyEvent(SavedEvent source, QStri
         co_return EventActionOutcome {};
     if (!copy) {
         end();
-        co_return EventActionOutcome {false, QString(), copy.failure().localizedDescription(), {}};
+        co_return EventActionOutcome {false, QString(), copy.failure().localizedDescription(), {}, {}};
     }
     // The service makes a new event live: the copy waits offline, and the
     // event live now stays live, as copying changes no active event.
@@ -53,7 +53,7 @@ QCoro::Task<EventActionOutcome> EventActions::copyEvent(SavedEvent source, QStri
     if (!offline)
         warnings << QStringLiteral("Server: ") + offline.failure().localizedDescription();
     end();
-    co_return EventActionOutcome {true, copy->id, QString(), warnings};
+    co_return EventActionOutcome {true, copy->id, QString(), warnings, {}};
 }
 
 QCoro::Task<EventActions::UploadedPictures> EventActions::uploadPictures(EventManagementCalls &api, QString eventId,

@@ -19,10 +19,10 @@ QList<qint64> EventAlerts::takeExportedIds()
 
 void EventAlerts::askDelete(const SavedEvent &event)
 {
-    const bool sameEvent = m_deleteTarget == event;
-    m_deleteTarget = event;
-    if (!sameEvent && m_deleteEvent)
-        Q_EMIT deleteEventChanged(); // the message names another event
+    if (m_deleteTarget != event) {
+        m_deleteTarget = event;
+        Q_EMIT deleteTargetChanged();
+    }
     setDeleteEvent(true);
 }
 

@@ -26,7 +26,7 @@ class EventAlerts : public QObject {
     // After an export: mark the exported requests played?
     Q_PROPERTY(bool exportReset READ exportReset WRITE setExportReset NOTIFY exportResetChanged)
     Q_PROPERTY(bool deleteEvent READ deleteEvent WRITE setDeleteEvent NOTIFY deleteEventChanged)
-    Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY deleteEventChanged) // names the event
+    Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY deleteTargetChanged) // names the event
     // Closing the edit form with unsaved changes asks first.
     Q_PROPERTY(bool discardEdits READ discardEdits WRITE setDiscardEdits NOTIFY discardEditsChanged)
 
@@ -58,6 +58,7 @@ Q_SIGNALS:
     void djSoftwareRunningChanged();
     void exportResetChanged();
     void deleteEventChanged();
+    void deleteTargetChanged();
     void discardEditsChanged();
 
 private:

@@ -20,7 +20,7 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
 {
     QPointer<EventActions> self(this);
     if (!given)
-        co_return EventActionOutcome {false, QString(), ui::notAvailableText(), {}};
+        co_return EventActionOutcome {false, QString(), ui::notAvailableText(), {}, {}};
     EventManagementCalls &api = *given;
     begin();
     // The event active when Create was pressed: the new one replaces it only
@@ -33,7 +33,7 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
         co_return EventActionOutcome {};
     if (!created) {
         end();
-        co_return EventActionOutcome {false, QString(), created.failure().localizedDescription(), {}};
+        co_return EventActionOutcome {false, QString(), created.failure().localizedDescription(), {}, {}};
     }
     const QString newId = created->id;
     QStringList warnings;

@@ -47,7 +47,7 @@ QCoro::Task<EventActionOutcome> EventActions::saveEvent(EventSaveInput input, Ev
 {
     QPointer<EventActions> self(this);
     if (!given)
-        co_return EventActionOutcome {false, input.edited.id, ui::notAvailableText(), {}};
+        co_return EventActionOutcome {false, input.edited.id, ui::notAvailableText(), {}, {}};
     EventManagementCalls &api = *given;
     begin();
     const QString eventId = input.edited.id;
@@ -107,18 +107,18 @@ QCoro::Task<EventActionOutcome> EventActions::saveEvent(EventSaveInput input, Ev
         }
     }
     end();
-    co_return EventActionOutcome {true, eventId, QString(), warnings};
+    co_return EventActionOutcome {true, eventId, QString(), warnings, {}};
 }
 
 QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool on, EventManagementCalls *given)
 {
     QPointer<EventActions> self(this);
     if (!given)
-        co_return EventActionOutcome {false, eventId, ui::notAvailableText(), {}};
+        co_return EventActionOutcome {false, eventId, ui::notAvailableText(), {}, {}};
     EventManagementCalls &api = *given;
     const std::optional<SavedEvent> saved = savedEventWithId(eventId);
     if (!saved)
-        co_return EventActionOutcome {false, eventId, QString(), {}};
+        co_return EventActionOutcome {false, eventId, QString(), {}, {}};
 
     EventPreferences preferences;
     if (saved->preferences) {
@@ -135,7 +135,7 @@ QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool 
         if (!self)
             co_return EventActionOutcome {};
         if (!fetched)
-            co_return EventActionOutcome {false, eventId, fetched.failure().localizedDescription(), {}};
+            co_return EventActionOutcome {false, eventId, fetched.failure().localizedDescription(), {}, {}};
         preferences = *fetched;
         preferences.eventName = saved->eventName;
         preferences.djName = saved->djName;
@@ -143,7 +143,7 @@ QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool 
     const bool previous = preferences.voteOnlyMode;
     preferences.voteOnlyMode = on;
     if (!storePreferences(eventId, preferences))
-        co_return EventActionOutcome {false, eventId, QString(), {}};
+        co_return EventActionOutcome {false, eventId, QString(), {}, {}};
     Q_EMIT savedEventsChanged();
 
     // The answer is undone here also when the screen that asked is gone.
@@ -151,7 +151,7 @@ QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool 
     if (!self)
         co_return EventActionOutcome {};
     if (sent)
-        co_return EventActionOutcome {true, eventId, QString(), {}};
+        co_return EventActionOutcome {true, eventId, QString(), {}, {}};
     // The service keeps the old mode: so does this computer.
     if (std::optional<SavedEvent> now = savedEventWithId(eventId); now && now->preferences) {
         EventPreferences restored = *now->preferences;
@@ -159,7 +159,7 @@ QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool 
         storePreferences(eventId, restored);
         Q_EMIT savedEventsChanged();
     }
-    co_return EventActionOutcome {false, eventId, sent.failure().localizedDescription(), {}};
+    co_return EventActionOutcome {false, eventId, sent.failure().localizedDescription(), {}, {}};
 }
 
 } // namespace jukora::events

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QQmlPropertyMap>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -254,10 +255,15 @@ TEST(EventsQml, SheetsAndQuestionsFollowTheirObjects)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, jukora::test::kGiveUpMs));
         EXPECT_FALSE(c.shown());
     }
-    // The delete question names the event it is about.
+    // The delete question names the event it is about, and tells when that is another.
+    const QString deleteMessage = localizedString(QStringLiteral("event_delete_message"));
+    QSignalSpy renamed(alerts, &EventAlerts::deleteTargetChanged);
     view->deleteAt(QStringLiteral("evt2"));
-    EXPECT_EQ(alerts->deleteMessage(),
-              localizedString(QStringLiteral("event_delete_message")).arg(QStringLiteral("Winter")));
+    EXPECT_EQ(alerts->deleteMessage(), deleteMessage.arg(QStringLiteral("Winter")));
+    EXPECT_EQ(renamed.count(), 0);
+    view->deleteAt(QStringLiteral("evt1"));
+    EXPECT_EQ(alerts->deleteMessage(), deleteMessage.arg(QStringLiteral("Summer")));
+    EXPECT_EQ(renamed.count(), 1);
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 
