@@ -86,8 +86,6 @@ bool EventQRCode::saveTo(const QUrl &file)
 
 void EventQRCode::setOutcome(const QString &saved, const QString &error)
 {
-    if (m_saved == saved && m_error == error)
-        return;
     m_saved = saved;
     m_error = error;
     Q_EMIT changed();

@@ -314,6 +314,18 @@ TEST(EventManagementView, ActionsWithoutTheCallsSayNotAvailable)
              view.appeared(); // lists the saved event (the service's list is not asked for)
              view.setVoteOnlyAt(QStringLiteral("evt1"), true);
          }},
+        {"creating",
+         [](EventManagementView &view) {
+             view.setAvailableProfiles({profile(7, QStringLiteral("DJ Profile"))});
+             view.newForm()->setProfileId(7);
+             view.newForm()->setEventName(QStringLiteral("Summer"));
+             view.confirmCreate();
+         }},
+        {"copying",
+         [&](EventManagementView &view) {
+             view.beginCopy(event);
+             view.confirmCopy();
+         }},
     };
     for (const auto &a : actions) {
         SCOPED_TRACE(a.name);
@@ -527,6 +539,15 @@ TEST(EventManagementView, ExportTextsAndTheResetLoop)
     // Another row exports nothing.
     view.startExport(stored(QStringLiteral("evt2")));
     EXPECT_FALSE(view.isExporting());
+
+    // rekordbox keeps its lists locked while it runs: the DJ is told to close it.
+    EventPreferences rekordbox;
+    rekordbox.activeDjSoftware = QStringLiteral("rekordbox");
+    SavedEvent::saveAll({stored(QStringLiteral("evt1"), rekordbox)});
+    rig.app.dj.rekordboxRunning = true;
+    view.startExport(stored(QStringLiteral("evt1")));
+    EXPECT_TRUE(view.alerts()->djSoftwareRunning());
+    EXPECT_FALSE(view.isExporting());
 }
 
 TEST(EventManagementView, VoteOnlyKeepsTheServicesPreferencesAndUndoesARefusal)
@@ -544,6 +565,7 @@ TEST(EventManagementView, VoteOnlyKeepsTheServicesPreferencesAndUndoesARefusal)
         EXPECT_TRUE(rig.api.sentPreferences[0].second.voteOnlyMode);
         EXPECT_EQ(rig.api.sentPreferences[0].second.maxVotesPerGuest, 9);
         EXPECT_TRUE(SavedEvent::loadAll().first().preferences->voteOnlyMode);
+        EXPECT_EQ(rig.api.calls.count(QStringLiteral("fetchEvents")), 1); // the list anew, as the service has it
     }
     // The start the row shows (the service's, merged into the entry) is sent,
     // never an older or missing copy in the stored preferences, which the
@@ -1754,11 +1776,23 @@ TEST(EventManagementView, QRCodeOfTheGuestLink)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("missing/qr.png"))));
     // A file where the folder should be: the reason in the interface language.
     const QString blocker = dir.filePath(QStringLiteral("qr.png"));
+    // A folder chosen as the file: refused before anything is written.
+    EXPECT_FALSE(view.qrCode()->saveTo(QUrl::fromLocalFile(dir.path())));
+    EXPECT_FALSE(view.qrCode()->error().isEmpty());
     EXPECT_FALSE(view.qrCode()->save(blocker + QStringLiteral("/qr.png")));
     EXPECT_EQ(view.qrCode()->error(),
               localizedString(QStringLiteral("save_error_folder"))
                   .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker)));
     EXPECT_EQ(view.qrCode()->saved(), QString());
+
+    // Opened again, the code is made anew for the link as it is now, without the last save's line.
+    ASSERT_TRUE(view.qrCode()->save(dir.filePath(QStringLiteral("again.png"))));
+    const QImage before = view.qrCode()->image();
+    rig.api.baseUrl = QStringLiteral("http://other.example/");
+    view.qrCode()->refresh();
+    EXPECT_TRUE(view.qrCode()->shown());
+    EXPECT_EQ(view.qrCode()->saved(), QString());
+    EXPECT_NE(view.qrCode()->image(), before);
 
     // The poster button: the QR sheet goes first, so two sheets never stand at once.
     QStringList order;
