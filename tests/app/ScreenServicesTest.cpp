@@ -202,7 +202,7 @@ TEST(SharedSaveDialog, EverySaverTheShellShowsBorrowsTheWindowsOne)
     const auto openPosterSheet = [&](QObject *screen) {
         auto *events = screen->property("model").value<events::EventManagementView *>();
         ASSERT_TRUE(events);
-        events->setShowQRPrintSheet(true);
+        events->qrCode()->setPrintShown(true);
         main.settle(0);
     };
     const struct {
