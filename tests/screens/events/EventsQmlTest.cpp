@@ -3,6 +3,7 @@
 
 #include "EventsFakes.h"
 #include "events/EventActions.h"
+#include "media/DesignerDrafts.h"
 
 #include "live/EventSession.h"
 
@@ -65,12 +66,14 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     // The sheets and questions open in the screen's window.
     FakeEventManagementCalls api;
     EventActions actions(*app.session, *app.deck, *app.settings);
+    media::DesignerDrafts drafts;
     api.events = notSignedIn;
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
+                           {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}}),
         QSize(1200, 800), jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
@@ -159,12 +162,14 @@ TEST(EventsQml, TheQRSheetsSaveConfirmationMovesNoButton)
     saveSummerAndWinter();
     FakeEventManagementCalls api;
     EventActions actions(*app.session, *app.deck, *app.settings);
+    media::DesignerDrafts drafts;
     api.events = notSignedIn;
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
+                           {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}}),
         QSize(1200, 800), jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
@@ -212,12 +217,14 @@ TEST(EventsQml, RowsUpdateInPlace)
     saveSummerAndWinter();
     FakeEventManagementCalls api;
     EventActions actions(*app.session, *app.deck, *app.settings);
+    media::DesignerDrafts drafts;
     api.events = notSignedIn;
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
+                           {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}}),
         QSize(1200, 800), jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
@@ -259,12 +266,14 @@ TEST(EventsQml, EmptyListExplainsHowToBeginAndTheHeaderCounts)
 
     FakeEventManagementCalls api;
     EventActions actions(*app.session, *app.deck, *app.settings);
+    media::DesignerDrafts drafts;
     api.events = notSignedIn;
     jukora::test::QmlLoad load(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
                            {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
+                           {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)},
                            {QStringLiteral("width"), 1100},
                            {QStringLiteral("height"), 700}}),
         jukora::test::SaveDialog::handedIn);
@@ -334,12 +343,14 @@ TEST(EventsQml, GuestMessagePauseInTheInterfaceLanguage)
 
     FakeEventManagementCalls api;
     EventActions actions(*app.session, *app.deck, *app.settings);
+    media::DesignerDrafts drafts;
     api.events = notSignedIn;
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
+                           {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}}),
         QSize(1200, 800), jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
@@ -419,6 +430,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
         import Jukora.Live
         import Jukora.Model
         import Jukora.Screens.Events
+        import Jukora.Screens.Media
         import Jukora.Ui
         Item {
             id: shell
@@ -430,6 +442,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
             required property EventManagementCalls eventCalls
             required property EventActions eventActions
             required property SharedSaveDialog sharedSaveDialog
+            required property DesignerDrafts designerDrafts
             property string destination: "events"
             Loader {
                 objectName: "screenLoader"
@@ -447,6 +460,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
                     eventCalls: shell.eventCalls
                     eventActions: shell.eventActions
                     sharedSaveDialog: shell.sharedSaveDialog
+                    designerDrafts: shell.designerDrafts
                 }
             }
             Component { id: other; Rectangle { color: "grey" } }
@@ -454,12 +468,14 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
     shell.close();
     FakeEventManagementCalls api;
     EventActions actions(*app.session, *app.deck, *app.settings);
+    media::DesignerDrafts drafts;
     api.events = notSignedIn;
     jukora::test::QmlScreen host(
         QUrl::fromLocalFile(shell.fileName()),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
+                           {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}}),
         QSize(1200, 800), jukora::test::SaveDialog::handedIn);
     QQuickItem *root = host.root();
     ASSERT_TRUE(root);
@@ -537,12 +553,14 @@ TEST(EventsQml, TheStartIsShownWholeWhateverTheDJName)
     SavedEvent::saveAll(events);
     FakeEventManagementCalls api;
     EventActions actions(*app.session, *app.deck, *app.settings);
+    media::DesignerDrafts drafts;
     api.events = notSignedIn;
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
+                           {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}}),
         QSize(1200, 800), jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(screen.root());
     ASSERT_TRUE(screen.waitExposed());
@@ -604,12 +622,14 @@ TEST(EventsQml, SwitchesLineUpAndOnlyANameWithoutRoomIsCut)
     SavedEvent::saveAll(events);
     FakeEventManagementCalls api;
     EventActions actions(*app.session, *app.deck, *app.settings);
+    media::DesignerDrafts drafts;
     api.events = notSignedIn;
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
+                           {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}}),
         QSize(1400, 900), jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(screen.root());
     ASSERT_TRUE(screen.waitExposed());
