@@ -34,34 +34,10 @@ class RequestsSwitchTest : public StandInAppStoreTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(startService(true, [](AppSettings &s) {
-            s.activeEventId = QString::fromLatin1(kOld);
-            s.djName = QStringLiteral("DJ Live");
-            s.djPin = QStringLiteral("2580");
-        }));
-        ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
-        QList<SavedEvent> saved;
-        for (const char *id : {kOld, kNew}) {
-            ASSERT_TRUE(m_service.createEvent(m_client, QString::fromLatin1(id), QStringLiteral("DJ Live"),
-                                              QString::fromLatin1(id)));
-            SavedEvent event;
-            event.id = QString::fromLatin1(id);
-            event.eventName = QString::fromLatin1(id);
-            event.djName = QStringLiteral("DJ Live");
-            saved.append(event);
-        }
-        SavedEvent::saveAll(saved, m_preferences.store());
-        m_store = std::make_unique<AppStore>(services(m_dj));
-        QCoro::waitFor(m_store->session()->connectToEvent());
-        ASSERT_TRUE(m_store->event());
-        // The channel joined: its reload after the join has asked for the preferences.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return journal("GET", eventPath(kOld) + QStringLiteral("/preferences")).size() >= 2; },
-            jukora::test::kGiveUpMs));
+        ASSERT_NO_FATAL_FAILURE(startWithEvents({kOld, kNew}));
+        ASSERT_NO_FATAL_FAILURE(connectStore(services(m_dj)));
         m_row.setRequests(m_store->requests());
     }
-
-    static QString eventPath(const char *id) { return QStringLiteral("/api/events/") + QString::fromLatin1(id); }
 
     void guestRequests(const char *event, const QString &title)
     {
@@ -85,7 +61,6 @@ protected:
     }
 
     FakeDJManager m_dj;
-    std::unique_ptr<AppStore> m_store;
     RequestDetailRow m_row;
 };
 

@@ -48,6 +48,35 @@ QUrl mediaQmlUrl(const char *file)
 {
     return QUrl(QStringLiteral("qrc:/Jukora/Screens/Media/") + QString::fromLatin1(file));
 }
+
+// What the application hands a marketing hub, over the loaded and saved event
+// "evt1" ("Party"); it outlives every hub a test makes of it.
+struct HubObjects {
+    jukora::test::ScreenRig app;
+    FakeProfilesCalls api;
+    SharingService sharing;
+    StoryExports exports;
+    DesignerDrafts drafts;
+
+    HubObjects()
+    {
+        app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
+        app.make();
+        SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults())});
+        DJEvent event;
+        event.id = QStringLiteral("evt1");
+        event.eventName = QStringLiteral("Party");
+        app.session->setEvent(event);
+    }
+    QVariantMap props()
+    {
+        return app.layoutObjects({"settings", "session"},
+                                 {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)},
+                                  {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing)},
+                                  {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)},
+                                  {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}});
+    }
+};
 } // namespace
 
 TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
@@ -314,22 +343,8 @@ TEST(MediaQml, FormatCardsHoldTheirCaptionsInBothLanguages)
 // DJ comes back opens on the story, which shows it and then its video.
 TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
 {
-    jukora::test::ScreenRig app;
-    app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
-    app.make();
-    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults())});
-    DJEvent event;
-    event.id = QStringLiteral("evt1");
-    app.session->setEvent(event);
-    FakeProfilesCalls api;
-    SharingService sharing;
-    StoryExports exports; // outlives both hubs
-    DesignerDrafts drafts;
-    const QVariantMap props = app.layoutObjects(
-        {"settings", "session"}, {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)},
-                                  {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing)},
-                                  {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)},
-                                  {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}});
+    HubObjects objects; // outlives both hubs
+    const QVariantMap props = objects.props();
     const auto shownScreen
         = [](jukora::test::QmlScreen &load) { return load.object()->property("screen").value<QQuickItem *>(); };
 
@@ -384,23 +399,9 @@ TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
 // picture makes quitting ask) until it is saved or discarded.
 TEST(MediaQml, DesignsAndAWaitingPictureOutliveTheMarketingScreen)
 {
-    jukora::test::ScreenRig app;
-    app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
-    app.make();
-    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults())});
-    DJEvent event;
-    event.id = QStringLiteral("evt1");
-    event.eventName = QStringLiteral("Party");
-    app.session->setEvent(event);
-    FakeProfilesCalls api;
-    SharingService sharing;
-    StoryExports exports;
-    DesignerDrafts drafts; // outlives both hubs
-    const QVariantMap props = app.layoutObjects(
-        {"settings", "session"}, {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)},
-                                  {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing)},
-                                  {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)},
-                                  {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}});
+    HubObjects objects; // outlives both hubs
+    const QVariantMap props = objects.props();
+    DesignerDrafts &drafts = objects.drafts;
     const auto designerOn = [](jukora::test::QmlScreen &hub, const char *tab) {
         hub.object()->property("model").value<MediaView *>()->setSelectedTabText(QString::fromUtf8(tab));
         hub.settle();
