@@ -49,8 +49,8 @@ QUrl mediaQmlUrl(const char *file)
     return QUrl(QStringLiteral("qrc:/Jukora/Screens/Media/") + QString::fromLatin1(file));
 }
 
-// What the application hands a marketing hub, over the loaded and saved event
-// "evt1" ("Party"); it outlives every hub a test makes of it.
+// What the application hands a marketing hub or one of its screens, over the
+// loaded and saved event "evt1" ("Party"); it outlives every hub a test makes.
 struct HubObjects {
     jukora::test::ScreenRig app;
     FakeProfilesCalls api;
@@ -479,16 +479,9 @@ void clickItem(QQuickWindow &window, QQuickItem *item)
 // removes it.
 TEST(MediaQml, TheStoryVideoOutlivesADismissedSaveDialog)
 {
-    jukora::test::ScreenRig app;
-    app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
-    app.make();
-    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults())});
-    DJEvent event;
-    event.id = QStringLiteral("evt1");
-    event.eventName = QStringLiteral("Party");
-    app.session->setEvent(event);
-    StoryExports exports;
-    const QVariantMap props = app.layoutObjects(
+    HubObjects objects;
+    StoryExports &exports = objects.exports;
+    const QVariantMap props = objects.app.layoutObjects(
         {"settings", "session"}, {{QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)}});
     jukora::test::QmlScreen screen(mediaQmlUrl("AnimatedStoryGeneratorView.qml"), props, QSize(1200, 800),
                                    jukora::test::SaveDialog::handedIn);
