@@ -270,6 +270,15 @@ TEST_F(DJSoftwareManagerTest, AFolderWithoutTheDatabaseIsNamedSo)
     EXPECT_EQ(dj.rekordboxBridgeStatus(), (BridgeStatus {BridgeStatus::Kind::dbAccessFailed, {}}));
     EXPECT_EQ(dj.rekordboxBridgeStatus().displayText(m_preferences.store()),
               localizedString(QStringLiteral("rekordbox_status_db_failed"), m_preferences.store()));
+
+    // Read: the line says what it found.
+    m_rekordbox.listFailure.reset();
+    m_rekordbox.playlists.insert(QStringLiteral("7"), {});
+    QCoro::waitFor(dj.refreshBridgeStatuses(settings()));
+    EXPECT_EQ(dj.rekordboxBridgeStatus().displayText(m_preferences.store()),
+              localizedString(QStringLiteral("rekordbox_status_connected"), m_preferences.store())
+                  + QStringLiteral(" (")
+                  + localizedCount(QStringLiteral("dj_bridge_playlists"), 1, m_preferences.store()) + QLatin1Char(')'));
 }
 
 TEST_F(DJSoftwareManagerTest, EventPlaylistFollowsTheRequests)

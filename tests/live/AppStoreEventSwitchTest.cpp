@@ -424,6 +424,9 @@ TEST(AppStoreEventSwitch, ActionsOnThePreviousEventsRequestListAreRefused)
                 QStringList toProgram = rig.dj.calls;
                 toProgram.removeAll(QStringLiteral("stopPolling"));
                 EXPECT_EQ(toProgram, QStringList {});
+                // The previous event's list written again is still not the active event's.
+                store.requestStore()->setRequestsOf(QStringLiteral("evt1"), {makeRequest(1)});
+                EXPECT_EQ(store.requests()->requestActionError(1), refusal);
                 // The new event's list comes: the refusal spoke of the list before it.
                 store.requestStore()->setRequestsOf(QStringLiteral("evt2"), {makeRequest(2)});
                 EXPECT_EQ(store.requests()->requestActionError(1), std::nullopt);
