@@ -16,13 +16,7 @@ void DesignerDrafts::keepSettings(const QString &designer, const QVariant &setti
 
 void DesignerDrafts::keepWaitingPng(const QString &designer, const QByteArray &png)
 {
-    Draft &draft = m_drafts[designer];
-    if (draft.waitingPng == png)
-        return;
-    const bool waited = hasWaitingPicture();
-    draft.waitingPng = png;
-    if (hasWaitingPicture() != waited)
-        Q_EMIT waitingPictureChanged();
+    m_drafts[designer].waitingPng = png;
 }
 
 bool DesignerDrafts::hasWaitingPicture() const

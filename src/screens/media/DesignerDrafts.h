@@ -33,11 +33,8 @@ public:
     Draft draftOf(const QString &designer) const { return m_drafts.value(designer); }
     void keepSettings(const QString &designer, const QVariant &settings);
     void keepWaitingPng(const QString &designer, const QByteArray &png);
-    // Some designer's rendered picture waits to be saved.
+    // Some designer's rendered picture waits to be saved (asked when quitting).
     bool hasWaitingPicture() const;
-
-Q_SIGNALS:
-    void waitingPictureChanged();
 
 private:
     QHash<QString, Draft> m_drafts;

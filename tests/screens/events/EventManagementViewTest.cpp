@@ -71,7 +71,8 @@ TEST(EventManagementView, FreshScreenHasTheFormDefaults)
     EventManagementView &view = rig.make();
     EXPECT_TRUE(view.savedEvents().isEmpty());
     EXPECT_TRUE(view.errorMessage().isEmpty());
-    EXPECT_FALSE(view.showNewEventSheet() || view.showCopySheet() || view.showQRSheet() || view.showDeleteConfirmation());
+    EXPECT_FALSE(view.showNewEventSheet() || view.showCopySheet() || view.showQRSheet()
+                 || view.showDeleteConfirmation());
     EXPECT_EQ(view.newForm()->eventType(), QStringLiteral("club"));
     EXPECT_EQ(view.newForm()->accentColor(), QStringLiteral("#7C3AED"));
     EXPECT_EQ(view.newForm()->maxRequests(), 3);
@@ -1287,6 +1288,19 @@ TEST(EventManagementView, BridgeRowFollowsTheManager)
     EXPECT_NE(before, QStringLiteral("checkmark.circle.fill"));
 }
 
+// The editor's bridge line for an unreadable rekordbox database, and for a
+// chosen folder that holds none: the latter names the folder as the settings do.
+TEST(EventManagementView, BridgeLineNamesAMissingDatabase)
+{
+    live::BridgeStatus unreadable {live::BridgeStatus::Kind::dbAccessFailed, {}};
+    EXPECT_EQ(EventManagementView::bridgeStatusText(unreadable),
+              localizedString(QStringLiteral("event_bridge_db_access_failed")));
+    live::BridgeStatus missing = unreadable;
+    missing.missingDatabaseIn = QStringLiteral("/music/rekordbox");
+    EXPECT_EQ(EventManagementView::bridgeStatusText(missing),
+              localizedString(QStringLiteral("settings_masterdb_not_found")).arg(QStringLiteral("/music/rekordbox")));
+}
+
 // The list model changes only what changed: a changed row by dataChanged,
 // new and gone events by insert and remove, a new order by moves; never a reset.
 TEST(EventRowsModel, UpdatesRowsInPlace)
@@ -1608,8 +1622,9 @@ TEST(EventManagementView, QRCodeOfTheGuestLink)
     SavedEvent dated = stored(QStringLiteral("d"), timed);
     dated.eventName = QStringLiteral("Sommerfest");
     view.showQRCode(dated);
-    EXPECT_EQ(view.property("qrFileName").toString(), QStringLiteral("Jukora-QR-Sommerfest-%1.png")
-                                                         .arg(ui::startDay(timed.startsAt).toString(QStringLiteral("yyyy-MM-dd"))));
+    EXPECT_EQ(view.property("qrFileName").toString(),
+              QStringLiteral("Jukora-QR-Sommerfest-%1.png")
+                  .arg(ui::startDay(timed.startsAt).toString(QStringLiteral("yyyy-MM-dd"))));
     view.showQRCode(e);
 
     // A save says where it wrote; a failed one, or another event's code, does not.
@@ -1626,18 +1641,17 @@ TEST(EventManagementView, QRCodeOfTheGuestLink)
     // A file where the folder should be: the reason in the interface language.
     const QString blocker = dir.filePath(QStringLiteral("qr.png"));
     EXPECT_FALSE(view.saveQRCode(blocker + QStringLiteral("/qr.png")));
-    EXPECT_EQ(view.qrError(), localizedString(QStringLiteral("save_error_folder"))
-                                  .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker)));
+    EXPECT_EQ(view.qrError(),
+              localizedString(QStringLiteral("save_error_folder"))
+                  .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker)));
     EXPECT_EQ(view.qrSaved(), QString());
 
     // The poster button: the QR sheet goes first, so two sheets never stand at once.
     QStringList order;
-    QObject::connect(&view, &EventManagementView::showQRSheetChanged, [&] {
-        order << QStringLiteral("qr=%1").arg(view.showQRSheet());
-    });
-    QObject::connect(&view, &EventManagementView::showQRPrintSheetChanged, [&] {
-        order << QStringLiteral("print=%1").arg(view.showQRPrintSheet());
-    });
+    QObject::connect(&view, &EventManagementView::showQRSheetChanged,
+                     [&] { order << QStringLiteral("qr=%1").arg(view.showQRSheet()); });
+    QObject::connect(&view, &EventManagementView::showQRPrintSheetChanged,
+                     [&] { order << QStringLiteral("print=%1").arg(view.showQRPrintSheet()); });
     view.openQRPrintDesigner();
     EXPECT_EQ(order, (QStringList {QStringLiteral("qr=0"), QStringLiteral("print=1")}));
 }
