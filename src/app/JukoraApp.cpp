@@ -182,7 +182,7 @@ bool JukoraApp::start()
     m_quitGuard = std::make_unique<QuitGuard>(
         [this, serviceStopsWithApp] {
             return QuitGuard::situationOf(*store().session(), *m_overlay, *m_screenServices->storyExports(),
-                                          serviceStopsWithApp);
+                                          *m_screenServices->designerDrafts(), serviceStopsWithApp);
         },
         std::move(quit));
     m_quitKey = std::make_unique<QuitKey>(*m_quitGuard);

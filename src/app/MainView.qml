@@ -216,6 +216,7 @@ Item {
                         eventCalls: root.services.eventCalls
                         eventActions: root.work.eventActions
                         sharedSaveDialog: root.sharedSaveDialog
+                        designerDrafts: root.services.designerDrafts
                     }
                 }
 
@@ -252,6 +253,7 @@ Item {
                         profilesCalls: root.services.profilesCalls
                         sharing: root.services.sharing
                         storyExports: root.services.storyExports
+                        designerDrafts: root.services.designerDrafts
                         sharedSaveDialog: root.sharedSaveDialog
                     }
                 }

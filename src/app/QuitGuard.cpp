@@ -3,6 +3,7 @@
 #include "live/EventSession.h"
 #include "live/OverlayServerApi.h"
 #include "model/LocalizedString.h"
+#include "screens/media/DesignerDrafts.h"
 #include "screens/media/StoryExport.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,8 @@ QString quitQuestionText(const QuitSituation &situation)
         lines << localizedString(QStringLiteral("quit_confirm_overlay"));
     if (situation.unsavedStory)
         lines << localizedString(QStringLiteral("quit_confirm_unsaved_story"));
+    if (situation.unsavedPicture)
+        lines << localizedString(QStringLiteral("quit_confirm_unsaved_picture"));
     return lines.join(QStringLiteral("\n\n"));
 }
 
@@ -30,7 +33,8 @@ QuitGuard::QuitGuard(std::function<QuitSituation()> situation, std::function<voi
 }
 
 QuitSituation QuitGuard::situationOf(const live::EventSession &session, const live::OverlayServerApi &overlay,
-                                     const media::StoryExports &stories, bool serviceStopsWithApp)
+                                     const media::StoryExports &stories, const media::DesignerDrafts &drafts,
+                                     bool serviceStopsWithApp)
 {
     QuitSituation situation;
     situation.serviceStopsWithApp = serviceStopsWithApp;
@@ -40,6 +44,7 @@ QuitSituation QuitGuard::situationOf(const live::EventSession &session, const li
     }
     situation.overlayServing = overlay.isRunning();
     situation.unsavedStory = !stories.finishedVideo().isEmpty();
+    situation.unsavedPicture = drafts.hasWaitingPicture();
     return situation;
 }
 

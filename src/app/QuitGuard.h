@@ -13,6 +13,7 @@ class OverlayServerApi;
 } // namespace jukora::live
 
 namespace jukora::media {
+class DesignerDrafts;
 class StoryExports;
 }
 
@@ -30,6 +31,8 @@ struct QuitSituation {
     bool serviceStopsWithApp = false;
     // A rendered story video waits unsaved; quitting removes it.
     bool unsavedStory = false;
+    // A rendered poster or social picture waits unsaved; quitting drops it.
+    bool unsavedPicture = false;
 };
 
 // The question to ask before quitting, in the interface language; empty when
@@ -38,7 +41,7 @@ QString quitQuestionText(const QuitSituation &situation);
 
 // Closing the main window and the quit shortcut (Ctrl+Q) come here: they quit
 // at once, or ask first while an event is online, the overlay serves pages
-// or a rendered story video waits unsaved.
+// or a rendered story video or picture waits unsaved.
 class QuitGuard : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(QuitGuardModel)
@@ -50,7 +53,8 @@ public:
     QuitGuard(std::function<QuitSituation()> situation, std::function<void()> quit, QObject *parent = nullptr);
 
     static QuitSituation situationOf(const live::EventSession &session, const live::OverlayServerApi &overlay,
-                                     const media::StoryExports &stories, bool serviceStopsWithApp);
+                                     const media::StoryExports &stories, const media::DesignerDrafts &drafts,
+                                     bool serviceStopsWithApp);
 
     bool isAsking() const { return m_isAsking; }
     QString questionText() const { return m_questionText; }

@@ -9,6 +9,7 @@
 #include "screens/library/LibraryCalls.h"
 #include "screens/matching/MatchImportCalls.h"
 #include "screens/matching/MatchScreen.h"
+#include "screens/media/DesignerDrafts.h"
 #include "screens/media/SharingService.h"
 #include "screens/media/StoryExport.h"
 #include "screens/playlists/PlaylistExportTargets.h"
@@ -57,6 +58,7 @@ ScreenServices::ScreenServices(webservice::APIClient &client, matching::Streamin
     , m_streamingPlaylists(std::make_unique<matchscreens::StreamingPlaylists>(matching::SpotifyService::shared(),
                                                                               matching::AppleMusicService::shared()))
     , m_sharing(std::make_unique<media::SharingService>())
+    , m_designerDrafts(std::make_unique<media::DesignerDrafts>())
     , m_matchServices(
           new matchscreens::MatchServices(matchServicesOf(*m_matchImport, preferences, *m_streamingPlaylists), this))
 {

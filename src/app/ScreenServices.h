@@ -16,6 +16,7 @@ Q_MOC_INCLUDE("screens/playlists/PlaylistExportTargets.h")
 Q_MOC_INCLUDE("screens/playlists/RematchSheet.h")
 Q_MOC_INCLUDE("cdjlink/CDJSourceState.h")
 Q_MOC_INCLUDE("screens/matching/MatchScreen.h")
+Q_MOC_INCLUDE("screens/media/DesignerDrafts.h")
 Q_MOC_INCLUDE("screens/media/SharingService.h")
 Q_MOC_INCLUDE("screens/media/StoryExport.h")
 
@@ -62,6 +63,7 @@ class StreamingPlaylists;
 }
 
 namespace jukora::media {
+class DesignerDrafts;
 class SharingService;
 class StoryExports;
 }
@@ -89,6 +91,7 @@ class ScreenServices : public QObject {
     Q_PROPERTY(jukora::matchscreens::MatchServices *matchServices READ matchServices CONSTANT)
     Q_PROPERTY(jukora::media::SharingService *sharing READ sharing CONSTANT)
     Q_PROPERTY(jukora::media::StoryExports *storyExports READ storyExports CONSTANT)
+    Q_PROPERTY(jukora::media::DesignerDrafts *designerDrafts READ designerDrafts CONSTANT)
     // The Pro DJ Link source the settings screen's section shows.
     Q_PROPERTY(jukora::cdjlink::CDJSourceState *cdjSource READ cdjSource CONSTANT)
 
@@ -112,6 +115,7 @@ public:
     matchscreens::MatchServices *matchServices() const { return m_matchServices; }
     media::SharingService *sharing() const { return m_sharing.get(); }
     media::StoryExports *storyExports() const;
+    media::DesignerDrafts *designerDrafts() const { return m_designerDrafts.get(); }
     cdjlink::CDJSourceState *cdjSource() const { return &m_cdjSource; }
 
 private:
@@ -128,6 +132,7 @@ private:
     std::unique_ptr<matchscreens::MatchImportCalls> m_matchImport;
     std::unique_ptr<matchscreens::StreamingPlaylists> m_streamingPlaylists;
     std::unique_ptr<media::SharingService> m_sharing;
+    std::unique_ptr<media::DesignerDrafts> m_designerDrafts;
     matchscreens::MatchServices *m_matchServices; // a child
 };
 

@@ -65,7 +65,7 @@ QString SidebarHeaderView::stateName(const live::ConnectionState &state)
 SidebarHeaderView::Shown SidebarHeaderView::shownFor(const live::EventSession *session,
                                                      const live::WebSocketManager *webSocket,
                                                      const live::MessageStore *messages, bool demoActive,
-                                                     const AppSettings &stored)
+                                                     const AppSettings &stored, const QList<SavedEvent> &saved)
 {
     Shown shown;
     shown.isDemoActive = demoActive;
@@ -74,7 +74,18 @@ SidebarHeaderView::Shown SidebarHeaderView::shownFor(const live::EventSession *s
         shown.connectionState = stateName(webSocket->state());
     if (!session)
         return shown;
-    if (const auto &event = session->event()) {
+    if (const auto &event = session->event();
+        event && !stored.activeEventId.isEmpty() && event->id != stored.activeEventId) {
+        // The DJ switched: until the new event is loaded nothing of the previous one is its.
+        shown.hasEvent = true;
+        shown.isSwitching = true;
+        for (const SavedEvent &entry : saved) {
+            if (entry.id == stored.activeEventId) {
+                shown.eventName = entry.eventName;
+                break;
+            }
+        }
+    } else if (event) {
         shown.hasEvent = true;
         shown.eventName = event->eventName;
         shown.isEventOnline = event->isActive;
@@ -154,7 +165,8 @@ void SidebarHeaderView::setWindowsObject(QObject *windows)
 void SidebarHeaderView::refresh()
 {
     Shown now = shownFor(m_session.get(), m_webSocket.get(), m_messageStore.get(), m_demo && m_demo->isDemoActive(),
-                         m_settings ? m_settings->current() : AppSettings::defaults());
+                         m_settings ? m_settings->current() : AppSettings::defaults(),
+                         m_settings ? SavedEvent::loadAll(m_settings->preferences()) : QList<SavedEvent>());
     if (now == m_shown)
         return;
     m_shown = std::move(now);

@@ -5,6 +5,7 @@
 
 #include "live/ConnectionState.h"
 #include "model/AppSettings.h"
+#include "model/SavedEvent.h"
 #include "ui/ReceivedObject.h"
 
 #include <QObject>
@@ -49,6 +50,8 @@ class SidebarHeaderView : public QObject {
     Q_PROPERTY(bool hasEvent READ hasEvent NOTIFY shownChanged)
     Q_PROPERTY(QString eventName READ eventName NOTIFY shownChanged)
     Q_PROPERTY(bool isEventOnline READ isEventOnline NOTIFY shownChanged)
+    /// Another event became active and is being connected: its name shows, nothing of the one loaded.
+    Q_PROPERTY(bool isSwitching READ isSwitching NOTIFY shownChanged)
     Q_PROPERTY(qint64 guestTotal READ guestTotal NOTIFY shownChanged)
     Q_PROPERTY(qint64 guestActive READ guestActive NOTIFY shownChanged)
     Q_PROPERTY(qint64 guestIdle READ guestIdle NOTIFY shownChanged)
@@ -72,6 +75,9 @@ public:
         bool hasEvent = false;
         // The event takes guests now: its guest count is shown, else that it is offline.
         bool isEventOnline = false;
+        // The event loaded is not the active one any more (a switch connects):
+        // the active event's saved name shows, without the loaded one's figures.
+        bool isSwitching = false;
         QString eventName;
         qint64 guestTotal = 0;
         qint64 guestActive = 0;
@@ -85,8 +91,10 @@ public:
         bool isDemoActive = false;
         bool operator==(const Shown &) const = default;
     };
+    // `saved` names the active event while a switch connects.
     static Shown shownFor(const live::EventSession *session, const live::WebSocketManager *webSocket,
-                          const live::MessageStore *messages, bool demoActive, const AppSettings &stored);
+                          const live::MessageStore *messages, bool demoActive, const AppSettings &stored,
+                          const QList<SavedEvent> &saved = {});
     static QString stateName(const live::ConnectionState &state);
 
     explicit SidebarHeaderView(QObject *parent = nullptr);
@@ -111,6 +119,7 @@ public:
     bool hasEvent() const { return m_shown.hasEvent; }
     QString eventName() const { return m_shown.eventName; }
     bool isEventOnline() const { return m_shown.isEventOnline; }
+    bool isSwitching() const { return m_shown.isSwitching; }
     qint64 guestTotal() const { return m_shown.guestTotal; }
     qint64 guestActive() const { return m_shown.guestActive; }
     qint64 guestIdle() const { return m_shown.guestIdle; }

@@ -155,7 +155,7 @@ Rectangle {
                 // An offline event takes no guests: it says so instead of a count.
                 Label {
                     objectName: "eventOffline"
-                    visible: !header.isEventOnline
+                    visible: !header.isEventOnline && !header.isSwitching
                     text: Tr.t("sidebar_event_offline", Tr.language)
                     font.pixelSize: Theme.caption
                     color: Theme.secondaryText
@@ -167,7 +167,7 @@ Rectangle {
                     idle: header.guestIdle
                     hidden: header.guestHidden
                 }
-                Label { text: "·"; font.pixelSize: Theme.caption2; color: Theme.tertiaryText }
+                Label { visible: !header.isSwitching; text: "·"; font.pixelSize: Theme.caption2; color: Theme.tertiaryText }
                 Label {
                     objectName: "eventName"
                     Layout.fillWidth: true

@@ -385,6 +385,14 @@ QCoro::Task<> DJSoftwareManager::checkRekordboxStatus(QString location, QString 
         setRekordboxStatus({BridgeStatus::Kind::unreachable, {}});
         co_return;
     }
+    // A chosen folder without the database: the reader would only fail on it.
+    if (QFileInfo(location).isDir() && !QFileInfo::exists(location + QStringLiteral("/master.db"))) {
+        managerLog(QStringLiteral("rekordbox: no master.db in ") + location);
+        BridgeStatus missing {BridgeStatus::Kind::dbAccessFailed, {}};
+        missing.missingDatabaseIn = location;
+        setRekordboxStatus(missing);
+        co_return;
+    }
     const DJResult<QList<RekordboxPlaylist>> playlists = co_await rekordbox->listPlaylists(location, appSupport);
     if (!self)
         co_return;

@@ -23,7 +23,17 @@ bool EventTicket::stillActive() const
 
 QString listOfAnotherEventText()
 {
-    return localizedString(QStringLiteral("list_event_switched"));
+    return listOfAnotherEventText(platform::PreferencesStore::standard());
+}
+
+QString listOfAnotherEventText(platform::PreferencesStore &store)
+{
+    return localizedString(QStringLiteral("list_event_switched"), store);
+}
+
+QString listEventOf(const SettingsStore &settings, const QString &listLabel)
+{
+    return listLabel.isEmpty() ? settings.current().activeEventId : listLabel;
 }
 
 bool isListOfActiveEvent(const SettingsStore &settings, const QString &listEventId)

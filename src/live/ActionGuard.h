@@ -21,6 +21,10 @@ namespace jukora {
 class SettingsStore;
 }
 
+namespace jukora::platform {
+class PreferencesStore;
+}
+
 namespace jukora::live {
 
 // The active event when an action began, asked of the settings record.
@@ -47,6 +51,12 @@ private:
 // event's list until the new one's arrives. Refused, the screen shows this
 // line and sends nothing.
 QString listOfAnotherEventText();
+// The same in the language of the settings in `store`.
+QString listOfAnotherEventText(platform::PreferencesStore &store);
+
+// The event a list is of: the event it is labelled with, or the active one
+// for a list that names none (filled before any event's list came).
+QString listEventOf(const SettingsStore &settings, const QString &listLabel);
 
 // A whole list from the service (requests or messages; pushed, loaded or
 // reloaded) is of the event the service sent it for: the event its live

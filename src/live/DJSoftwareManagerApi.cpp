@@ -19,7 +19,7 @@ void djManagerNotAvailable(const char *call)
 
 } // namespace
 
-QString BridgeStatus::displayText() const
+QString BridgeStatus::displayText(platform::PreferencesStore &store) const
 {
     QString key;
     switch (kind) {
@@ -42,11 +42,13 @@ QString BridgeStatus::displayText() const
         key = QStringLiteral("rekordbox_status_unreachable");
         break;
     case Kind::dbAccessFailed:
+        if (!missingDatabaseIn.isEmpty())
+            return localizedString(QStringLiteral("settings_masterdb_not_found"), store).arg(missingDatabaseIn);
         key = QStringLiteral("rekordbox_status_db_failed");
         break;
     }
-    const QString text = localizedString(key);
-    const QString found = kind == Kind::connected ? detailText() : QString();
+    const QString text = localizedString(key, store);
+    const QString found = kind == Kind::connected ? detailText(store) : QString();
     if (!found.isEmpty())
         return text + QStringLiteral(" (") + found + QLatin1Char(')');
     return text;

@@ -78,10 +78,13 @@ struct BridgeStatus {
     };
     Kind kind = Kind::notConfigured;
     Found detail; // only for connected
+    // Only for dbAccessFailed: the database folder named holds no master.db,
+    // which the text then says instead of an unreadable database.
+    QString missingDatabaseIn;
     bool isConnected() const { return kind == Kind::connected; }
-    // The text shown for the status in the language in use; a connected
-    // status with a detail adds it in brackets.
-    QString displayText() const;
+    // The text shown for the status in the language of the store's settings;
+    // a connected status with a detail adds it in brackets.
+    QString displayText(platform::PreferencesStore &store = platform::PreferencesStore::standard()) const;
     // What a connected bridge found, in the language of the store's settings
     // ("3 playlists · Now Playing"); empty when it found nothing to tell.
     QString detailText(platform::PreferencesStore &store = platform::PreferencesStore::standard()) const;

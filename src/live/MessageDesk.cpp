@@ -2,6 +2,7 @@
 
 #include "live/MessageDesk.h"
 
+#include "live/ActionGuard.h"
 #include "live/EventServiceApi.h"
 #include "live/MessageStore.h"
 
@@ -132,8 +133,7 @@ void MessageDesk::setKnownMessageIds(const QSet<qint64> &ids)
 
 QString MessageDesk::listEventId() const
 {
-    const QString &listed = m_messageStore.eventId();
-    return listed.isEmpty() ? m_settings.current().activeEventId : listed;
+    return listEventOf(m_settings, m_messageStore.eventId());
 }
 
 ReplyTarget MessageDesk::targetOf(const GuestMessage &answered) const

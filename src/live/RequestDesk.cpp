@@ -38,6 +38,8 @@ RequestDesk::RequestDesk(RequestDeskParts parts, QObject *parent) : QObject(pare
     connect(&m_parts.session, &EventSession::connectStarted, this, &RequestDesk::clearActionErrors);
     connect(&m_parts.session, &EventSession::failuresAnswered, this, &RequestDesk::clearFailuresUpTo);
     connect(&m_parts.session, &EventSession::eventDataLoaded, this, &RequestDesk::loadExportedRequestIds);
+    // A refusal spoke of the previous event's list: it goes once the active event's list shows.
+    connect(&m_parts.requestStore, &RequestStore::requestsWritten, this, &RequestDesk::clearRefusalsOnceListed);
 }
 
 void RequestDesk::setKnownRequestIds(const QSet<qint64> &ids)
@@ -62,12 +64,15 @@ QCoro::Task<> RequestDesk::confirmRequest(MusicRequest request)
         logDemoRequest(request.id, "confirmed");
         co_return;
     }
-    const EventTicket ticket(m_parts.settings);
+    const std::optional<EventTicket> ticket = listTicket(request.id);
+    if (!ticket)
+        co_return;
     QPointer<RequestDesk> self(this);
-    const webservice::ApiStatus status = co_await m_parts.api.updateRequestStatus(ticket.eventId(), request.id, RequestStatus::confirmed);
+    const webservice::ApiStatus status
+        = co_await m_parts.api.updateRequestStatus(ticket->eventId(), request.id, RequestStatus::confirmed);
     // The request belongs to the event it was confirmed in; another event's
     // playlist, overlay and error lines are not its to change.
-    if (!self || !ticket.stillActive())
+    if (!self || !ticket->stillActive())
         co_return;
     reportRequestAction(request.id, status, RequestAction::confirm);
     if (!status)
@@ -90,10 +95,13 @@ QCoro::Task<> RequestDesk::declineRequest(MusicRequest request)
         logDemoRequest(request.id, "declined");
         co_return;
     }
-    const EventTicket ticket(m_parts.settings);
+    const std::optional<EventTicket> ticket = listTicket(request.id);
+    if (!ticket)
+        co_return;
     QPointer<RequestDesk> self(this);
-    const webservice::ApiStatus status = co_await m_parts.api.updateRequestStatus(ticket.eventId(), request.id, RequestStatus::declined);
-    if (!self || !ticket.stillActive())
+    const webservice::ApiStatus status
+        = co_await m_parts.api.updateRequestStatus(ticket->eventId(), request.id, RequestStatus::declined);
+    if (!self || !ticket->stillActive())
         co_return;
     reportRequestAction(request.id, status, RequestAction::decline);
     if (!status)
@@ -108,12 +116,15 @@ QCoro::Task<> RequestDesk::markRequestPlayed(qint64 requestId)
         logLine(QStringLiteral("demo request %1 is not marked played: it exists only on this computer").arg(requestId));
         co_return;
     }
-    const EventTicket ticket(m_parts.settings);
+    const std::optional<EventTicket> ticket = listTicket(requestId);
+    if (!ticket)
+        co_return;
     QPointer<RequestDesk> self(this);
-    const webservice::ApiStatus status = co_await m_parts.api.updateRequestStatus(ticket.eventId(), requestId, RequestStatus::played);
+    const webservice::ApiStatus status
+        = co_await m_parts.api.updateRequestStatus(ticket->eventId(), requestId, RequestStatus::played);
     // The request is the event's it was marked in: the error lines of the
     // event active now are not its to change.
-    if (self && ticket.stillActive())
+    if (self && ticket->stillActive())
         reportRequestAction(requestId, status, RequestAction::played);
 }
 
@@ -212,8 +223,37 @@ std::optional<QString> RequestDesk::requestActionError(qint64 requestId) const
     return *found;
 }
 
+std::optional<EventTicket> RequestDesk::listTicket(qint64 requestId)
+{
+    const QString listEvent = listEventOf(m_parts.settings, m_parts.requestStore.eventId());
+    EventTicket ticket(m_parts.settings, listEvent);
+    // Without any event the call itself says so (no active event).
+    if (listEvent.isEmpty() || ticket.stillActive())
+        return ticket;
+    logLine(QStringLiteral("request %1: refused, the list is of event %2, the active one is %3")
+                .arg(requestId)
+                .arg(listEvent, m_parts.settings.current().activeEventId));
+    m_requestActionErrorsAt.remove(requestId);
+    m_requestActionErrors.insert(requestId, listOfAnotherEventText(m_parts.settings.preferences()));
+    m_refusedRequestIds.insert(requestId);
+    Q_EMIT requestActionErrorsChanged();
+    return std::nullopt;
+}
+
+void RequestDesk::clearRefusalsOnceListed()
+{
+    if (m_refusedRequestIds.isEmpty()
+        || !isListOfActiveEvent(m_parts.settings, listEventOf(m_parts.settings, m_parts.requestStore.eventId())))
+        return;
+    for (const qint64 id : std::as_const(m_refusedRequestIds))
+        m_requestActionErrors.remove(id);
+    m_refusedRequestIds.clear();
+    Q_EMIT requestActionErrorsChanged();
+}
+
 void RequestDesk::reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action)
 {
+    m_refusedRequestIds.remove(requestId);
     if (status) {
         m_requestActionErrorsAt.remove(requestId);
         if (m_requestActionErrors.remove(requestId) > 0)
@@ -244,6 +284,7 @@ void RequestDesk::reportRequestAction(qint64 requestId, const webservice::ApiSta
 void RequestDesk::clearActionErrors()
 {
     m_requestActionErrorsAt.clear();
+    m_refusedRequestIds.clear();
     if (!m_requestActionErrors.isEmpty()) {
         m_requestActionErrors.clear();
         Q_EMIT requestActionErrorsChanged();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live/ActionGuard.h"
 #include "live/ExportError.h"
 
 #include "webservice/ApiResult.h"
@@ -65,6 +66,12 @@ public:
     const QSet<qint64> &exportedRequestIds() const { return m_exportedRequestIds; }
     void setExportedRequestIds(const QSet<qint64> &ids);
 
+    // Each of these acts on a request of the list shown, for the event that
+    // list is of: while that is not the active event (right after a switch,
+    // before the new event's list came) it is refused, sends nothing and
+    // shows listOfAnotherEventText at the request until the active event's
+    // list shows.
+    //
     // Sends the status; only when the service took it, the overlay and the event
     // playlist follow. Never fails to the caller: a failure shows at the
     // request (requestActionError) and in connectionError, in the interface
@@ -101,6 +108,10 @@ private:
     // connectionError that an action left.
     enum class RequestAction { confirm, decline, played };
     void reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action);
+    // The event of the request list shown, or nothing (the refusal shown at
+    // the request) when another event is active now.
+    std::optional<EventTicket> listTicket(qint64 requestId);
+    void clearRefusalsOnceListed();
     void clearActionErrors();
     void clearFailuresUpTo(quint64 before);
 
@@ -114,6 +125,7 @@ private:
     QSet<qint64> m_exportedRequestIds;
     QHash<qint64, QString> m_requestActionErrors;
     QHash<qint64, quint64> m_requestActionErrorsAt; // the failure number of each
+    QSet<qint64> m_refusedRequestIds;               // refused for another event's list
 };
 
 } // namespace jukora::live

@@ -16,6 +16,7 @@
 
 #include "platform/Log.h"
 #include "platform/SecretBackend.h"
+#include "screens/media/DesignerDrafts.h"
 #include "screens/media/StoryExport.h"
 #include "webservice/APIClient.h"
 #include "webservice/AuthStore.h"
@@ -350,11 +351,13 @@ TEST(MainWindow, TheOverlayServesFromTheStartWhileItsSwitchIsOn)
                                         jukora::test::kGiveUpMs));
             EXPECT_TRUE(page.readLine().startsWith("HTTP/1.1 200")) << "the overlay page is served";
             // Quitting says the stream depends on it.
-            const media::StoryExports stories; // no video waits
+            const media::StoryExports stories;  // no video waits
+            const media::DesignerDrafts drafts; // no picture waits
             const app::QuitSituation situation = app::QuitGuard::situationOf(
-                *rig.app->store().session(), rig.app->store().overlayServer(), stories, false);
+                *rig.app->store().session(), rig.app->store().overlayServer(), stories, drafts, false);
             EXPECT_TRUE(situation.overlayServing);
             EXPECT_FALSE(situation.unsavedStory);
+            EXPECT_FALSE(situation.unsavedPicture);
         } else {
             EXPECT_FALSE(page.waitForConnected(1000)) << "nothing listens while the switch is off"; // a short look
         }

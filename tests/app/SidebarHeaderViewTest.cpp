@@ -103,6 +103,40 @@ TEST(SidebarHeaderView, WhatShowsPerEventState)
     EXPECT_TRUE(voted.isDemoActive);
 }
 
+// Right after a switch the event loaded is still the previous one until the
+// new one's connect loads it: the header names the event now active and
+// shows nothing of the previous one (no guests, no offline mark, no track).
+TEST(SidebarHeaderView, ASwitchShowsTheNewEventNotThePreviousOne)
+{
+    live::test::LiveObjectsRig rig;
+    rig.make();
+    const NowPlayingInfo track {QStringLiteral("Blue Monday"), QStringLiteral("New Order"), QString()};
+    rig.session->setEvent(event(true, track));
+    rig.session->setGuestCount(12);
+    SavedEvent next;
+    next.id = QStringLiteral("evt2");
+    next.eventName = QStringLiteral("Winterball");
+    const QList<SavedEvent> saved {next};
+    AppSettings stored;
+    for (const char *active : {"evt1", ""}) {
+        SCOPED_TRACE(active);
+        stored.activeEventId = QString::fromLatin1(active); // the event loaded, or none chosen
+        const auto shown = SidebarHeaderView::shownFor(rig.session.get(), nullptr, nullptr, false, stored, saved);
+        EXPECT_FALSE(shown.isSwitching);
+        EXPECT_EQ(shown.eventName, QStringLiteral("Sommerfest"));
+        EXPECT_EQ(shown.guestTotal, 12);
+        EXPECT_TRUE(shown.showsNowPlaying);
+    }
+    stored.activeEventId = QStringLiteral("evt2");
+    const auto switching = SidebarHeaderView::shownFor(rig.session.get(), nullptr, nullptr, false, stored, saved);
+    EXPECT_TRUE(switching.hasEvent);
+    EXPECT_TRUE(switching.isSwitching);
+    EXPECT_EQ(switching.eventName, QStringLiteral("Winterball"));
+    EXPECT_FALSE(switching.isEventOnline);
+    EXPECT_EQ(switching.guestTotal, 0);
+    EXPECT_FALSE(switching.showsNowPlaying);
+}
+
 TEST(SidebarHeaderView, DevBadgeAndConnectionStates)
 {
     AppSettings settings;

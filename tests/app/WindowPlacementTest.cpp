@@ -94,6 +94,7 @@ TEST(QuitGuard, AsksOnlyWhileGuestsOrTheStreamDependOnTheApplication)
         {"service ends with the app, nothing online", {false, QStringLiteral("Party"), false, true}, false},
         {"a story video waits unsaved", {false, QString(), false, false, true}, true},
         {"online, with a story video unsaved", {true, QStringLiteral("Party"), false, false, true}, true},
+        {"a poster or social picture waits unsaved", {false, QString(), false, false, false, true}, true},
     };
     for (const char *language : {"de", "en"}) {
         settings.update([language](AppSettings &s) { s.language = QString::fromLatin1(language); });
@@ -105,6 +106,8 @@ TEST(QuitGuard, AsksOnlyWhileGuestsOrTheStreamDependOnTheApplication)
             EXPECT_EQ(text.contains(localizedString(QStringLiteral("quit_confirm_overlay"))), c.situation.overlayServing);
             EXPECT_EQ(text.contains(localizedString(QStringLiteral("quit_confirm_unsaved_story"))),
                       c.situation.unsavedStory);
+            EXPECT_EQ(text.contains(localizedString(QStringLiteral("quit_confirm_unsaved_picture"))),
+                      c.situation.unsavedPicture);
             EXPECT_FALSE(text.contains(QStringLiteral("quit_confirm"))); // a text, not a key
             // Guests can keep sending only while the service outlives the application.
             const QString keeps = localizedString(QStringLiteral("quit_confirm_event_online")).arg(QStringLiteral("Party"));

@@ -11,6 +11,7 @@
 #include "djsoftware/DJSoftwareManager.h"
 #include "djsoftware/VirtualDJFiles.h"
 #include "model/IsoDateTime.h"
+#include "model/LocalizedString.h"
 #include "platform/Log.h"
 #include "platform/StoredPath.h"
 
@@ -236,6 +237,48 @@ TEST_F(DJSoftwareManagerTest, RefreshShowsWhatEachProgramHolds)
     QDir(serato.path()).removeRecursively();
     QCoro::waitFor(dj.refreshBridgeStatuses(settings()));
     EXPECT_EQ(dj.seratoBridgeStatus().kind, BridgeStatus::Kind::unreachable);
+}
+
+// A picked rekordbox folder without master.db: the bridge line names the
+// missing database (as the settings' folder row does), not an unreadable one,
+// and the reader is not asked; with the database there, the reader's own
+// failure still reads as an unreadable database.
+TEST_F(DJSoftwareManagerTest, AFolderWithoutTheDatabaseIsNamedSo)
+{
+    QTemporaryDir picked;
+    m_settings.update([&picked](AppSettings &s) { s.lastRekordboxBookmark = platform::storedPathData(picked.path()); });
+    m_rekordbox.available = true;
+    m_rekordbox.listFailure = DJBridgeError::other(QStringLiteral("unable to open database file"));
+    DJSoftwareManager &dj = manager();
+    dj.configure(settings());
+    QCoro::waitFor(dj.refreshBridgeStatuses(settings()));
+    BridgeStatus missing {BridgeStatus::Kind::dbAccessFailed, {}};
+    missing.missingDatabaseIn = picked.path();
+    EXPECT_EQ(dj.rekordboxBridgeStatus(), missing);
+    for (const char *language : {"de", "en"}) {
+        m_settings.update([language](AppSettings &s) { s.language = QString::fromLatin1(language); });
+        EXPECT_EQ(
+            dj.rekordboxBridgeStatus().displayText(m_preferences.store()),
+            localizedString(QStringLiteral("settings_masterdb_not_found"), m_preferences.store()).arg(picked.path()))
+            << language;
+    }
+    EXPECT_FALSE(m_rekordbox.calls.contains(QStringLiteral("listPlaylists ") + picked.path()));
+
+    writeBytes(picked.filePath(QStringLiteral("master.db")), "x");
+    dj.configure(settings());
+    QCoro::waitFor(dj.refreshBridgeStatuses(settings()));
+    EXPECT_EQ(dj.rekordboxBridgeStatus(), (BridgeStatus {BridgeStatus::Kind::dbAccessFailed, {}}));
+    EXPECT_EQ(dj.rekordboxBridgeStatus().displayText(m_preferences.store()),
+              localizedString(QStringLiteral("rekordbox_status_db_failed"), m_preferences.store()));
+
+    // Read: the line says what it found.
+    m_rekordbox.listFailure.reset();
+    m_rekordbox.playlists.insert(QStringLiteral("7"), {});
+    QCoro::waitFor(dj.refreshBridgeStatuses(settings()));
+    EXPECT_EQ(dj.rekordboxBridgeStatus().displayText(m_preferences.store()),
+              localizedString(QStringLiteral("rekordbox_status_connected"), m_preferences.store())
+                  + QStringLiteral(" (")
+                  + localizedCount(QStringLiteral("dj_bridge_playlists"), 1, m_preferences.store()) + QLatin1Char(')'));
 }
 
 TEST_F(DJSoftwareManagerTest, EventPlaylistFollowsTheRequests)

@@ -6,6 +6,8 @@
 
 #include "AppStoreFakes.h"
 
+#include "live/ActionGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -361,6 +363,78 @@ TEST(AppStoreEventSwitch, ConfirmAndDeclineLeaveTheNewEventAlone)
                 if (switched) {
                     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
                 }
+            }
+        }
+    }
+}
+
+// Right after a switch the request list shown is still the previous event's
+// until the new event's comes. Every action on one of its requests, the DJ's
+// and the players', names the list's event: pressed while another event is
+// active it is refused, sends nothing and shows the refusal at the request
+// (not as a connection error) until the active event's list shows. On the
+// active event's list, or on a list that names no event, it goes to the
+// active event.
+TEST(AppStoreEventSwitch, ActionsOnThePreviousEventsRequestListAreRefused)
+{
+    const struct {
+        const char *name;
+        std::function<void(AppStore &)> press;
+        const char *call;
+    } actions[] = {
+        {"confirm", [](AppStore &s) { s.requests()->confirmRequest(makeRequest(1)); },
+         "updateRequestStatus 1 confirmed"},
+        {"decline", [](AppStore &s) { s.requests()->declineRequest(makeRequest(1)); },
+         "updateRequestStatus 1 declined"},
+        {"played", [](AppStore &s) { s.requests()->markRequestPlayed(1); }, "updateRequestStatus 1 played"},
+        {"played on a player", [](AppStore &s) { s.deck()->handleCDJTrackPlayed(QStringLiteral("501")); },
+         "updateRequestStatus 1 played"},
+        {"tagged on a player", [](AppStore &s) { s.deck()->handleCDJTagAdded(QStringLiteral("501")); },
+         "updateRequestStatus 1 confirmed"},
+    };
+    const struct {
+        const char *name;
+        const char *listOf; // the list's label
+        const char *active; // the event active when pressed
+        bool refused;
+    } lists[] = {
+        {"the previous event's list after a switch", "evt1", "evt2", true},
+        {"the active event's list", "evt1", "evt1", false},
+        {"a list naming no event", "", "evt2", false},
+    };
+    for (const auto &action : actions) {
+        for (const auto &list : lists) {
+            SCOPED_TRACE(std::string(action.name) + ", " + list.name);
+            AppStoreRig rig;
+            rig.api.replyDelay = kReply;
+            rig.cdj.rekordboxIds = {{10, QStringLiteral("501")}};
+            AppStore &store = rig.make();
+            store.requestStore()->setRequestsOf(QString::fromLatin1(list.listOf), {makeRequest(1)});
+            switchTo(rig, QString::fromLatin1(list.active));
+
+            action.press(store);
+            rig.scheduler->advance(kReply * 3);
+
+            const QString refusal = listOfAnotherEventText(rig.prefs());
+            if (list.refused) {
+                EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")), QStringList {});
+                EXPECT_EQ(store.requests()->requestActionError(1), refusal);
+                EXPECT_EQ(store.connectionError(), std::nullopt);
+                // Besides the switch stopping the left event's polling, nothing reaches the DJ program.
+                QStringList toProgram = rig.dj.calls;
+                toProgram.removeAll(QStringLiteral("stopPolling"));
+                EXPECT_EQ(toProgram, QStringList {});
+                // The previous event's list written again is still not the active event's.
+                store.requestStore()->setRequestsOf(QStringLiteral("evt1"), {makeRequest(1)});
+                EXPECT_EQ(store.requests()->requestActionError(1), refusal);
+                // The new event's list comes: the refusal spoke of the list before it.
+                store.requestStore()->setRequestsOf(QStringLiteral("evt2"), {makeRequest(2)});
+                EXPECT_EQ(store.requests()->requestActionError(1), std::nullopt);
+            } else {
+                EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")),
+                          QStringList {QString::fromLatin1(action.call)});
+                EXPECT_EQ(rig.api.sentFor, QStringList {QString::fromLatin1(list.active)});
+                EXPECT_EQ(store.requests()->requestActionError(1), std::nullopt);
             }
         }
     }

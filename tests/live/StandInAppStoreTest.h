@@ -8,6 +8,13 @@
 
 #include "AppStoreFakes.h"
 #include "StandInServiceTest.h"
+#include "Waits.h"
+
+#include "live/EventSession.h"
+
+#include <QTest>
+
+#include <memory>
 
 namespace jukora::live::test {
 
@@ -19,6 +26,53 @@ protected:
                                  m_ads,      m_overlay, m_preferences.store(), m_settings, nullptr};
     }
 
+    static QString eventPath(const char *id) { return QStringLiteral("/api/events/") + QString::fromLatin1(id); }
+
+    // The service with the DJ signed in and these events on it and saved here
+    // (each named as its id, by "DJ Live"), the first one active; `more` sets
+    // the test's own settings in the same update. Call it under
+    // ASSERT_NO_FATAL_FAILURE.
+    void startWithEvents(std::initializer_list<const char *> ids, const std::function<void(AppSettings &)> &more = {})
+    {
+        const QString active = QString::fromLatin1(*ids.begin());
+        ASSERT_TRUE(startService(true, [&](AppSettings &s) {
+            s.activeEventId = active;
+            s.djName = QStringLiteral("DJ Live");
+            s.djPin = QStringLiteral("2580");
+            if (more)
+                more(s);
+        }));
+        ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
+        QList<SavedEvent> saved;
+        for (const char *id : ids) {
+            ASSERT_TRUE(m_service.createEvent(m_client, QString::fromLatin1(id), QStringLiteral("DJ Live"),
+                                              QString::fromLatin1(id)));
+            SavedEvent event;
+            event.id = QString::fromLatin1(id);
+            event.eventName = QString::fromLatin1(id);
+            event.djName = QStringLiteral("DJ Live");
+            saved.append(event);
+        }
+        SavedEvent::saveAll(saved, m_preferences.store());
+    }
+
+    // The store over `services`, connected to the active event with its live
+    // channel joined (its reload after the join has asked for the preferences).
+    // Call it under ASSERT_NO_FATAL_FAILURE.
+    void connectStore(const AppStoreServices &services)
+    {
+        m_store = std::make_unique<AppStore>(services);
+        QCoro::waitFor(m_store->session()->connectToEvent());
+        ASSERT_TRUE(m_store->event());
+        const QString preferences
+            = QStringLiteral("/api/events/") + m_store->event()->id + QStringLiteral("/preferences");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return journal("GET", preferences).size() >= 2; }, jukora::test::kGiveUpMs));
+    }
+
+    // The store goes before the test's own members it uses (its DJ programs' manager).
+    void TearDown() override { m_store.reset(); }
+
+    std::unique_ptr<AppStore> m_store;
     FakeNotifier m_notifier;
     FakeCDJLibrary m_cdj;
     FakeCDJLog m_cdjLog;

@@ -21,6 +21,8 @@ QString bridgeStatusText(const live::BridgeStatus &status)
     case Kind::unreachable:
         return localizedString(QStringLiteral("event_bridge_unreachable"));
     case Kind::dbAccessFailed:
+        if (!status.missingDatabaseIn.isEmpty())
+            return status.displayText();
         return localizedString(QStringLiteral("event_bridge_db_access_failed"));
     }
     return QString();

@@ -24,6 +24,8 @@ Rectangle {
     required property EventActions eventActions
     // The window's save dialog, which its savers share.
     required property SharedSaveDialog sharedSaveDialog
+    // Where the poster sheet's design and waiting picture outlive it (DesignerDrafts).
+    required property DesignerDrafts designerDrafts
     readonly property EventManagementViewModel model: view
 
     color: Theme.background
@@ -288,6 +290,7 @@ Rectangle {
                 settings: root.settings
                 session: root.session
                 sharedSaveDialog: root.sharedSaveDialog
+                designerDrafts: root.designerDrafts
                 isEmbedded: false
             }
         }

@@ -1,5 +1,7 @@
 #include "MediaDesigner.h"
 
+#include "DesignerDrafts.h"
+
 #include "CanvasKit.h"
 #include "ConfigFields.h"
 
@@ -231,8 +233,7 @@ void MediaDesigner::discardPendingSave()
     setStatus(QString());
     if (m_pendingPng.isEmpty())
         return;
-    m_pendingPng.clear();
-    Q_EMIT pendingSaveChanged();
+    setPendingPng(QByteArray());
 }
 
 bool MediaDesigner::resumePendingSave()
@@ -284,8 +285,7 @@ void MediaDesigner::showConfirmation(const QString &text)
 bool MediaDesigner::holdPng(const QImage &image)
 {
     const QByteArray png = platform::pngBytes(image);
-    m_pendingPng = png;
-    Q_EMIT pendingSaveChanged();
+    setPendingPng(png);
     return !png.isEmpty();
 }
 
@@ -297,8 +297,7 @@ bool MediaDesigner::writePendingPng(const QUrl &file)
     const ui::SaveTarget target = ui::resolveSaveTarget(file, QUrl(), QStringLiteral("png"), proposedFileName());
     QString error = target.error;
     if (target.ok() && ui::writeSaveTarget(target.path, m_pendingPng, &error)) {
-        m_pendingPng.clear();
-        Q_EMIT pendingSaveChanged();
+        setPendingPng(QByteArray());
         setStatus(QString());
         showConfirmation(ui::savedWhereText(target.path));
         return true;
@@ -307,6 +306,42 @@ bool MediaDesigner::writePendingPng(const QUrl &file)
     setStatus(error);
     Q_EMIT pendingSaveChanged();
     return false;
+}
+
+DesignerDrafts *MediaDesigner::drafts() const
+{
+    return m_drafts;
+}
+
+void MediaDesigner::setDrafts(DesignerDrafts *drafts)
+{
+    if (m_drafts == drafts)
+        return;
+    if (m_drafts)
+        disconnect(this, &MediaDesigner::configChanged, m_drafts, nullptr);
+    m_drafts = drafts;
+    const QString name = draftName();
+    if (m_drafts && !name.isEmpty()) {
+        const DesignerDrafts::Draft draft = m_drafts->draftOf(name);
+        if (draft.settings.isValid())
+            takeDraftSettings(draft.settings);
+        if (!draft.waitingPng.isEmpty()) {
+            m_pendingPng = draft.waitingPng;
+            Q_EMIT pendingSaveChanged();
+        }
+        m_drafts->keepSettings(name, draftSettings());
+        connect(this, &MediaDesigner::configChanged, m_drafts,
+                [this, name] { m_drafts->keepSettings(name, draftSettings()); });
+    }
+    Q_EMIT draftsChanged();
+}
+
+void MediaDesigner::setPendingPng(const QByteArray &png)
+{
+    m_pendingPng = png;
+    if (m_drafts && !draftName().isEmpty())
+        m_drafts->keepWaitingPng(draftName(), png);
+    Q_EMIT pendingSaveChanged();
 }
 
 QVariantList scaleChoices(std::span<const ScaleOption> options)

@@ -27,8 +27,11 @@ class EventSession;
 }
 Q_MOC_INCLUDE("model/SettingsStore.h")
 Q_MOC_INCLUDE("live/EventSession.h")
+Q_MOC_INCLUDE("DesignerDrafts.h")
 
 namespace jukora::media {
+
+class DesignerDrafts;
 
 // Downloads an event banner. Only http and https addresses are fetched, a
 // reply may carry at most 20 MB, and only the newest download reports: a
@@ -77,6 +80,8 @@ class MediaDesigner : public QObject {
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the active saved event and the DJ's name
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the loaded event's guest page
     Q_PROPERTY(bool isEmbedded READ isEmbedded WRITE setEmbedded NOTIFY embeddedChanged)
+    // Where the settings and the waiting picture outlive the screen; JukoraApp hands in its own.
+    Q_PROPERTY(jukora::media::DesignerDrafts *drafts READ drafts WRITE setDrafts NOTIFY draftsChanged)
     Q_PROPERTY(bool hasQRImage READ hasQRImage NOTIFY assetsChanged)
     Q_PROPERTY(bool hasBannerImage READ hasBannerImage NOTIFY assetsChanged)
     // The active saved event names a banner address (an empty one too).
@@ -87,7 +92,8 @@ class MediaDesigner : public QObject {
     Q_PROPERTY(QString confirmationText READ confirmationText NOTIFY confirmationChanged)
     // Finished work (a rendered picture, the story's video) waits to be saved:
     // after a failed save, and after the save dialog closed without a file.
-    // It stays until it is saved, discarded or rendered anew.
+    // It stays until it is saved, discarded or rendered anew, also when the
+    // screen goes (the drafts keep a picture, StoryExports the video).
     Q_PROPERTY(bool hasPendingSave READ hasPendingSave NOTIFY pendingSaveChanged)
     Q_PROPERTY(QString proposedFileName READ proposedFileName NOTIFY canvasChanged)
     Q_PROPERTY(QSizeF canvasSize READ canvasSize NOTIFY canvasChanged)
@@ -112,6 +118,10 @@ public:
     void setSession(live::EventSession *session);
     bool isEmbedded() const { return m_embedded; }
     void setEmbedded(bool value);
+    DesignerDrafts *drafts() const;
+    // Takes back what the designer kept there (its settings, a waiting
+    // picture) and keeps every later change there.
+    void setDrafts(DesignerDrafts *drafts);
     bool hasQRImage() const { return !m_code.image().isNull(); }
     bool hasBannerImage() const { return !m_bannerImage.isNull(); }
     const QImage &qrImage() const { return m_code.image(); }
@@ -173,6 +183,7 @@ Q_SIGNALS:
     void settingsChanged();
     void sessionChanged();
     void embeddedChanged();
+    void draftsChanged();
     void assetsChanged();
     void eventDataChanged();
     void exportingChanged();
@@ -185,6 +196,11 @@ Q_SIGNALS:
 protected:
     // What else the screen does when it appears (after the QR code and banner).
     virtual void onAppeared() {}
+    // The designer's name among the drafts, its settings as kept there and
+    // taking kept settings back; a designer without a name keeps nothing.
+    virtual QString draftName() const { return {}; }
+    virtual QVariant draftSettings() const { return {}; }
+    virtual void takeDraftSettings(const QVariant &) { }
     void setExporting(bool value);
     void setStatus(const QString &text);
     // Shows a confirmation for kConfirmationLifetime.
@@ -199,6 +215,9 @@ protected:
     bool writePendingPng(const QUrl &file);
 
 private:
+    // Every change of the waiting picture goes through here, to the drafts too.
+    void setPendingPng(const QByteArray &png);
+
     QPointer<SettingsStore> m_settings;
     QPointer<live::EventSession> m_session;
     live::GuestPageQRCode m_code;
@@ -210,6 +229,7 @@ private:
     QString m_confirmation;
     quint64 m_confirmationNumber = 0;
     QByteArray m_pendingPng;
+    QPointer<DesignerDrafts> m_drafts;
     live::SchedulerChoice m_scheduler;
 };
 

@@ -9,7 +9,8 @@ import Jukora.Screens.Media
 
 // The marketing hub: a tab bar over the four generators. Each tab's screen is
 // made when the tab is first shown and kept while the hub lives, so a designer
-// keeps its choices and a running export goes on while another tab shows.
+// keeps its choices and a running export goes on while another tab shows; the
+// designs and a picture waiting to be saved outlive the hub (DesignerDrafts).
 Rectangle {
     id: root
     objectName: "mediaView"
@@ -22,6 +23,8 @@ Rectangle {
     required property SharingService sharing
     // The story exports (StoryExports) the application built; they outlive the screen.
     required property StoryExports storyExports
+    // The picture designers' drafts (DesignerDrafts) the application built; they outlive the screen.
+    required property DesignerDrafts designerDrafts
     // The window's save dialog, which its savers share.
     required property SharedSaveDialog sharedSaveDialog
     readonly property MediaViewModel model: view
@@ -133,6 +136,7 @@ Rectangle {
             settings: root.settings
             session: root.session
             sharedSaveDialog: root.sharedSaveDialog
+            designerDrafts: root.designerDrafts
             isEmbedded: true
         }
     }
@@ -143,6 +147,7 @@ Rectangle {
             session: root.session
             sharing: root.sharing
             sharedSaveDialog: root.sharedSaveDialog
+            designerDrafts: root.designerDrafts
             isEmbedded: true
         }
     }

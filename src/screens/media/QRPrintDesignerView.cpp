@@ -91,6 +91,20 @@ bool QRPrintDesignerView::set(const QString &field, const QVariant &value)
     return true;
 }
 
+QVariant QRPrintDesignerView::draftSettings() const
+{
+    return QVariantMap {{QStringLiteral("config"), QVariant::fromValue(m_config)},
+                        {QStringLiteral("layout"), selectedLayoutText()}};
+}
+
+void QRPrintDesignerView::takeDraftSettings(const QVariant &settings)
+{
+    const QVariantMap kept = settings.toMap();
+    if (const QVariant config = kept.value(QStringLiteral("config")); config.canConvert<QRPrintConfig>())
+        setConfig(config.value<QRPrintConfig>());
+    setSelectedLayoutText(kept.value(QStringLiteral("layout")).toString());
+}
+
 void QRPrintDesignerView::setConfig(const QRPrintConfig &config)
 {
     if (m_config == config)

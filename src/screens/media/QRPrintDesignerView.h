@@ -66,6 +66,10 @@ Q_SIGNALS:
 
 protected:
     void onAppeared() override;
+    QString draftName() const override { return QStringLiteral("poster"); }
+    // The settings record and the page format.
+    QVariant draftSettings() const override;
+    void takeDraftSettings(const QVariant &settings) override;
 
 private:
     void changed();

@@ -16,6 +16,8 @@ Rectangle {
     required property EventSession session
     // The window's save dialog, which its savers share.
     required property SharedSaveDialog sharedSaveDialog
+    // Where the design and a picture waiting to be saved outlive the screen (DesignerDrafts).
+    required property DesignerDrafts designerDrafts
     property bool isEmbedded: true
     readonly property QRPrintDesignerViewModel model: view
 
@@ -28,6 +30,7 @@ Rectangle {
         settings: root.settings
         session: root.session
         isEmbedded: root.isEmbedded
+        drafts: root.designerDrafts
     }
 
     Component.onCompleted: view.appeared()

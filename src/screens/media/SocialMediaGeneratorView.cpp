@@ -126,6 +126,12 @@ void SocialMediaGeneratorView::setConfig(const SocialConfig &config)
     changed();
 }
 
+void SocialMediaGeneratorView::takeDraftSettings(const QVariant &settings)
+{
+    if (settings.canConvert<SocialConfig>())
+        setConfig(settings.value<SocialConfig>());
+}
+
 SocialMediaCanvasView SocialMediaGeneratorView::canvas() const
 {
     return {activeSavedEvent(), fallbackDjName(), qrImage(), bannerImage(), m_config};

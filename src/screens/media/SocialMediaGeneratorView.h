@@ -60,6 +60,11 @@ public:
 Q_SIGNALS:
     void sharingChanged();
 
+protected:
+    QString draftName() const override { return QStringLiteral("social"); }
+    QVariant draftSettings() const override { return QVariant::fromValue(m_config); }
+    void takeDraftSettings(const QVariant &settings) override;
+
 private:
     // The handed-in sharing; nullptr (logged, shown as the status) when none was.
     SharingService *sharing();

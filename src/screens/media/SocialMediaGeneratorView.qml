@@ -19,6 +19,8 @@ Rectangle {
     required property SharingService sharing
     // The window's save dialog, which its savers share.
     required property SharedSaveDialog sharedSaveDialog
+    // Where the design and a picture waiting to be saved outlive the screen (DesignerDrafts).
+    required property DesignerDrafts designerDrafts
     property bool isEmbedded: true
     readonly property SocialMediaGeneratorViewModel model: view
 
@@ -32,6 +34,7 @@ Rectangle {
         settings: root.settings
         session: root.session
         isEmbedded: root.isEmbedded
+        drafts: root.designerDrafts
     }
 
     Component.onCompleted: view.appeared()

@@ -397,28 +397,8 @@ QVariantList SettingsView::bridgeLines() const
     const auto text = [preferences](const QString &key) {
         return preferences ? localizedString(key, *preferences) : key;
     };
-    const auto statusText = [&text, preferences](const live::BridgeStatus &status) {
-        using Kind = live::BridgeStatus::Kind;
-        switch (status.kind) {
-        case Kind::connected: {
-            const QString found = preferences ? status.detailText(*preferences) : status.detailText();
-            return text(QStringLiteral("rekordbox_status_connected"))
-                + (found.isEmpty() ? QString() : QStringLiteral(" (") + found + QStringLiteral(")"));
-        }
-        case Kind::notConfigured:
-            return text(QStringLiteral("rekordbox_status_not_configured"));
-        case Kind::autoDetected:
-            return text(QStringLiteral("rekordbox_status_auto_detected"));
-        case Kind::configured:
-            return text(QStringLiteral("rekordbox_status_configured"));
-        case Kind::accessDenied:
-            return text(QStringLiteral("rekordbox_status_access_denied"));
-        case Kind::unreachable:
-            return text(QStringLiteral("rekordbox_status_unreachable"));
-        case Kind::dbAccessFailed:
-            return text(QStringLiteral("rekordbox_status_db_failed"));
-        }
-        return QString();
+    const auto statusText = [preferences](const live::BridgeStatus &status) {
+        return preferences ? status.displayText(*preferences) : status.displayText();
     };
     const auto color = [](const live::BridgeStatus &status, bool isRekordbox) {
         using Kind = live::BridgeStatus::Kind;

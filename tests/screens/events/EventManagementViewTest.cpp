@@ -1437,6 +1437,19 @@ TEST(EventManagementView, BridgeRowFollowsTheManager)
     EXPECT_NE(before, QStringLiteral("checkmark.circle.fill"));
 }
 
+// The editor's bridge line for an unreadable rekordbox database, and for a
+// chosen folder that holds none: the latter names the folder as the settings do.
+TEST(EventManagementView, BridgeLineNamesAMissingDatabase)
+{
+    live::BridgeStatus unreadable {live::BridgeStatus::Kind::dbAccessFailed, {}};
+    EXPECT_EQ(EventManagementView::bridgeStatusText(unreadable),
+              localizedString(QStringLiteral("event_bridge_db_access_failed")));
+    live::BridgeStatus missing = unreadable;
+    missing.missingDatabaseIn = QStringLiteral("/music/rekordbox");
+    EXPECT_EQ(EventManagementView::bridgeStatusText(missing),
+              localizedString(QStringLiteral("settings_masterdb_not_found")).arg(QStringLiteral("/music/rekordbox")));
+}
+
 // The list model changes only what changed: a changed row by dataChanged,
 // new and gone events by insert and remove, a new order by moves; never a reset.
 TEST(EventRowsModel, UpdatesRowsInPlace)

@@ -3,6 +3,7 @@
 
 #include "EventsFakes.h"
 #include "events/EventActions.h"
+#include "media/DesignerDrafts.h"
 
 #include "live/EventSession.h"
 
@@ -56,12 +57,14 @@ struct EventsScreen {
             QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
             app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                               {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                               {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
+                               {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
+                               {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}}),
             size, jukora::test::SaveDialog::handedIn);
     }
 
     FakeEventManagementCalls api;
     EventActions actions;
+    media::DesignerDrafts drafts;
     std::unique_ptr<jukora::test::QmlScreen> screen;
 };
 } // namespace
@@ -317,12 +320,14 @@ TEST(EventsQml, EmptyListExplainsHowToBeginAndTheHeaderCounts)
 
     FakeEventManagementCalls api;
     EventActions actions(*app.session, *app.deck, *app.settings);
+    media::DesignerDrafts drafts;
     api.events = notSignedIn;
     jukora::test::QmlLoad load(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
                            {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
+                           {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)},
                            {QStringLiteral("width"), 1100},
                            {QStringLiteral("height"), 700}}),
         jukora::test::SaveDialog::handedIn);
@@ -471,6 +476,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
         import Jukora.Live
         import Jukora.Model
         import Jukora.Screens.Events
+        import Jukora.Screens.Media
         import Jukora.Ui
         Item {
             id: shell
@@ -482,6 +488,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
             required property EventManagementCalls eventCalls
             required property EventActions eventActions
             required property SharedSaveDialog sharedSaveDialog
+            required property DesignerDrafts designerDrafts
             property string destination: "events"
             Loader {
                 objectName: "screenLoader"
@@ -499,6 +506,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
                     eventCalls: shell.eventCalls
                     eventActions: shell.eventActions
                     sharedSaveDialog: shell.sharedSaveDialog
+                    designerDrafts: shell.designerDrafts
                 }
             }
             Component { id: other; Rectangle { color: "grey" } }
@@ -506,12 +514,14 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
     shell.close();
     FakeEventManagementCalls api;
     EventActions actions(*app.session, *app.deck, *app.settings);
+    media::DesignerDrafts drafts;
     api.events = notSignedIn;
     jukora::test::QmlScreen host(
         QUrl::fromLocalFile(shell.fileName()),
         app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)}}),
+                           {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
+                           {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}}),
         QSize(1200, 800), jukora::test::SaveDialog::handedIn);
     QQuickItem *root = host.root();
     ASSERT_TRUE(root);

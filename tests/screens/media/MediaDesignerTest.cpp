@@ -8,6 +8,7 @@
 #include "ScreenRig.h"
 #include "ManualScheduler.h"
 
+#include "DesignerDrafts.h"
 #include "QRPrintDesignerView.h"
 #include "SharingService.h"
 #include "SocialMediaGeneratorView.h"
@@ -128,6 +129,26 @@ public:
 };
 
 } // namespace
+
+// A designer handed the drafts takes back what its name kept there and keeps
+// its changes there; taken away from them, it keeps working on its own and
+// writes nothing there any more.
+TEST(PosterDesigner, KeepsItsDesignInTheDraftsWhileHandedThem)
+{
+    DesignerDrafts drafts;
+    {
+        QRPrintDesignerView first;
+        first.setDrafts(&drafts);
+        ASSERT_TRUE(first.set(QStringLiteral("venueText"), QStringLiteral("Halle 7")));
+        first.setDrafts(nullptr);
+        ASSERT_TRUE(first.set(QStringLiteral("venueText"), QStringLiteral("Halle 8")));
+    }
+    QRPrintDesignerView again;
+    again.setDrafts(&drafts);
+    EXPECT_EQ(again.config().venueText, QStringLiteral("Halle 7"));
+    QRPrintDesignerView alone; // no drafts: the defaults
+    EXPECT_EQ(alone.config().venueText, QRPrintDesignerView().config().venueText);
+}
 
 TEST(PosterDesigner, AppearingMakesTheCodeAndTakesTheEventsAccent)
 {

@@ -6,11 +6,12 @@
 #include "MediaView.h"
 #include "MediaDesigner.h"
 
+#include "DesignerDrafts.h"
 #include "ProfilesCalls.h"
-#include "SharingService.h"
-#include "StoryExport.h"
 #include "QmlTestHelper.h"
+#include "SharingService.h"
 #include "StandInLiveObjectsTest.h"
+#include "StoryExport.h"
 
 #include "live/EventSession.h"
 #include "model/SavedEvent.h"
@@ -94,6 +95,7 @@ protected:
     profiles::APIClientProfiles m_profiles {m_client};
     SharingService m_sharing;
     StoryExports m_exports;
+    DesignerDrafts m_drafts;
 };
 
 TEST_F(MediaHubServiceTest, EveryDesignerShowsTheBannerFromTheService)
@@ -103,7 +105,8 @@ TEST_F(MediaHubServiceTest, EveryDesignerShowsTheBannerFromTheService)
         m_rig.layoutObjects({"settings", "session"},
                             {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&m_profiles)},
                              {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&m_sharing)},
-                             {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&m_exports)}}),
+                             {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&m_exports)},
+                             {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&m_drafts)}}),
         QSize(1280, 860), jukora::test::SaveDialog::handedIn);
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);

@@ -4,11 +4,12 @@
 #include "ProfilesFakes.h"
 #include "Waits.h"
 
+#include "AnimatedStoryGeneratorView.h"
+#include "DesignerDrafts.h"
 #include "MediaView.h"
 #include "QRPrintDesignerView.h"
 #include "SharingService.h"
 #include "SocialMediaGeneratorView.h"
-#include "AnimatedStoryGeneratorView.h"
 #include "StoryExport.h"
 
 #include "model/AppSettings.h"
@@ -47,6 +48,35 @@ QUrl mediaQmlUrl(const char *file)
 {
     return QUrl(QStringLiteral("qrc:/Jukora/Screens/Media/") + QString::fromLatin1(file));
 }
+
+// What the application hands a marketing hub or one of its screens, over the
+// loaded and saved event "evt1" ("Party"); it outlives every hub a test makes.
+struct HubObjects {
+    jukora::test::ScreenRig app;
+    FakeProfilesCalls api;
+    SharingService sharing;
+    StoryExports exports;
+    DesignerDrafts drafts;
+
+    HubObjects()
+    {
+        app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
+        app.make();
+        SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults())});
+        DJEvent event;
+        event.id = QStringLiteral("evt1");
+        event.eventName = QStringLiteral("Party");
+        app.session->setEvent(event);
+    }
+    QVariantMap props()
+    {
+        return app.layoutObjects({"settings", "session"},
+                                 {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)},
+                                  {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing)},
+                                  {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)},
+                                  {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}});
+    }
+};
 } // namespace
 
 TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
@@ -64,9 +94,11 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
     FakeProfilesCalls api;
     SharingService sharing;
     StoryExports exports;
+    DesignerDrafts drafts;
 
     const QVariantMap props = app.layoutObjects({"settings", "session"});
     QVariantMap hubProps = props;
+    hubProps.insert(QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts));
     hubProps.insert(QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api));
     hubProps.insert(QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing));
     hubProps.insert(QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports));
@@ -174,6 +206,7 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
         // On its own, as the event screens show it.
         QVariantMap standalone = props;
         standalone.insert(QStringLiteral("isEmbedded"), false);
+        standalone.insert(QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts));
         jukora::test::QmlScreen screen(mediaQmlUrl("QRPrintDesignerView.qml"), standalone, QSize(1200, 800),
                                        jukora::test::SaveDialog::handedIn);
         ASSERT_TRUE(screen.root());
@@ -192,6 +225,7 @@ TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
     SharingService sharing;
     StoryExports exports;
     for (const bool eventHasBanner : {false, true}) {
+        DesignerDrafts drafts; // each showing starts from the designers' defaults
         jukora::test::ScreenRig app;
         app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
         app.make();
@@ -212,6 +246,8 @@ TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
                 props.insert(QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing));
             if (QString::fromLatin1(file) == QLatin1String("AnimatedStoryGeneratorView.qml"))
                 props.insert(QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports));
+            else
+                props.insert(QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts));
             jukora::test::QmlScreen screen(mediaQmlUrl(file), props, QSize(1200, 800),
                                            jukora::test::SaveDialog::handedIn);
             QQuickItem *root = screen.root();
@@ -260,9 +296,12 @@ TEST(MediaQml, FormatCardsHoldTheirCaptionsInBothLanguages)
         event.id = QStringLiteral("evt1");
         event.eventName = QStringLiteral("Party");
         app.session->setEvent(event);
-        jukora::test::QmlScreen screen(mediaQmlUrl("QRPrintDesignerView.qml"),
-                                       app.layoutObjects({"settings", "session"}), QSize(1200, 800),
-                                       jukora::test::SaveDialog::handedIn);
+        DesignerDrafts drafts;
+        jukora::test::QmlScreen screen(
+            mediaQmlUrl("QRPrintDesignerView.qml"),
+            app.layoutObjects({"settings", "session"},
+                              {{QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}}),
+            QSize(1200, 800), jukora::test::SaveDialog::handedIn);
         QQuickItem *root = screen.root();
         ASSERT_TRUE(root);
         screen.settle();
@@ -304,20 +343,8 @@ TEST(MediaQml, FormatCardsHoldTheirCaptionsInBothLanguages)
 // DJ comes back opens on the story, which shows it and then its video.
 TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
 {
-    jukora::test::ScreenRig app;
-    app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
-    app.make();
-    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults())});
-    DJEvent event;
-    event.id = QStringLiteral("evt1");
-    app.session->setEvent(event);
-    FakeProfilesCalls api;
-    SharingService sharing;
-    StoryExports exports; // outlives both hubs
-    const QVariantMap props = app.layoutObjects(
-        {"settings", "session"}, {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)},
-                                  {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing)},
-                                  {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)}});
+    HubObjects objects; // outlives both hubs
+    const QVariantMap props = objects.props();
     const auto shownScreen
         = [](jukora::test::QmlScreen &load) { return load.object()->property("screen").value<QQuickItem *>(); };
 
@@ -366,6 +393,72 @@ TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
     EXPECT_TRUE(again.warnings().isEmpty()) << again.warnings().join('\n').toStdString();
 }
 
+// Leaving the marketing screen destroys the hub and its designers; the
+// poster's and the social picture's designs and a rendered picture whose
+// save dialog closed without a file come back with the next hub (and the
+// picture makes quitting ask) until it is saved or discarded.
+TEST(MediaQml, DesignsAndAWaitingPictureOutliveTheMarketingScreen)
+{
+    HubObjects objects; // outlives both hubs
+    const QVariantMap props = objects.props();
+    DesignerDrafts &drafts = objects.drafts;
+    const auto designerOn = [](jukora::test::QmlScreen &hub, const char *tab) {
+        hub.object()->property("model").value<MediaView *>()->setSelectedTabText(QString::fromUtf8(tab));
+        hub.settle();
+        return hub.object()->property("screen").value<QQuickItem *>()->property("model").value<MediaDesigner *>();
+    };
+
+    {
+        jukora::test::QmlScreen hub(mediaQmlUrl("MediaView.qml"), props, QSize(1200, 800),
+                                    jukora::test::SaveDialog::handedIn);
+        ASSERT_TRUE(hub.object());
+        auto *social = qobject_cast<SocialMediaGeneratorView *>(designerOn(hub, "Social Media"));
+        ASSERT_TRUE(social);
+        social->selectPreset(3);
+        ASSERT_TRUE(social->set(QStringLiteral("hashtagText"), QStringLiteral("#Sommerfest")));
+        ASSERT_TRUE(social->exportSocialPNG());
+        social->saveDialogClosed(); // closed without a file
+        ASSERT_TRUE(social->hasPendingSave());
+        auto *poster = qobject_cast<QRPrintDesignerView *>(designerOn(hub, "QR Drucken"));
+        ASSERT_TRUE(poster);
+        poster->setSelectedLayoutText(QStringLiteral("A4 Quer"));
+        ASSERT_TRUE(poster->set(QStringLiteral("venueText"), QStringLiteral("Halle 7")));
+        EXPECT_FALSE(poster->hasPendingSave());
+    }
+    EXPECT_TRUE(drafts.hasWaitingPicture());
+
+    jukora::test::QmlScreen again(mediaQmlUrl("MediaView.qml"), props, QSize(1200, 800),
+                                  jukora::test::SaveDialog::handedIn);
+    ASSERT_TRUE(again.object());
+    auto *poster = qobject_cast<QRPrintDesignerView *>(designerOn(again, "QR Drucken"));
+    ASSERT_TRUE(poster);
+    EXPECT_EQ(poster->selectedLayoutText(), QStringLiteral("A4 Quer"));
+    EXPECT_EQ(poster->config().venueText, QStringLiteral("Halle 7"));
+    EXPECT_FALSE(poster->hasPendingSave());
+    auto *social = qobject_cast<SocialMediaGeneratorView *>(designerOn(again, "Social Media"));
+    ASSERT_TRUE(social);
+    EXPECT_EQ(social->config().preset.id, 3);
+    EXPECT_EQ(social->config().hashtagText, QStringLiteral("#Sommerfest"));
+    ASSERT_TRUE(social->hasPendingSave());
+    // The toolbar says it waits, with "save" and "Verwerfen".
+    EXPECT_TRUE(jukora::test::visibleItemNamed(again.root(), QStringLiteral("pendingSaveRow")));
+
+    QTemporaryDir temp;
+    const QString target = temp.filePath(QStringLiteral("social.png"));
+    ASSERT_TRUE(social->writeSocialPNG(QUrl::fromLocalFile(target)));
+    EXPECT_EQ(QImage(target).size(), social->renderSocialImage().size());
+    EXPECT_FALSE(social->hasPendingSave());
+    EXPECT_FALSE(drafts.hasWaitingPicture());
+
+    // Rendered again and discarded on purpose: nothing waits any more.
+    ASSERT_TRUE(social->exportSocialPNG());
+    social->saveDialogClosed();
+    EXPECT_TRUE(drafts.hasWaitingPicture());
+    social->discardPendingSave();
+    EXPECT_FALSE(drafts.hasWaitingPicture());
+    EXPECT_TRUE(again.warnings().isEmpty()) << again.warnings().join('\n').toStdString();
+}
+
 namespace {
 
 using jukora::test::visibleButtonWithText;
@@ -386,16 +479,9 @@ void clickItem(QQuickWindow &window, QQuickItem *item)
 // removes it.
 TEST(MediaQml, TheStoryVideoOutlivesADismissedSaveDialog)
 {
-    jukora::test::ScreenRig app;
-    app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
-    app.make();
-    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults())});
-    DJEvent event;
-    event.id = QStringLiteral("evt1");
-    event.eventName = QStringLiteral("Party");
-    app.session->setEvent(event);
-    StoryExports exports;
-    const QVariantMap props = app.layoutObjects(
+    HubObjects objects;
+    StoryExports &exports = objects.exports;
+    const QVariantMap props = objects.app.layoutObjects(
         {"settings", "session"}, {{QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)}});
     jukora::test::QmlScreen screen(mediaQmlUrl("AnimatedStoryGeneratorView.qml"), props, QSize(1200, 800),
                                    jukora::test::SaveDialog::handedIn);

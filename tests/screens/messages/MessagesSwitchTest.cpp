@@ -40,40 +40,14 @@ class MessagesSwitchTest : public StandInAppStoreTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(startService(true, [](AppSettings &s) {
-            s.activeEventId = QString::fromLatin1(kOld);
-            s.djName = QStringLiteral("DJ Live");
-            s.djPin = QStringLiteral("2580");
-            s.notifyOnMessage = true;
-        }));
-        ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
-        QList<SavedEvent> saved;
-        for (const char *id : {kOld, kNew}) {
-            ASSERT_TRUE(m_service.createEvent(m_client, QString::fromLatin1(id), QStringLiteral("DJ Live"),
-                                              QString::fromLatin1(id)));
-            SavedEvent event;
-            event.id = QString::fromLatin1(id);
-            event.eventName = QString::fromLatin1(id);
-            event.djName = QStringLiteral("DJ Live");
-            saved.append(event);
-        }
-        SavedEvent::saveAll(saved, m_preferences.store());
-
+        ASSERT_NO_FATAL_FAILURE(startWithEvents({kOld, kNew}, [](AppSettings &s) { s.notifyOnMessage = true; }));
         AppStoreServices services = this->services(m_dj);
         services.scheduler = m_clock;
-        m_store = std::make_unique<AppStore>(services);
+        ASSERT_NO_FATAL_FAILURE(connectStore(services));
         m_view.setClient(&m_client);
         m_view.setScheduler(m_clock.get());
         jukora::test::handOver(m_view, *m_store);
-        QCoro::waitFor(m_store->session()->connectToEvent());
-        ASSERT_TRUE(m_store->event());
-        // The channel joined: its reload after the join has asked for the preferences.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return journal("GET", eventPath(kOld) + QStringLiteral("/preferences")).size() >= 2; },
-            jukora::test::kGiveUpMs));
     }
-
-    static QString eventPath(const char *id) { return QStringLiteral("/api/events/") + QString::fromLatin1(id); }
 
     void guestWrites(const char *event, const QString &name, const QString &content)
     {
@@ -90,7 +64,6 @@ protected:
 
     FakeDJManager m_dj;
     std::shared_ptr<ManualScheduler> m_clock = std::make_shared<ManualScheduler>();
-    std::unique_ptr<AppStore> m_store;
     MessagesView m_view;
 };
 
