@@ -226,35 +226,7 @@ function(jukora_add_library target)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _jukora_finish_library [[${target}]] ${helper_pch})")
 endfunction()
 
-# _jukora_balance_batches(<target> <batch size>): once the library holds all
-# its sources (Qt's generated ones too), spreads them evenly over its batches,
-# and a rest of up to a quarter batch joins the others instead of being a
-# compiler run of its own that reads every header for one or two files
-# (50 sources at 16: three batches of 17, not 16 + 16 + 16 + 2).
-function(_jukora_balance_batches target size)
-  if(NOT JUKORA_UNITY_BUILD OR JUKORA_UNITY_BATCH_SIZE EQUAL 0 OR size LESS_EQUAL 0)
-    return()
-  endif()
-  get_target_property(sources ${target} SOURCES)
-  set(count 0)
-  foreach(source IN LISTS sources)
-    get_source_file_property(skip "${source}" SKIP_UNITY_BUILD_INCLUSION)
-    if(source MATCHES "\\.(cpp|cxx|cc)$" AND NOT skip)
-      math(EXPR count "${count} + 1")
-    endif()
-  endforeach()
-  math(EXPR batches "(${count} - ${size} / 4 + ${size} - 1) / ${size}")
-  if(batches LESS 1)
-    set(batches 1)
-  endif()
-  math(EXPR balanced "(${count} + ${batches} - 1) / ${batches}")
-  if(balanced GREATER 0)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${balanced})
-  endif()
-endfunction()
-
 function(_jukora_finish_library target helper_pch)
-  _jukora_balance_batches(${target} ${JUKORA_LIBRARY_UNITY_BATCH_SIZE})
   get_directory_property(made BUILDSYSTEM_TARGETS)
   foreach(helper IN LISTS made)
     if(helper MATCHES "^${target}(_resources_[0-9]+|plugin_init|_qmlcache)$")
