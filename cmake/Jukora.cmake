@@ -11,6 +11,8 @@ set(JUKORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch (tests and b
 set(JUKORA_LIBRARY_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch of the app's libraries")
 option(JUKORA_PCH "Precompile the Qt, QCoro and GoogleTest headers of each target (measured slower, see docs)" OFF)
 option(JUKORA_TEST_PCH "Precompile the Qt, QCoro and GoogleTest headers once for every test executable" ON)
+option(JUKORA_BENCH_PCH "Precompile the Qt, QCoro and Google Benchmark headers once for every benchmark" ON)
+option(JUKORA_QML_HELPER_PCH "Precompile the Qt headers of the QML modules' generated plugin and loader objects once for all modules" ON)
 set(JUKORA_DEBUG_INFO full CACHE STRING
   "Debug info of Debug and RelWithDebInfo builds: full (-g), lines (-g1: backtraces with lines) or none")
 set_property(CACHE JUKORA_DEBUG_INFO PROPERTY STRINGS full lines none)
@@ -80,7 +82,7 @@ foreach(linker IN LISTS _jukora_linkers)
 endforeach()
 
 # Precompiled headers are cached by ccache only with this sloppiness.
-if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$" AND (JUKORA_PCH OR JUKORA_TEST_PCH))
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$" AND (JUKORA_PCH OR JUKORA_TEST_PCH OR JUKORA_BENCH_PCH OR JUKORA_QML_HELPER_PCH))
   find_program(JUKORA_ENV_PROGRAM env REQUIRED)
   set(CMAKE_CXX_COMPILER_LAUNCHER
     ${JUKORA_ENV_PROGRAM} CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
@@ -129,6 +131,30 @@ function(_jukora_moc_unit_without_pch target)
   set_source_files_properties(${autogen_dir}/mocs_compilation.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
+
+# The precompiled headers that Qt's generated objects of every QML module of
+# the app share (JUKORA_QML_HELPER_PCH): the plugin import
+# (<target>plugin_init.cpp: <QtPlugin>) and the plugin class
+# (<target>plugin_<Uri>Plugin.cpp: <QQmlExtensionPlugin>) reuse
+# jukora_qml_plugin_pch's, the compiled QML's loader
+# (<target>_qmlcache_loader.cpp: <QtQml/qqmlprivate.h>) jukora_qml_loader_pch's.
+# Each of these objects is a compiler run of its own that reads little but those
+# headers. The makers link only Qt Qml, which every module links, so their
+# definitions are a subset of every module's; the plugin objects also define
+# QT_PLUGIN and QT_STATICPLUGIN (which <QtPlugin> reads), the loader does not,
+# hence two headers. They are made with the app's options, so only modules of
+# the app take them (a test's QML module compiles at the tests' level).
+if(JUKORA_QML_HELPER_PCH)
+  foreach(kind IN ITEMS plugin loader)
+    add_library(jukora_qml_${kind}_pch OBJECT "${JUKORA_PCH_DIR}/QmlHelperPch.cpp")
+    target_link_libraries(jukora_qml_${kind}_pch PRIVATE Qt6::Qml)
+    set_target_properties(jukora_qml_${kind}_pch PROPERTIES
+      POSITION_INDEPENDENT_CODE ON AUTOMOC OFF AUTOUIC OFF)
+  endforeach()
+  target_compile_definitions(jukora_qml_plugin_pch PRIVATE QT_PLUGIN QT_STATICPLUGIN)
+  target_precompile_headers(jukora_qml_plugin_pch PRIVATE "${JUKORA_PCH_DIR}/JukoraQmlPluginPch.h")
+  target_precompile_headers(jukora_qml_loader_pch PRIVATE "${JUKORA_PCH_DIR}/JukoraQmlLoaderPch.h")
+endif()
 
 # jukora_unity_exclude(<source> ...): compiles these sources on their own,
 # outside the unity batches (see docs/ARCHITECTURE.md before using it).
@@ -189,14 +215,30 @@ function(jukora_add_library target)
   # Qt's helper targets of the library (resources, also those a later
   # qt_add_resources adds, plugin import, compiled QML loader) hold no class for
   # moc; without AUTOMOC they skip an autogen step and an empty moc unit each.
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL _jukora_helpers_without_automoc [[${target}]])")
+  # The app's modules (added before jukora_test_code_options changes the
+  # options) take the shared precompiled headers of those helpers.
+  get_property(helper_pch GLOBAL PROPERTY JUKORA_APP_COMPILE_OPTIONS SET)
+  if(helper_pch OR NOT JUKORA_QML_HELPER_PCH)
+    set(helper_pch OFF)
+  else()
+    set(helper_pch ON)
+  endif()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _jukora_finish_library [[${target}]] ${helper_pch})")
 endfunction()
 
-function(_jukora_helpers_without_automoc target)
+function(_jukora_finish_library target helper_pch)
   get_directory_property(made BUILDSYSTEM_TARGETS)
   foreach(helper IN LISTS made)
     if(helper MATCHES "^${target}(_resources_[0-9]+|plugin_init|_qmlcache)$")
       set_target_properties(${helper} PROPERTIES AUTOMOC OFF)
+    endif()
+    if(NOT helper_pch)
+      continue()
+    elseif(helper MATCHES "^${target}plugin(_init)?$")
+      target_precompile_headers(${helper} REUSE_FROM jukora_qml_plugin_pch)
+      _jukora_moc_unit_without_pch(${helper})
+    elseif(helper STREQUAL "${target}_qmlcache")
+      target_precompile_headers(${helper} REUSE_FROM jukora_qml_loader_pch)
     endif()
   endforeach()
 endfunction()

@@ -2,8 +2,9 @@
 """scripts/check-format on a small repository as CI's fresh clone sees it
 (main is the submitted head): a line laid out otherwise in the first of two
 commits since the recorded base fails the check, also when the last commit
-is clean; a line older than the base and a line kept between
-`// clang-format off` and `on` do not.
+is clean, and so does a new file's first line; a line older than the base
+(also beside a clean line added next to it), a line kept between
+`// clang-format off` and `on` and a file that is not C++ do not.
 
     check_format_test.py SOURCE_ROOT
 """
@@ -59,6 +60,11 @@ def main():
         # line kept by hand under its reason.
         write(origin, "src/Sum.cpp", CLEAN + "int twice(int a) {   return 2*a; }\n"
               "// a table, one case a line\n// clang-format off\nint table[] = { 1,2,   3 };\n// clang-format on\n")
+        # A new file laid out otherwise from its first line, a clean line
+        # added beside the older one, and a text that is no C++.
+        write(origin, "src/Half.cpp", "int half( int a ){ return a/2; }\n")
+        write(origin, "src/Old.cpp", "int old( int a ){ return a; }\nint zero();\n")
+        write(origin, "src/notes.txt", "int notes( int a ){ return a; }\n")
         commit(origin, "first")
         # The last commit: clean.
         write(origin, "src/Product.cpp", "int product(int a, int b)\n{\n    return a * b;\n}\n")
@@ -71,12 +77,15 @@ def main():
             problems.append(f"a fresh clone with a fault in its first commit: exit {status}, not 1")
         if "+++ b/src/Sum.cpp" not in out or "twice(int a)" not in out:
             problems.append("the fault of the first commit is not named")
-        if "Old.cpp" in out or "table[]" in out or "Product.cpp" in out:
-            problems.append("an older line, a kept line or a clean file is named")
+        if "+++ b/src/Half.cpp" not in out:
+            problems.append("the new file's first line is not named")
+        if "Old.cpp" in out or "table[]" in out or "Product.cpp" in out or "notes" in out:
+            problems.append("an older line, a kept line, a clean file or a text is named")
 
         # Laid out, the same clone passes.
         write(clone, "src/Sum.cpp", CLEAN + "int twice(int a)\n{\n    return 2 * a;\n}\n"
               "// a table, one case a line\n// clang-format off\nint table[] = { 1,2,   3 };\n// clang-format on\n")
+        write(clone, "src/Half.cpp", "int half(int a)\n{\n    return a / 2;\n}\n")
         status, again = check(clone)
         if status != 0:
             problems.append(f"the laid-out clone fails (exit {status}):\n{again}")
