@@ -3,6 +3,7 @@
 
 #include "EventsFakes.h"
 #include "events/EventRows.h"
+#include "events/EventBridgeRow.h"
 #include "ui/HandedIn.h"
 
 #include "live/RequestStore.h"
@@ -1442,11 +1443,11 @@ TEST(EventManagementView, BridgeRowFollowsTheManager)
 TEST(EventManagementView, BridgeLineNamesAMissingDatabase)
 {
     live::BridgeStatus unreadable {live::BridgeStatus::Kind::dbAccessFailed, {}};
-    EXPECT_EQ(EventManagementView::bridgeStatusText(unreadable),
+    EXPECT_EQ(bridgeStatusText(unreadable),
               localizedString(QStringLiteral("event_bridge_db_access_failed")));
     live::BridgeStatus missing = unreadable;
     missing.missingDatabaseIn = QStringLiteral("/music/rekordbox");
-    EXPECT_EQ(EventManagementView::bridgeStatusText(missing),
+    EXPECT_EQ(bridgeStatusText(missing),
               localizedString(QStringLiteral("settings_masterdb_not_found")).arg(QStringLiteral("/music/rekordbox")));
 }
 
