@@ -477,9 +477,22 @@ Step version8()
     };
 }
 
+// The guests' messages are counted from an index: the DJ's counters (the
+// app reads them after every request list it is pushed, and the DJ's
+// statistics for each event) and a guest's activity check cost the index's
+// entries, not a read of every message's text, however long a flood made
+// the conversation.
+QStringList version9()
+{
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS messages_guests ON messages(event_id, is_dj_reply, created_ms)"),
+    };
+}
+
 QList<Step> migrations()
 {
-    return {{version1()}, {version2()}, {version3()}, version4(), {version5()}, {version6()}, {version7()}, version8()};
+    return {{version1()}, {version2()}, {version3()}, version4(),  {version5()},
+            {version6()}, {version7()}, version8(),   {version9()}};
 }
 
 } // namespace Schema

@@ -265,3 +265,38 @@ TEST(DjLaneFirst, TheAddressesShareWhatTheThreadCouldRun)
         }
     }
 }
+
+// Only the thread's wait since the last recount shrinks the share: what it
+// waited before the costs were counted at all (a service that started on a
+// busy machine), or across a recount whose read failed, is not taken as
+// that second's.
+TEST(DjLaneFirst, OnlyTheWaitSinceTheLastRecountShrinksTheShare)
+{
+    AddressCosts::Limits limits;
+    limits.cpuMsPerSecond = 250;
+    limits.cpuBurstMs = 10;
+    limits.sharedCpuMsPerSecond = 500;
+    struct Recount {
+        qint64 waitedMs; // the thread's wait in all as read then (-1: the read failed)
+        qint64 refillUs;
+    };
+    const struct {
+        const char *what;
+        std::vector<Recount> recounts; // one a second
+    } cases[] {
+        {"waited 5 s before the first", {{5'000, 250'000}, {5'000, 250'000}, {5'500, 125'000}}},
+        {"a read failed between", {{0, 250'000}, {-1, 250'000}, {300, 250'000}, {800, 125'000}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        AddressCosts costs(limits);
+        qint64 waitedNs = 0;
+        costs.setThreadWait([&] { return waitedNs; });
+        qint64 now = 0;
+        for (const Recount &r : c.recounts) {
+            waitedNs = r.waitedMs < 0 ? -1 : r.waitedMs * 1'000'000;
+            EXPECT_EQ(costs.refillUsPerSecond(now), r.refillUs) << "at " << now << " ms";
+            now += 1'000;
+        }
+    }
+}

@@ -464,3 +464,23 @@ TEST(Durability, WritesAnsweredBeforeTheServiceIsKilledAreThereAfterItsRestart)
     for (qint64 id : acknowledged)
         EXPECT_TRUE(stored.contains(id)) << "acknowledged request " << id << " is gone";
 }
+
+// A store that cannot be opened (here a folder where the file should be)
+// stops the start with the reason, alone and in venue mode, where each lane
+// opens it: the service never answers on a store it could not open.
+TEST(Durability, AStoreThatCannotBeOpenedStopsTheStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool venue : {false, true}) {
+        SCOPED_TRACE(venue ? "venue mode" : "alone");
+        ServiceConfig config = ServiceHarness::testConfig();
+        config.databasePath = dir.path();
+        if (venue)
+            config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+        Service service(config);
+        QString error;
+        EXPECT_FALSE(service.start(&error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("cannot open the database"))) << error.toStdString();
+    }
+}

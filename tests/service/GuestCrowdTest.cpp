@@ -21,6 +21,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include <pthread.h>
@@ -384,6 +386,97 @@ TEST(GuestPage, AReadCostsTheRowsItShowsNotEveryRowOfTheEvent)
         EXPECT_LT(many, few * 2) << "a read took " << few << " steps with 400 rows in the event, " << many
                                  << " with 4,000";
     }
+}
+
+// The pages SQLite reads from the store's files (its caches' misses) on
+// every connection opened while a PageReads lives. Each read is taken cold,
+// as it is whenever another connection wrote since (a guest's message on the
+// venue's lane empties the DJ's lane's cache).
+class PageReads {
+public:
+    PageReads() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&keep)); }
+    ~PageReads() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&keep)); }
+    // Empties every connection's cache.
+    static void forget()
+    {
+        std::lock_guard lock(s_mutex);
+        for (sqlite3 *db : s_connections)
+            sqlite3_db_release_memory(db);
+    }
+    static qint64 now()
+    {
+        std::lock_guard lock(s_mutex);
+        qint64 total = 0;
+        for (sqlite3 *db : s_connections) {
+            int current = 0, highest = 0;
+            sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 0);
+            total += current;
+        }
+        return total;
+    }
+
+private:
+    static int keep(sqlite3 *db, const char **, const sqlite3_api_routines *)
+    {
+        std::lock_guard lock(s_mutex);
+        s_connections.insert(db);
+        sqlite3_trace_v2(db, SQLITE_TRACE_CLOSE, &closed, nullptr);
+        return SQLITE_OK;
+    }
+    static int closed(unsigned, void *, void *db, void *)
+    {
+        std::lock_guard lock(s_mutex);
+        s_connections.erase(static_cast<sqlite3 *>(db));
+        return 0;
+    }
+    static inline std::mutex s_mutex;
+    static inline std::set<sqlite3 *> s_connections;
+};
+
+// The DJ's counters (the app reads them after every request list it is
+// pushed) count the guests' messages without reading their text: a flood of
+// long messages makes the count read a few more pages of an index, not
+// every message again each time.
+TEST(DjCounters, CountingTheMessagesDoesNotReadTheirText)
+{
+    PageReads pages;
+    QTemporaryDir dir;
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.databasePath = dir.filePath(QStringLiteral("service.sqlite"));
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    Database &db = h.service().database();
+    const QString text(500, QLatin1Char('m')); // the longest a guest's message may be
+    auto messages = [&](int from, int to) {
+        Database::Transaction tx(db);
+        for (int i = from; i < to; ++i)
+            db.insert(QStringLiteral("INSERT INTO messages (event_id, content, created_at, session_id, device_id, "
+                                     "created_ms) VALUES ('e1', ?, '2026-01-01', ?, ?, ?)"),
+                      {text, QStringLiteral("session-%1").arg(i % 50), QStringLiteral("device-%1").arg(i % 50), i});
+        // And the DJ's replies, which are not counted.
+        db.insert(QStringLiteral("INSERT INTO messages (event_id, content, created_at, is_dj_reply, created_ms) "
+                                 "VALUES ('e1', 'Thanks!', '2026-01-01', 1, 1)"));
+        tx.commit();
+    };
+    auto read = [&] {
+        PageReads::forget();
+        const qint64 before = PageReads::now();
+        const auto stats = h.get("/api/events/e1/stats");
+        EXPECT_EQ(stats.status, 200);
+        return std::pair {PageReads::now() - before, stats.json.value("message_count").toInteger()};
+    };
+
+    messages(0, 400);
+    const auto [few, fewCounted] = read();
+    messages(400, 4000);
+    const auto [many, manyCounted] = read();
+    EXPECT_EQ(fewCounted, 400);
+    EXPECT_EQ(manyCounted, 4000);
+    // The 3,600 more messages' text fills about 440 pages of 4 KiB.
+    const qint64 textPages = 3600 * 500 / db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    EXPECT_GT(few, 0);
+    EXPECT_LT((many - few) * 10, textPages) << few << " pages read with 400 messages, " << many << " with 4,000";
 }
 
 // Each cooldown the event form shows is the one that holds: the guest
