@@ -2,8 +2,8 @@
 // central state and the DJ software manager.
 
 #include "EventsFakes.h"
-#include "events/EventRows.h"
 #include "events/EventBridgeRow.h"
+#include "events/EventRows.h"
 #include "ui/HandedIn.h"
 
 #include "live/RequestStore.h"
@@ -1443,8 +1443,7 @@ TEST(EventManagementView, BridgeRowFollowsTheManager)
 TEST(EventManagementView, BridgeLineNamesAMissingDatabase)
 {
     live::BridgeStatus unreadable {live::BridgeStatus::Kind::dbAccessFailed, {}};
-    EXPECT_EQ(bridgeStatusText(unreadable),
-              localizedString(QStringLiteral("event_bridge_db_access_failed")));
+    EXPECT_EQ(bridgeStatusText(unreadable), localizedString(QStringLiteral("event_bridge_db_access_failed")));
     live::BridgeStatus missing = unreadable;
     missing.missingDatabaseIn = QStringLiteral("/music/rekordbox");
     EXPECT_EQ(bridgeStatusText(missing),
