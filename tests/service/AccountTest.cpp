@@ -1,4 +1,5 @@
 #include "ServiceHarness.h"
+#include "service/Schema.h"
 
 #include <functional>
 
@@ -227,7 +228,7 @@ TEST(Account, AcknowledgedWritesSurviveARestart)
     ServiceHarness again(config);
     EXPECT_EQ(again.get("/api/events/e1/requests").json.value("requests").toArray().at(0).toObject().value("title").toString(), "Kept");
     EXPECT_EQ(again.send("POST", "/api/auth/refresh", {{"refreshToken", token}}).status, 200);
-    EXPECT_EQ(again.service().database().schemaVersion(), 8);
+    EXPECT_EQ(again.service().database().schemaVersion(), int(Schema::migrations().size()));
 }
 
 TEST(Account, BackupsStoredUnderTheOldReasonNamesComeBackUnderTheNewOnes)
@@ -259,7 +260,7 @@ TEST(Account, BackupsStoredUnderTheOldReasonNamesComeBackUnderTheNewOnes)
             db.exec(QString::fromLatin1(statement));
     }
     ServiceHarness again(config);
-    EXPECT_EQ(again.service().database().schemaVersion(), 8);
+    EXPECT_EQ(again.service().database().schemaVersion(), int(Schema::migrations().size()));
     const auto dj = again.signIn("dj@example.com");
     QStringList reasons;
     for (const QJsonValue &b : again.get("/api/backups", dj.accessToken).json.value("backups").toArray())
