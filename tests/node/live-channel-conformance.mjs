@@ -237,13 +237,16 @@ try {
 
   // 6. The client leaves: a WebSocket close with code 1000, nothing else.
   const closesBefore = wsCloses.length;
+  const statesBeforeLeave = states().length;
   const last = connections.at(-1);
   client.stdin.write('close\n');
   await waitUntil(() => last.disconnectReason !== null, 'the server to see the client leave');
   await waitUntil(() => wsCloses.length > closesBefore, 'the raw close');
   sameValue(wsCloses.at(-1), 1000, 'the client closes with code 1000');
   sameValue(last.disconnectReason, 'transport close', 'the client leaves by closing the socket, not with "41"');
-  sameValue(lastState(), 'disconnected', 'the client reports disconnected');
+  // The server may see the close before the client's line about it arrives.
+  await waitUntil(() => states().length > statesBeforeLeave, "the client's state after leaving");
+  sameValue(states()[statesBeforeLeave].state, 'disconnected', 'the client reports disconnected');
   await new Promise((resolve) => setTimeout(resolve, 1500)); // a short look: no reconnect comes
   sameValue(joins.length, 3, 'no reconnect after leaving');
 
