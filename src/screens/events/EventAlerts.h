@@ -5,6 +5,7 @@
 // screen makes one and acts on the answers.
 
 #include "model/SavedEvent.h"
+#include "ui/AssignNotifying.h"
 
 #include <QList>
 #include <QObject>
@@ -64,10 +65,7 @@ Q_SIGNALS:
 private:
     void set(bool &flag, bool value, void (EventAlerts::*changed)())
     {
-        if (flag == value)
-            return;
-        flag = value;
-        Q_EMIT(this->*changed)();
+        ui::assignNotifying(this, flag, value, changed);
     }
 
     bool m_noProfile = false;

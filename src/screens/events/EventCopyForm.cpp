@@ -1,6 +1,7 @@
 #include "EventCopyForm.h"
 
 #include "model/LocalizedString.h"
+#include "ui/AssignNotifying.h"
 
 namespace jukora::events {
 
@@ -14,18 +15,12 @@ void EventCopyForm::begin(const SavedEvent &source)
 
 void EventCopyForm::setShown(bool value)
 {
-    if (m_shown == value)
-        return;
-    m_shown = value;
-    Q_EMIT shownChanged();
+    ui::assignNotifying(this, m_shown, value, &EventCopyForm::shownChanged);
 }
 
 void EventCopyForm::setEventName(const QString &value)
 {
-    if (m_eventName == value)
-        return;
-    m_eventName = value;
-    Q_EMIT changed();
+    ui::assignNotifying(this, m_eventName, value, &EventCopyForm::changed);
 }
 
 } // namespace jukora::events

@@ -16,6 +16,7 @@
 #include "live/NavigationState.h"
 #include "live/RequestDesk.h"
 
+#include "ui/AssignNotifying.h"
 #include "ui/ReceivedObject.h"
 
 #include "model/DJLibrary.h"
@@ -387,10 +388,7 @@ private:
     void beginGoOnline(const SavedEvent &event);
     template <typename T> void assign(T &field, const T &value, void (EventManagementView::*changed)())
     {
-        if (field == value)
-            return;
-        field = value;
-        Q_EMIT(this->*changed)();
+        ui::assignNotifying(this, field, value, changed);
     }
 
     ui::ReceivedObject<live::EventSession> m_session {this, [this] { lost(&EventManagementView::sessionChanged); }};

@@ -2,6 +2,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/QRCodeImage.h"
+#include "ui/AssignNotifying.h"
 #include "ui/SaveFile.h"
 
 #include <utility>
@@ -93,18 +94,12 @@ void EventQRCode::setOutcome(const QString &saved, const QString &error)
 
 void EventQRCode::setShown(bool value)
 {
-    if (m_shown == value)
-        return;
-    m_shown = value;
-    Q_EMIT shownChanged();
+    ui::assignNotifying(this, m_shown, value, &EventQRCode::shownChanged);
 }
 
 void EventQRCode::setPrintShown(bool value)
 {
-    if (m_printShown == value)
-        return;
-    m_printShown = value;
-    Q_EMIT printShownChanged();
+    ui::assignNotifying(this, m_printShown, value, &EventQRCode::printShownChanged);
 }
 
 } // namespace jukora::events
