@@ -171,9 +171,12 @@ def main():
                     if theirs is None:
                         faults.append(f"{os.path.relpath(path, root)}:{number}: imports {module}, "
                                       "which no row of the layer table names")
-                    elif own is None or theirs not in closure[own]:
+                    elif own is None:
                         faults.append(f"{os.path.relpath(path, root)}:{number}: imports {module} "
-                                      f"({theirs}), which {own or 'no row'} does not link")
+                                      f"({theirs}), but no row of the layer table holds it")
+                    elif theirs not in closure[own]:
+                        faults.append(f"{os.path.relpath(path, root)}:{number}: imports {module} "
+                                      f"({theirs}), which {own} does not link")
     for fault in faults:
         print(fault)
     if faults:
