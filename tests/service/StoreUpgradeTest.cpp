@@ -9,6 +9,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,43 @@ QStringList requestColumnsBeforeVersion8()
     return columns;
 }
 
+// The store as a later look at it finds it: every table's, index's and
+// trigger's definition, then every row of every table (the sequences
+// among them), each table's rows in the order of their text.
+QStringList storeContents(const QString &path)
+{
+    QStringList contents;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        QStringList tables;
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name")));
+        while (q.next()) {
+            contents << QStringLiteral("%1 %2: %3").arg(q.value(0).toString(), q.value(1).toString(),
+                                                         q.value(2).toString());
+            if (q.value(0).toString() == QLatin1String("table"))
+                tables << q.value(1).toString();
+        }
+        for (const QString &table : std::as_const(tables)) {
+            EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table)));
+            QStringList rows;
+            while (q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.record().count(); ++i)
+                    values << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+                rows << table + QStringLiteral(": ") + values.join(QLatin1Char('|'));
+            }
+            rows.sort();
+            contents << rows;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("look"));
+    return contents;
+}
+
 qint64 newRequest(ServiceHarness &h, const QString &eventId, const QString &device)
 {
     const auto made = h.guestRequest(eventId, device, QStringLiteral("New song ") + device);
@@ -174,4 +212,40 @@ TEST(StoreUpgrade, NoIdIsGivenAgainAfterAnUpgradeFromAnyVersionNorAfterAnEventsD
         EXPECT_EQ(newRequest(again, QStringLiteral("later"), QStringLiteral("device-new3")), lastRequest + 2);
         EXPECT_EQ(newMessage(again, QStringLiteral("later"), QStringLiteral("device-new3")), lastMessage + 2);
     }
+}
+
+// A store an older version wrote with its foreign keys off may hold a row
+// pointing nowhere: here a vote whose request is gone. The step that rebuilds
+// the requests checks every table's keys before it commits: the store is
+// refused with the step's error, and left as it was (the step undone, no
+// later step run), so a version that mends it finds it untouched.
+TEST(StoreUpgrade, AStoreWithARowPointingNowhereIsRefusedAndKeptAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("service.sqlite"));
+    writeOldStore(path, 7);
+    if (testing::Test::HasFatalFailure())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("orphan"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA foreign_keys=OFF")));
+        // Request 4 was deleted before.
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO votes (request_id, event_id, device_id, created_ms) "
+                                          "VALUES (4, 'old', 'device-old3', 1)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("orphan"));
+    const QStringList before = storeContents(path);
+    ASSERT_TRUE(before.contains(QStringLiteral("votes: 4|old|device-old3|1")));
+
+    {
+        Database db(path);
+        QString error;
+        EXPECT_FALSE(db.open(&error));
+        EXPECT_EQ(error.toStdString(), "schema step 8 leaves rows of votes pointing nowhere");
+    }
+    EXPECT_EQ(storeContents(path).join(QLatin1Char('\n')).toStdString(), before.join(QLatin1Char('\n')).toStdString());
 }
