@@ -130,10 +130,11 @@
 // --writes-only makes only the last two decide the exit code (the quick run
 // ctest makes on the unoptimised build, where times say nothing).
 
-#include "LiveObjectsRig.h"
-#include "model/SettingsStore.h"
+#include "ChildProcess.h"
 #include "FakeNeighbours.h"
+#include "LiveObjectsRig.h"
 #include "TestPreferences.h"
+#include "model/SettingsStore.h"
 
 #include "live/EventServiceApi.h"
 #include "live/EventSession.h"
@@ -2380,6 +2381,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     service.setProcessEnvironment(environment);
     service.setStandardOutputFile(logPath);
     service.setStandardErrorFile(logPath, QIODevice::Append);
+    jukora::test::endWithThisProcess(service); // also when the run is stopped or crashes
     service.start(self, serveArgs);
     if (!service.waitForStarted(10'000))
         return fail("the service did not start");
@@ -2560,6 +2562,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
             djCpuAtAttack = figuresOf(service.processId(), djTid).cpuSeconds;
             venueAtAttack = figuresOf(service.processId(), service.processId());
             if (hog) {
+                jukora::test::endWithThisProcess(hogProcess);
                 hogProcess.start(self, {QStringLiteral("--burn"), QString::number(cpus.size() >= 2 ? cpus.first() : -1)});
                 hogProcess.waitForStarted(5000);
             } else {

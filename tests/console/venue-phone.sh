@@ -13,6 +13,7 @@ service=$1
 consoleTest=$2
 nodeDir=$3
 source "$nodeDir/../common/waits.sh"
+source "$nodeDir/../common/children.sh"
 skip() { echo "SKIP: $*"; exit 77; }
 
 venueAddress=10.78.0.1
@@ -39,7 +40,7 @@ trap cleanup EXIT
 
 ip link set lo up
 # The phone's namespace: held open by a process in it, which the veth end joins.
-unshare -n sleep infinity &
+"${TIED[@]}" unshare -n sleep infinity &
 phonePid=$!
 end=$(( SECONDS + GIVE_UP_SECONDS ))
 while [ "$SECONDS" -lt "$end" ]; do
@@ -63,7 +64,7 @@ export HOME="$work/home" XDG_STATE_HOME="$work/state" XDG_DATA_HOME="$work/data"
   XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-"$service" --port "$port" --data-dir :memory: --dev --venue-address "$venueAddress" --public-url "$publicUrl" \
+"${TIED[@]}" "$service" --port "$port" --data-dir :memory: --dev --venue-address "$venueAddress" --public-url "$publicUrl" \
   >"$work/service.log" 2>&1 &
 servicePid=$!
 end=$(( SECONDS + GIVE_UP_SECONDS ))
@@ -80,7 +81,7 @@ fi
 
 status=0
 JUKORA_VENUE_SERVER="http://127.0.0.1:$port" JUKORA_PUBLIC_URL="$publicUrl" JUKORA_PHONE="$phone" JUKORA_SERVICE_LOG="$work/service.log" \
-  JUKORA_PHONE_SCRIPT="$nodeDir/venue-phone.mjs" QT_QPA_PLATFORM=offscreen "$consoleTest" || status=1
+  JUKORA_PHONE_SCRIPT="$nodeDir/venue-phone.mjs" QT_QPA_PLATFORM=offscreen "${TIED[@]}" "$consoleTest" || status=1
 if [ "$status" != 0 ]; then
   echo "--- service log ---"
   cat "$work/service.log"

@@ -9,11 +9,11 @@
 //     compares them with the manifest and with what the server sends.
 // Exit 0: all values match; 1: a mismatch (printed); 77: prolink-connect missing.
 
-import {spawn} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
+import {spawnTied} from './children.mjs';
 
 import {checker, databaseOf, internal, remotedb, require} from './prolink-remotedb.mjs';
 import {settles} from './waits.mjs';
@@ -23,7 +23,7 @@ const {check, finish} = checker();
 
 // Start the server on a fixture folder.
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'jukora-db-'));
-const server = spawn(serveBinary, [folder], {stdio: ['pipe', 'pipe', 'inherit']});
+const server = spawnTied(serveBinary, [folder], {stdio: ['pipe', 'pipe', 'inherit']});
 const ready = await settles(new Promise((resolve, reject) => {
   const lines = readline.createInterface({input: server.stdout});
   lines.on('line', line => {

@@ -11,11 +11,11 @@
 // network namespace for it). Exit 0: all values match; 1: a mismatch or a
 // time-out (printed); 77: prolink-connect missing.
 
-import {spawn} from 'node:child_process';
 import dgram from 'node:dgram';
 import fs from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
+import {spawnTied} from './children.mjs';
 
 import {checker, databaseOf, internal, remotedb} from './prolink-remotedb.mjs';
 import {settles} from './waits.mjs';
@@ -27,7 +27,7 @@ const fail = message => {
   process.exit(1);
 };
 
-const source = spawn(serveBinary, [folder], {stdio: ['pipe', 'pipe', 'inherit']});
+const source = spawnTied(serveBinary, [folder], {stdio: ['pipe', 'pipe', 'inherit']});
 source.on('exit', code => fail(`the source ended with ${code}`));
 const lines = readline.createInterface({input: source.stdout});
 const nextLine = (pattern, what) => settles(new Promise(resolve => {

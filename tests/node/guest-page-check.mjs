@@ -7,11 +7,11 @@
 // bans the device automatically. A song picked from the event's library
 // carries its track, and the same song typed by another guest is a vote.
 // Usage: node guest-page-check.mjs <jukora-service binary> <messages_client_driver binary> [screenshot.png]
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createInterface } from 'node:readline';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { spawnTied } from './children.mjs';
 import { requireModules, requireBrowser, launchBrowser, startService, signInAndCreateEvent, call, nextEvent, joinDj, check } from './service.mjs';
 import { settles } from './waits.mjs';
 
@@ -31,7 +31,7 @@ requireBrowser();
 // The messages screen without a window: one JSON command per line in, one
 // JSON answer per line out, in order.
 async function startMessagesDriver(base, token, eventId) {
-  const child = spawn(driverBinary, [base, token, eventId], { stdio: ['pipe', 'pipe', 'pipe'] });
+  const child = spawnTied(driverBinary, [base, token, eventId], { stdio: ['pipe', 'pipe', 'pipe'] });
   let errors = '';
   child.stderr.on('data', (chunk) => { errors += chunk; });
   const lines = createInterface({ input: child.stdout })[Symbol.asyncIterator]();

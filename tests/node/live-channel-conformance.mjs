@@ -6,9 +6,9 @@
 // Exits 77 (skipped) when the npm packages are not installed.
 import http from 'node:http';
 import net from 'node:net';
-import { spawn } from 'node:child_process';
 import readline from 'node:readline';
 import { isDeepStrictEqual } from 'node:util';
+import { spawnTied } from './children.mjs';
 import { waitUntil } from './waits.mjs';
 
 let Server;
@@ -131,7 +131,7 @@ const relayPort = await relay.listen();
 
 // The client under test, speaking JSON lines.
 const lines = [];
-const client = spawn(clientBinary, [`http://127.0.0.1:${relayPort}`, EVENT_ID], { stdio: ['pipe', 'pipe', 'inherit'] });
+const client = spawnTied(clientBinary, [`http://127.0.0.1:${relayPort}`, EVENT_ID], { stdio: ['pipe', 'pipe', 'inherit'] });
 let clientExit = null;
 client.on('exit', (code, signal) => { clientExit = { code, signal }; });
 readline.createInterface({ input: client.stdout }).on('line', (line) => {

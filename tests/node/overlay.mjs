@@ -1,10 +1,10 @@
 // Starts jukora-overlay-server against a running stand-in service and feeds
 // it control lines.
-import { spawn } from 'node:child_process';
+import { spawnTied } from './children.mjs';
 import { nextEmission, settles } from './waits.mjs';
 
 export function startOverlayServer(binary, serviceBase, eventId) {
-  const child = spawn(binary, ['--server', serviceBase, '--event', eventId, '--port', '0'], {
+  const child = spawnTied(binary, ['--server', serviceBase, '--event', eventId, '--port', '0'], {
     stdio: ['pipe', 'pipe', 'pipe'],
     env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' },
   });

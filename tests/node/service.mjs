@@ -1,7 +1,7 @@
 // Starts jukora-service on a free loopback port for a check and talks to it.
-import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { spawnTied } from './children.mjs';
 import { giveUpMs, nextEmission, settles, waitLikeTheTests, waitUntil } from './waits.mjs';
 
 export { giveUpMs, waitUntil };
@@ -63,7 +63,7 @@ export function browserCheckArgs(script) {
 }
 
 export function startService(binary, extraArgs = []) {
-  const child = spawn(binary, ['--port', '0', '--data-dir', ':memory:', '--dev', ...extraArgs], {
+  const child = spawnTied(binary, ['--port', '0', '--data-dir', ':memory:', '--dev', ...extraArgs], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';

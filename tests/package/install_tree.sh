@@ -13,6 +13,7 @@ BUILD=${1:?build dir}
 SRC=${2:?source dir}
 APP_ID=app.jukora.Jukora
 source "$SRC/tests/common/waits.sh"
+source "$SRC/tests/common/children.sh"
 for tool in desktop-file-validate appstreamcli python3 readelf man; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$tool is not installed (scripts/install-deps)"; exit 77
@@ -102,7 +103,7 @@ wait_for_line() {  # <file> <pattern> <pid>: until the line shows; fails when th
   cat "$1" >&2
   fail "no \"$2\" within $GIVE_UP_SECONDS s"
 }
-"$PREFIX/bin/jukora-service" --port 0 --data-dir "$TMP/service-data" > "$TMP/service.log" 2>&1 &
+"${TIED[@]}" "$PREFIX/bin/jukora-service" --port 0 --data-dir "$TMP/service-data" > "$TMP/service.log" 2>&1 &
 PIDS+=($!)
 wait_for_line "$TMP/service.log" '\[Service\] ready on ' "${PIDS[0]}"
 BASE=$(sed -n 's/.*\[Service\] ready on \(http[^ ]*\).*/\1/p' "$TMP/service.log" | head -n 1)
@@ -118,7 +119,7 @@ PY
 HOME="$TMP/home" XDG_CONFIG_HOME="$TMP/home/.config" XDG_DATA_HOME="$TMP/home/.local/share" \
   XDG_CACHE_HOME="$TMP/home/.cache" XDG_STATE_HOME="$TMP/home/.local/state" XDG_RUNTIME_DIR="$TMP/runtime" \
   DBUS_SESSION_BUS_ADDRESS="unix:path=$TMP/no-session-bus" QT_QPA_PLATFORM=offscreen \
-  "$PREFIX/bin/jukora" --server "$BASE" > "$TMP/app.log" 2>&1 &
+  "${TIED[@]}" "$PREFIX/bin/jukora" --server "$BASE" > "$TMP/app.log" 2>&1 &
 PIDS+=($!)
 APP=${PIDS[1]}
 # The sign-in screen follows the splash; the log names it once it is made.

@@ -386,9 +386,9 @@ TEST(Durability, WritesAnsweredBeforeTheServiceIsKilledAreThereAfterItsRestart)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto start = [&](QProcess &process) -> quint16 {
-        process.start(QStringLiteral(JUKORA_SERVICE_BINARY),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), dir.path(),
-                       QStringLiteral("--dev"), QStringLiteral("--new-devices-per-hour"), QStringLiteral("100000")});
+        startService(process,
+                     {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), dir.path(),
+                      QStringLiteral("--dev"), QStringLiteral("--new-devices-per-hour"), QStringLiteral("100000")});
         return waitUntilListening(process);
     };
     // One call on a connection of its own, answered in full.

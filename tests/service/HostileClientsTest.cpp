@@ -404,15 +404,15 @@ TEST(HostileClients, AtATieANewcomerTakesOnlyItsOwnAddresssPlace)
 TEST(HostileClients, HalfSentRequestsFromOneAddressKeepNobodyOut)
 {
     QProcess process;
-    process.setChildProcessModifier([] {
-        rlimit low {};
-        ::getrlimit(RLIMIT_NOFILE, &low);
-        low.rlim_cur = 256;
-        low.rlim_max = 256; // the service raises its limit to the hard one
-        ::setrlimit(RLIMIT_NOFILE, &low);
-    });
-    process.start(QStringLiteral(JUKORA_SERVICE_BINARY),
-                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), QStringLiteral(":memory:")});
+    startService(
+        process,
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), QStringLiteral(":memory:")}, [] {
+            rlimit low {};
+            ::getrlimit(RLIMIT_NOFILE, &low);
+            low.rlim_cur = 256;
+            low.rlim_max = 256; // the service raises its limit to the hard one
+            ::setrlimit(RLIMIT_NOFILE, &low);
+        });
     auto stop = qScopeGuard([&] { endProcess(process); });
     QByteArray out;
     const quint16 port = waitUntilListening(process, &out);
@@ -608,14 +608,14 @@ TEST(HostileClients, ExecutableRaisesItsFileLimitToTheHardLimit)
     if (limits.rlim_max <= 256)
         GTEST_SKIP() << "the hard file limit is too low to see it raised";
     QProcess process;
-    process.setChildProcessModifier([] {
-        rlimit low {};
-        ::getrlimit(RLIMIT_NOFILE, &low);
-        low.rlim_cur = 256;
-        ::setrlimit(RLIMIT_NOFILE, &low);
-    });
-    process.start(QStringLiteral(JUKORA_SERVICE_BINARY),
-                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), QStringLiteral(":memory:")});
+    startService(
+        process,
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), QStringLiteral(":memory:")}, [] {
+            rlimit low {};
+            ::getrlimit(RLIMIT_NOFILE, &low);
+            low.rlim_cur = 256;
+            ::setrlimit(RLIMIT_NOFILE, &low);
+        });
     auto stop = qScopeGuard([&] { endProcess(process); });
     QByteArray out;
     ASSERT_NE(waitUntilListening(process, &out), 0) << out.toStdString();
@@ -884,8 +884,8 @@ TEST(HostileClients, RefusedAddressesTakeTurnsAtThePace)
 TEST(HostileClients, AFloodOfRefusedRequestsWaitsItsTurnWhileOthersAreServed)
 {
     QProcess process;
-    process.start(QStringLiteral(JUKORA_SERVICE_BINARY),
-                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), QStringLiteral(":memory:")});
+    startService(process, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"),
+                           QStringLiteral(":memory:")});
     auto stop = qScopeGuard([&] { endProcess(process); });
     QByteArray out;
     const quint16 port = waitUntilListening(process, &out);

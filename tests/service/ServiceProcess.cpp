@@ -1,5 +1,6 @@
 #include "ServiceProcess.h"
 
+#include "ChildProcess.h"
 #include "Waits.h"
 
 #include <QDir>
@@ -8,6 +9,12 @@
 
 #include <csignal>
 #include <unistd.h>
+
+void startService(QProcess &process, const QStringList &arguments, std::function<void()> inChild)
+{
+    jukora::test::endWithThisProcess(process, std::move(inChild));
+    process.start(QStringLiteral(JUKORA_SERVICE_BINARY), arguments);
+}
 
 quint16 waitUntilListening(QProcess &process, QByteArray *output)
 {
@@ -42,10 +49,9 @@ void endProcess(QProcess &process)
 ServiceProcess::ServiceProcess(const QStringList &arguments)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(QStringLiteral(JUKORA_SERVICE_BINARY),
-                    QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"),
-                                QStringLiteral(":memory:"), QStringLiteral("--dev")}
-                        + arguments);
+    startService(m_process, QStringList {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"),
+                                         QStringLiteral(":memory:"), QStringLiteral("--dev")}
+                                + arguments);
     m_port = waitUntilListening(m_process, &m_output);
 }
 

@@ -4,6 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+// Starts the jukora-service executable in `process` with `arguments`. It
+// ends with the test, however the test ends (jukora::test::endWithThisProcess);
+// `inChild` runs in the child before the service (its limits, say).
+void startService(QProcess &process, const QStringList &arguments, std::function<void()> inChild = {});
 // Waits until the service started in `process` says where it listens, giving
 // up at the shared deadline or when it ends. Its port, or 0; what it printed
 // is appended to `output`.

@@ -109,8 +109,8 @@ QStringList storeContents(const QString &path)
         QStringList tables;
         EXPECT_TRUE(q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name")));
         while (q.next()) {
-            contents << QStringLiteral("%1 %2: %3").arg(q.value(0).toString(), q.value(1).toString(),
-                                                         q.value(2).toString());
+            contents
+                << QStringLiteral("%1 %2: %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
             if (q.value(0).toString() == QLatin1String("table"))
                 tables << q.value(1).toString();
         }
