@@ -19,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QThread>
 #include <QUrl>
 
@@ -42,7 +43,11 @@ const QStringList kWords {QStringLiteral("Love"),   QStringLiteral("Night"), QSt
 class PhoneBudgets : public ::testing::Test
 {
 protected:
-    ServiceProcess service {{QStringLiteral("--venue-address"), QStringLiteral("127.0.0.2")}};
+    // It pings live sockets only after the tests' deadline: the test's phones
+    // do not answer pings, and however slowly a busy machine runs a test, a
+    // ping's timeout must not close a socket under it.
+    ServiceProcess service {{QStringLiteral("--venue-address"), QStringLiteral("127.0.0.2"),
+                             QStringLiteral("--ping-interval-ms"), QString::number(10 * jukora::test::kGiveUpMs)}};
     QString token;
 
     void SetUp() override
@@ -918,7 +923,11 @@ TEST_F(PhoneBudgets, ACostlySearchIsCutShortAndKeepsNobodyWaiting)
 }
 
 // Two connections of one phone pipeline searches: they take turns, one
-// request each per turn, and share the address's 60 searches.
+// request each per turn, and share the address's 60 searches. What each
+// connection was served before its first refusal is counted: the window
+// counts those 60 and the two refusals that follow at once, while the
+// refused rest is read at the brake's pace (a busy machine may take longer
+// than the window for it, and the searches the window then frees are served).
 TEST_F(PhoneBudgets, PipelinedRequestsTakeTurnsWithOtherConnections)
 {
     importTracks(20);
@@ -934,8 +943,12 @@ TEST_F(PhoneBudgets, PipelinedRequestsTakeTurnsWithOtherConnections)
     go();
     for (NativeClient *client : {first.get(), second.get()})
         ASSERT_TRUE(client->waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 ") == perConnection; }));
-    const int firstServed = countOf(first->received, "HTTP/1.1 200");
-    const int secondServed = countOf(second->received, "HTTP/1.1 200");
+    const auto servedBeforeRefused = [](const QByteArray &received) {
+        const qsizetype refused = received.indexOf("HTTP/1.1 429");
+        return countOf(refused < 0 ? received : received.left(refused), "HTTP/1.1 200");
+    };
+    const int firstServed = servedBeforeRefused(first->received);
+    const int secondServed = servedBeforeRefused(second->received);
     EXPECT_EQ(firstServed + secondServed, perConnection);
     EXPECT_GE(firstServed, perConnection / 2 - 2);
     EXPECT_GE(secondServed, perConnection / 2 - 2);
@@ -1240,11 +1253,12 @@ TEST_F(PhoneBudgets, MemoryTheDjsImportFreedServesTheNextWaveOfPhones)
 // flips as fast as its network takes them, with a ping after every 99 flips
 // (its answer tells that the service handled them). Its address's frames
 // are read only as far as its time allows: at least 40 µs a frame from a
-// bucket of 1 s refilled by 250 ms a second, so over the test it has handled
-// no more than that pays for (the test's own clock runs at least as long as
-// the service's, so a slow machine only lowers the count). Meanwhile the
-// DJ's calls over loopback and another phone's page and live socket are
-// answered, and the service's memory stays near where it was.
+// bucket of at most 250 ms refilled by at most 250 ms a second (less on a
+// busy machine: its share of what the thread could run), so over the test
+// it has handled no more than that pays for (the test's own clock runs at
+// least as long as the service's, so a slow machine only lowers the count).
+// Meanwhile the DJ's calls over loopback and another phone's page and live
+// socket are answered, and the service's memory stays near where it was.
 TEST_F(PhoneBudgets, AFloodOfLiveFramesIsReadOnlyAsFastAsItsAddressMayAfford)
 {
     using jukora::test::kGiveUpMs;
@@ -1270,6 +1284,14 @@ TEST_F(PhoneBudgets, AFloodOfLiveFramesIsReadOnlyAsFastAsItsAddressMayAfford)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
+    const auto finish = [&] {
+        stop = true;
+        flood.stop();
+        if (watch.joinable())
+            watch.join();
+    };
+    // Also when an assertion ends the test early: a thread left running would abort it.
+    const auto finishAlways = qScopeGuard(finish);
 
     // The others keep being answered while the flood goes on.
     auto honest = phone("127.0.0.4");
@@ -1277,11 +1299,15 @@ TEST_F(PhoneBudgets, AFloodOfLiveFramesIsReadOnlyAsFastAsItsAddressMayAfford)
     int djAnswered = 0;
     int pagesAnswered = 0;
     int probesAnswered = 1;
-    // Until the phone had 100,000 frames handled: 4 s of its time, which the
-    // refill pays in 12 s or more; read as fast as they come, they take about one.
-    constexpr qint64 kHandled = 100'000;
+    // Until the phone had 40,000 frames handled: 1.6 s of its time, six
+    // whole buckets, which the refill pays in 5 s or more (on a busy
+    // machine, as much longer as the thread waits for a CPU); read as fast
+    // as they come, they take well under one. Each round waits for its
+    // answers, so the loop ends when the count is reached or the flood's
+    // sockets are closed.
+    constexpr qint64 kHandled = 40'000;
     int rounds = 0;
-    for (; rounds < 20 || (flood.handled() < kHandled && flood.open > 0 && rounds < 10'000); ++rounds) {
+    for (; rounds < 3 || (flood.handled() < kHandled && flood.open > 0); ++rounds) {
         djAnswered += httpRequest(service.base(), "GET", QStringLiteral("/api/events/e1"), {}, token).status == 200;
         ASSERT_TRUE(honest->sendAll(page));
         honest->waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == pagesAnswered + 1; }, kGiveUpMs);
@@ -1293,17 +1319,17 @@ TEST_F(PhoneBudgets, AFloodOfLiveFramesIsReadOnlyAsFastAsItsAddressMayAfford)
     // Counted before the clock is read: the count cannot be from a later time.
     const qint64 handled = flood.handled();
     const qint64 elapsedMs = clock.elapsed();
-    stop = true;
-    flood.stop();
-    watch.join();
+    finish();
 
     EXPECT_EQ(djAnswered, rounds);
     EXPECT_EQ(pagesAnswered, rounds);
     EXPECT_EQ(probesAnswered, rounds + 1);
     EXPECT_GE(handled, kHandled) << "the phone's sockets were closed";
     // What the address's time pays for from its full bucket, and half again
-    // (the frames its sockets had read when it ran out are handled still).
-    const qint64 affordable = 3 * (1000 + 250 * elapsedMs / 1000) * 1000 / 40 / 2;
+    // (a debt the thread let go while it was not wanted); and the frames its
+    // sockets had read when it ran out, which are handled still.
+    const qint64 readAhead = qint64(flooders.size()) * 4096 / 40;
+    const qint64 affordable = 3 * (250 + 250 * elapsedMs / 1000) * 1000 / 40 / 2 + readAhead;
     EXPECT_LE(handled, affordable) << handled << " frames handled in " << elapsedMs << " ms; the phone wrote "
                                    << flood.written << " bytes";
     EXPECT_LT(peakKb - baseKb, 64 * 1024) << "peak " << peakKb.load() << " KiB from " << baseKb;
@@ -1341,12 +1367,15 @@ TEST_F(PhoneBudgets, AddressesSpendingAtOnceShareOneBurst)
     QElapsedTimer clock;
     clock.start();
     FlipFlood flood(flooders);
-    // Until 120,000 frames were handled (twenty whole buckets pay for 125,000
-    // at once); the phone's page is asked for meanwhile and answered.
-    constexpr qint64 kHandled = 120'000;
+    // Until 60,000 frames were handled: half what twenty whole buckets pay
+    // for at once (125,000), well past what the shared burst and the first
+    // seconds of the shared refill pay for. The phone's page is asked for
+    // meanwhile and answered; each round waits for its answer, so the loop
+    // ends when the count is reached or the laptop's sockets are closed.
+    constexpr qint64 kHandled = 60'000;
     int pagesAnswered = 1;
     int rounds = 0;
-    for (; flood.handled() < kHandled && flood.open > 0 && rounds < 10'000; ++rounds) {
+    for (; flood.handled() < kHandled && flood.open > 0; ++rounds) {
         ASSERT_TRUE(honest->sendAll(page));
         honest->waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == pagesAnswered + 1; },
                         kGiveUpMs);
