@@ -46,6 +46,23 @@ struct Owner
     }
 };
 
+// The executable on a free port with a file limit of 256, as a small machine
+// has; with `hardToo` that is also the limit it may raise itself to.
+void startWithFewFiles(QProcess &process, bool hardToo)
+{
+    startService(
+        process,
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), QStringLiteral(":memory:")},
+        [hardToo] {
+            rlimit low {};
+            ::getrlimit(RLIMIT_NOFILE, &low);
+            low.rlim_cur = 256;
+            if (hardToo)
+                low.rlim_max = 256;
+            ::setrlimit(RLIMIT_NOFILE, &low);
+        });
+}
+
 } // namespace
 
 // ---- Guests' identifiers
@@ -404,15 +421,7 @@ TEST(HostileClients, AtATieANewcomerTakesOnlyItsOwnAddresssPlace)
 TEST(HostileClients, HalfSentRequestsFromOneAddressKeepNobodyOut)
 {
     QProcess process;
-    startService(
-        process,
-        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), QStringLiteral(":memory:")}, [] {
-            rlimit low {};
-            ::getrlimit(RLIMIT_NOFILE, &low);
-            low.rlim_cur = 256;
-            low.rlim_max = 256; // the service raises its limit to the hard one
-            ::setrlimit(RLIMIT_NOFILE, &low);
-        });
+    startWithFewFiles(process, true); // the service raises its limit to the hard one
     auto stop = qScopeGuard([&] { endProcess(process); });
     QByteArray out;
     const quint16 port = waitUntilListening(process, &out);
@@ -608,14 +617,7 @@ TEST(HostileClients, ExecutableRaisesItsFileLimitToTheHardLimit)
     if (limits.rlim_max <= 256)
         GTEST_SKIP() << "the hard file limit is too low to see it raised";
     QProcess process;
-    startService(
-        process,
-        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), QStringLiteral(":memory:")}, [] {
-            rlimit low {};
-            ::getrlimit(RLIMIT_NOFILE, &low);
-            low.rlim_cur = 256;
-            ::setrlimit(RLIMIT_NOFILE, &low);
-        });
+    startWithFewFiles(process, false);
     auto stop = qScopeGuard([&] { endProcess(process); });
     QByteArray out;
     ASSERT_NE(waitUntilListening(process, &out), 0) << out.toStdString();
