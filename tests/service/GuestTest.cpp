@@ -151,12 +151,25 @@ TEST_F(GuestFixture, FloodingDeviceIsBannedAutomaticallyAndTheDjIsTold)
             {"banDurationMinutes", 30}, {"nameBlocklist", QJsonArray{}}},
            dj.accessToken);
     prefs({{"messageCooldownSeconds", 0}});
+    LiveClient console(h.base());
+    console.joinDj("e1", dj.accessToken);
     EXPECT_EQ(message("device-loud").status, 201);
     EXPECT_EQ(message("device-loud").status, 201);
+    // The console has the list with both messages; no other list is on its way.
+    for (qsizetype listed = 0; listed < 2;) {
+        const auto list = console.waitEvent("new-message");
+        ASSERT_TRUE(list.has_value());
+        listed = list->toObject().value("messages").toArray().size();
+    }
     const auto banned = message("device-loud");
     EXPECT_EQ(banned.status, 403);
     EXPECT_EQ(banned.json.value("code").toString(), "flood_banned");
     EXPECT_EQ(banned.header("Retry-After"), "1800");
+    // No message changed, yet the console is sent the list again: it reads
+    // the bans with each list, and offers the banned guest no reply.
+    const auto again = console.waitEvent("new-message");
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->toObject().value("messages").toArray().size(), 2);
     // Later calls while the pause holds get the same answer with the time
     // left, so the page says how long it lasts; a DJ's ban besides it is a ban.
     const auto later = h.guestRequest("e1", "device-loud", "Song");
