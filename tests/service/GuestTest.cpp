@@ -151,25 +151,12 @@ TEST_F(GuestFixture, FloodingDeviceIsBannedAutomaticallyAndTheDjIsTold)
             {"banDurationMinutes", 30}, {"nameBlocklist", QJsonArray{}}},
            dj.accessToken);
     prefs({{"messageCooldownSeconds", 0}});
-    LiveClient console(h.base());
-    console.joinDj("e1", dj.accessToken);
     EXPECT_EQ(message("device-loud").status, 201);
     EXPECT_EQ(message("device-loud").status, 201);
-    // The console has the list with both messages; no other list is on its way.
-    for (qsizetype listed = 0; listed < 2;) {
-        const auto list = console.waitEvent("new-message");
-        ASSERT_TRUE(list.has_value());
-        listed = list->toObject().value("messages").toArray().size();
-    }
     const auto banned = message("device-loud");
     EXPECT_EQ(banned.status, 403);
     EXPECT_EQ(banned.json.value("code").toString(), "flood_banned");
     EXPECT_EQ(banned.header("Retry-After"), "1800");
-    // No message changed, yet the console is sent the list again: it reads
-    // the bans with each list, and offers the banned guest no reply.
-    const auto again = console.waitEvent("new-message");
-    ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(again->toObject().value("messages").toArray().size(), 2);
     // Later calls while the pause holds get the same answer with the time
     // left, so the page says how long it lasts; a DJ's ban besides it is a ban.
     const auto later = h.guestRequest("e1", "device-loud", "Song");
@@ -191,6 +178,30 @@ TEST_F(GuestFixture, FloodingDeviceIsBannedAutomaticallyAndTheDjIsTold)
     const auto byTheDj = message("device-loud");
     EXPECT_EQ(byTheDj.json.value("code").toString(), "banned");
     EXPECT_TRUE(byTheDj.header("Retry-After").isEmpty());
+}
+
+// An automatic ban changes no message, yet the DJ's console is sent the
+// message list again: it reads the bans with each list, and offers the
+// banned guest no reply from then on. A flood of requests bans as one of
+// messages does.
+TEST_F(GuestFixture, AnAutomaticBanSendsTheDjTheMessageListAgain)
+{
+    h.send("PATCH", "/api/moderation/settings",
+           {{"autoBanEnabled", true}, {"requestsPerWindow", 2}, {"messagesPerWindow", 15}, {"windowMinutes", 10},
+            {"banDurationMinutes", 30}, {"nameBlocklist", QJsonArray{}}},
+           dj.accessToken);
+    LiveClient console(h.base());
+    console.joinDj("e1", dj.accessToken);
+    ASSERT_EQ(message("device-loud").status, 201);
+    const auto first = console.waitEvent("new-message");
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(h.guestRequest("e1", "device-loud", "One").status, 201);
+    EXPECT_EQ(h.guestRequest("e1", "device-loud", "Two").status, 201);
+    const auto banned = h.guestRequest("e1", "device-loud", "Three");
+    EXPECT_EQ(banned.json.value("code").toString(), "flood_banned");
+    const auto again = console.waitEvent("new-message");
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again, first);
 }
 
 TEST_F(GuestFixture, OfflineEventTakesNothing)
