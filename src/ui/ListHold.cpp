@@ -93,8 +93,10 @@ void ListHold::checkPointer()
         const qint64 now = m_clock();
         if (!m_outsideSinceMs)
             m_outsideSinceMs = now;
-        if (now - *m_outsideSinceMs >= kLeaveGraceMs)
+        if (now - *m_outsideSinceMs >= kLeaveGraceMs) {
+            m_outsideSinceMs.reset();
             setHeld(false);
+        }
     }
     // Only the hover events' silence needs the poll: they say when the pointer comes back.
     const bool poll = m_held && !m_hovered;
@@ -109,8 +111,6 @@ void ListHold::setHeld(bool held)
     if (m_held == held)
         return;
     m_held = held;
-    if (!held)
-        m_outsideSinceMs.reset();
     applyHold();
     Q_EMIT heldChanged();
 }
@@ -133,7 +133,7 @@ void ListHold::noteRowsMoved()
     // A place that showed a row and shows another (or none) now; a row on a
     // place that was empty came under no aim.
     for (qsizetype place = 0; place < m_keys.size(); ++place) {
-        if (place >= keys.size() || keys.at(place) != m_keys.at(place))
+        if (keys.value(place) != m_keys.at(place))
             m_placeChangedAt.insert(int(place), now);
     }
     m_keys = std::move(keys);
@@ -144,8 +144,8 @@ void ListHold::noteRowsMoved()
 void ListHold::pressed(const QVariant &key, int place)
 {
     const qint64 now = m_clock();
-    const bool secondOfDouble = m_acted && now - m_acted->atMs < m_doubleClickMs
-                             && (m_acted->place == place || m_acted->key == key);
+    const bool secondOfDouble
+        = m_acted && now - m_acted->atMs < m_doubleClickMs && (m_acted->place == place || m_acted->key == key);
     const auto changed = m_placeChangedAt.constFind(place);
     const bool justMoved = changed != m_placeChangedAt.cend() && now - *changed < m_movedPressMs;
     m_press = Press {key, place, now, !secondOfDouble && !justMoved};

@@ -40,8 +40,9 @@ class ListHold : public QObject {
     QML_ELEMENT
     Q_PROPERTY(jukora::ui::CountedListModel *rows READ rows WRITE setRows NOTIFY rowsChanged) // the list held
     Q_PROPERTY(QQuickItem *area READ area WRITE setArea NOTIFY areaChanged)                   // the list's rectangle
-    Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY hoveredChanged)              // the list's hover events say the pointer is over it
-    Q_PROPERTY(bool held READ held NOTIFY heldChanged)                                        // the rows hold still
+    Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY
+                   hoveredChanged)                     // the list's hover events say the pointer is over it
+    Q_PROPERTY(bool held READ held NOTIFY heldChanged) // the rows hold still
 
 public:
     // How often the pointer's position is read while the list is held without hover.

@@ -169,8 +169,8 @@ TEST(CDJLibraryContentTest, MessageTracksKeepToTheirBand)
     } cases[] = {
         {0, 0xF0000000u},
         {5, 0xF0000005u},
-        {0x0FFFFFFF, 0xFFFFFFFFu},          // the band's last id
-        {0x10000000, 0xF0000000u},          // past it: the band again, not 0
+        {0x0FFFFFFF, 0xFFFFFFFFu}, // the band's last id
+        {0x10000000, 0xF0000000u}, // past it: the band again, not 0
         {0x10000007, 0xF0000007u},
         {1'000'000'007, 0xF0000000u + quint32(1'000'000'007 % 0x10000000)},
         {(qint64(1) << 40) + 3, 0xF0000003u},
@@ -234,10 +234,10 @@ TEST(CDJLibraryContentTest, OfferedContent)
     cache.insert(7u, cachedTrack(7u));
     idMap.insert(51, 7u);
     input.eventPlaylistTracks.append(libraryTrack(51, {}));
-    input.messageTracks = {messageTrack({1, QStringLiteral("collides"), {}, {}}),
-                           messageTrack({2, QStringLiteral("fine"), {}, {}}),
-                           messageTrack({0x10000007, QStringLiteral("late"), {}, {}}),
-                           messageTrack({0x10000002, QStringLiteral("a band apart"), {}, {}})};
+    input.messageTracks
+        = {messageTrack({1, QStringLiteral("collides"), {}, {}}), messageTrack({2, QStringLiteral("fine"), {}, {}}),
+           messageTrack({0x10000007, QStringLiteral("late"), {}, {}}),
+           messageTrack({0x10000002, QStringLiteral("a band apart"), {}, {}})};
     content = buildContent(input, ContentIdLookup(idMap, {}, {}), cache);
     QStringList names;
     for (const CDJPlaylist &p : content.playlists)

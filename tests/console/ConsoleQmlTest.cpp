@@ -16,13 +16,13 @@
 
 #include <QCursor>
 #include <QFile>
-#include <QSet>
 #include <QFontMetricsF>
+#include <QQmlPropertyMap>
 #include <QQuickItem>
-#include <QTimeZone>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QQmlPropertyMap>
+#include <QTimeZone>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -80,6 +80,16 @@ QList<MusicRequest> sampleRequests()
     }
     list[1].trackId = list[0].trackId;
     return list;
+}
+
+// The event "Sommerfest", online or not.
+DJEvent sommerfest(bool online)
+{
+    DJEvent event;
+    event.id = QStringLiteral("evt1");
+    event.eventName = QStringLiteral("Sommerfest");
+    event.isActive = online;
+    return event;
 }
 
 class EmptyNotifications : public NotificationsApi {
@@ -336,11 +346,7 @@ TEST(ConsoleQml, ANoticePassingOverTheCompactListUnderTheRestingPointerMovesNoRo
 {
     ConsoleRig rig;
     rig.make();
-    DJEvent event;
-    event.id = QStringLiteral("evt1");
-    event.eventName = QStringLiteral("Sommerfest");
-    event.isActive = true;
-    rig.session->setEvent(event);
+    rig.session->setEvent(sommerfest(true));
     QList<MusicRequest> requests {makeRequest(1, RequestStatus::pending, 9), makeRequest(2, RequestStatus::pending, 5),
                                   makeRequest(3, RequestStatus::pending, 2)};
     rig.requestStore->setRequests(requests);
@@ -440,7 +446,8 @@ TEST(ConsoleQml, TheFirstPressOnACompactReplyArrowTakesTheTypingThatFollows)
     mainWindow.setGeometry(400, 0, 400, 300);
     mainWindow.show();
     mainWindow.requestActivate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &mainWindow; }, jukora::test::kGiveUpMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &mainWindow; }, jukora::test::kGiveUpMs));
 
     QQuickItem *reply = findItem(screen.root(), QStringLiteral("replyButton"));
     ASSERT_TRUE(reply);
@@ -449,7 +456,8 @@ TEST(ConsoleQml, TheFirstPressOnACompactReplyArrowTakesTheTypingThatFollows)
     QQuickItem *field = findItem(screen.root(), QStringLiteral("replyField"));
     ASSERT_TRUE(field && field->isVisible());
     // Keys go where the system sends them: to the window that has the keyboard.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &screen.window(); }, jukora::test::kGiveUpMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &screen.window(); }, jukora::test::kGiveUpMs));
     for (const char key : {'G', 'l', 'e', 'i', 'c', 'h'})
         QTest::keyClick(QGuiApplication::focusWindow(), key);
     screen.settle(40);
@@ -465,10 +473,7 @@ TEST(ConsoleQml, CompactWindowShowsAnOfflineEventAndAnEmptyReply)
 {
     ConsoleRig rig;
     rig.make();
-    DJEvent event;
-    event.id = QStringLiteral("evt1");
-    event.eventName = QStringLiteral("Sommerfest");
-    event.isActive = false;
+    DJEvent event = sommerfest(false);
     event.nowPlaying = NowPlayingInfo {QStringLiteral("Summer"), QStringLiteral("DJ"), QString()};
     rig.session->setEvent(event);
     rig.requestStore->setRequests({makeRequest(1, RequestStatus::pending, 12), makeRequest(2, RequestStatus::pending, 3)});
@@ -595,11 +600,7 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
     ConsoleRig rig;
     rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
     rig.make();
-    DJEvent event;
-    event.id = QStringLiteral("evt1");
-    event.eventName = QStringLiteral("Sommerfest");
-    event.isActive = true;
-    rig.session->setEvent(event);
+    rig.session->setEvent(sommerfest(true));
     QList<MusicRequest> requests;
     for (qint64 i = 1; i <= 4; ++i)
         requests << makeRequest(i, i <= 2 ? RequestStatus::pending : RequestStatus::confirmed, i,

@@ -43,6 +43,17 @@ constexpr auto kEventId = "party-1";
 
 using HttpReply = jukora::test::StandInService::Reply;
 
+// The names of the guests whose rows offer no reply.
+QStringList bannedNames(const CompactMessagesTab &tab)
+{
+    QStringList names;
+    for (const MessageRowsModel::Row &row : tab.rows()->rows()) {
+        if (row.guestBanned)
+            names << row.message.guestName;
+    }
+    return names;
+}
+
 class ConsoleServiceTest : public live::test::StandInLiveObjectsTest {
 protected:
     void SetUp() override
@@ -76,6 +87,17 @@ protected:
     HttpReply guestPost(const QString &path, const QJsonObject &body)
     {
         return m_service.guestPost(QString::fromLatin1(kEventId), path, body);
+    }
+
+    // A guest's message: the status the service answers.
+    int postMessage(const char *text, const char *name, const char *device)
+    {
+        return guestPost(QStringLiteral("messages"),
+                         {{"content", text},
+                          {"guestName", name},
+                          {"deviceId", device},
+                          {"sessionId", QStringLiteral("session-") + QString::fromLatin1(device)}})
+            .status;
     }
 
     std::optional<MusicRequest> titled(const QString &title) const
@@ -202,28 +224,15 @@ TEST_F(ConsoleServiceTest, ReplyFromTheCompactWindowReachesTheGuest)
 // at once, without another message or read, and a lifted ban brings it back.
 TEST_F(ConsoleServiceTest, TheCompactWindowOffersNoReplyToABannedGuest)
 {
-    const auto post = [&](const char *text, const char *name, const char *device) {
-        return guestPost(QStringLiteral("messages"),
-                         {{"content", text}, {"guestName", name}, {"deviceId", device},
-                          {"sessionId", QStringLiteral("session-") + QString::fromLatin1(device)}})
-            .status;
-    };
-    ASSERT_EQ(post("Noch einer!", "Flo", "device-flo1"), 201);
-    ASSERT_EQ(post("Spielst du Daft Punk?", "Mia", "device-mia1"), 201);
+    ASSERT_EQ(postMessage("Noch einer!", "Flo", "device-flo1"), 201);
+    ASSERT_EQ(postMessage("Spielst du Daft Punk?", "Mia", "device-mia1"), 201);
     ASSERT_TRUE(QCoro::waitFor(m_client.createBan(QStringLiteral("device-flo1"), QString::fromLatin1(kEventId),
                                                   QStringLiteral("spam"), QStringLiteral("permanent"), std::nullopt)));
     reload();
     CompactMessagesTab tab;
     m_rig.handTo(tab);
     tab.setClient(&m_client);
-    const auto banned = [&] {
-        QStringList names;
-        for (const MessageRowsModel::Row &row : tab.rows()->rows()) {
-            if (row.guestBanned)
-                names << row.message.guestName;
-        }
-        return names;
-    };
+    const auto banned = [&] { return bannedNames(tab); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return banned() == QStringList {"Flo"}; }, jukora::test::kGiveUpMs));
     for (const MessageRowsModel::Row &row : tab.rows()->rows()) {
         if (row.message.guestName != QLatin1String("Flo"))
@@ -336,17 +345,6 @@ TEST_F(ConsoleServiceTest, TheCompactWindowsBanMarksFollowTheListsEvent)
         << banned().join(u',').toStdString();
 }
 
-// The names of the guests whose rows offer no reply.
-QStringList bannedNames(const CompactMessagesTab &tab)
-{
-    QStringList names;
-    for (const MessageRowsModel::Row &row : tab.rows()->rows()) {
-        if (row.guestBanned)
-            names << row.message.guestName;
-    }
-    return names;
-}
-
 // A guest the service bans by itself for flooding loses the reply offer with
 // the list the service sends along with the ban, though no message changed
 // (the same list again); no other message or read is needed.
@@ -355,15 +353,9 @@ TEST_F(ConsoleServiceTest, AGuestBannedAutomaticallyIsOfferedNoReplyAtOnce)
     ModerationSettings moderation;
     moderation.messagesPerWindow = 2;
     ASSERT_TRUE(QCoro::waitFor(m_client.updateModerationSettings(moderation)));
-    const auto post = [&](const char *text, const char *name, const char *device) {
-        return guestPost(QStringLiteral("messages"),
-                         {{"content", text}, {"guestName", name}, {"deviceId", device},
-                          {"sessionId", QStringLiteral("session-") + QString::fromLatin1(device)}})
-            .status;
-    };
-    ASSERT_EQ(post("Hallo!", "Flo", "device-flo1"), 201);
-    ASSERT_EQ(post("Hallo!!", "Flo", "device-flo1"), 201);
-    ASSERT_EQ(post("Spielst du Daft Punk?", "Mia", "device-mia1"), 201);
+    ASSERT_EQ(postMessage("Hallo!", "Flo", "device-flo1"), 201);
+    ASSERT_EQ(postMessage("Hallo!!", "Flo", "device-flo1"), 201);
+    ASSERT_EQ(postMessage("Spielst du Daft Punk?", "Mia", "device-mia1"), 201);
     reload();
     CompactMessagesTab tab;
     m_rig.handTo(tab);
@@ -373,11 +365,15 @@ TEST_F(ConsoleServiceTest, AGuestBannedAutomaticallyIsOfferedNoReplyAtOnce)
     EXPECT_TRUE(bannedNames(tab).isEmpty());
 
     // Flo's third message is one too many: the service bans the device.
-    ASSERT_EQ(post("Hallo!!!", "Flo", "device-flo1"), 403);
+    ASSERT_EQ(postMessage("Hallo!!!", "Flo", "device-flo1"), 403);
     const QList<GuestMessage> before = m_rig.messageStore->messages();
     reload(); // the list the service sends with the ban
     ASSERT_EQ(m_rig.messageStore->messages(), before);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bannedNames(tab) == QStringList {"Flo", "Flo"}; }, jukora::test::kGiveUpMs))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return bannedNames(tab) == QStringList {"Flo", "Flo"};
+        },
+        jukora::test::kGiveUpMs))
         << bannedNames(tab).join(u',').toStdString();
 }
 
@@ -386,8 +382,10 @@ TEST_F(ConsoleServiceTest, AGuestBannedAutomaticallyIsOfferedNoReplyAtOnce)
 // reply again.
 TEST_F(ConsoleServiceTest, ABanOutlivesTheBansReadThatWasOutWhenItCame)
 {
-    ASSERT_EQ(guestPost(QStringLiteral("messages"), {{"content", "Spielst du Daft Punk?"}, {"guestName", "Mia"},
-                                                     {"deviceId", "device-mia1"}, {"sessionId", "session-device-mia1"}})
+    ASSERT_EQ(guestPost(QStringLiteral("messages"), {{"content", "Spielst du Daft Punk?"},
+                                                     {"guestName", "Mia"},
+                                                     {"deviceId", "device-mia1"},
+                                                     {"sessionId", "session-device-mia1"}})
                   .status,
               201);
     reload();

@@ -187,8 +187,12 @@ TEST_F(GuestFixture, FloodingDeviceIsBannedAutomaticallyAndTheDjIsTold)
 TEST_F(GuestFixture, AnAutomaticBanSendsTheDjTheMessageListAgain)
 {
     h.send("PATCH", "/api/moderation/settings",
-           {{"autoBanEnabled", true}, {"requestsPerWindow", 2}, {"messagesPerWindow", 15}, {"windowMinutes", 10},
-            {"banDurationMinutes", 30}, {"nameBlocklist", QJsonArray{}}},
+           {{"autoBanEnabled", true},
+            {"requestsPerWindow", 2},
+            {"messagesPerWindow", 15},
+            {"windowMinutes", 10},
+            {"banDurationMinutes", 30},
+            {"nameBlocklist", QJsonArray {}}},
            dj.accessToken);
     LiveClient console(h.base());
     console.joinDj("e1", dj.accessToken);

@@ -4,6 +4,8 @@
 #include "ui/ListHold.h"
 #include "ui/RowListModel.h"
 
+#include "Waits.h"
+
 #include <QAbstractItemModelTester>
 #include <QCursor>
 #include <QQuickItem>
@@ -204,20 +206,41 @@ TEST(ListHold, HoldsWhileThePointerIsOverTheListWhateverPassesOverIt)
     };
     const Case cases[] = {
         {"a notice passes over the resting pointer",
-         {{Step::hover, 0, true}, {Step::hoverEnds, 10, true}, {Step::poll, 600, true}, {Step::poll, 60'000, true},
+         {{Step::hover, 0, true},
+          {Step::hoverEnds, 10, true},
+          {Step::poll, 600, true},
+          {Step::poll, 60'000, true},
           {Step::hover, 60'100, true}}},
         {"the pointer leaves",
-         {{Step::hover, 0, true}, {Step::pointerOff, 10, true}, {Step::hoverEnds, 10, true}, {Step::poll, 509, true},
-          {Step::poll, 510, false}, {Step::poll, 5'000, false}}},
+         {{Step::hover, 0, true},
+          {Step::pointerOff, 10, true},
+          {Step::hoverEnds, 10, true},
+          {Step::poll, 509, true},
+          {Step::poll, 510, false},
+          {Step::poll, 5'000, false}}},
         {"the pointer leaves and comes back within the moment",
-         {{Step::hover, 0, true}, {Step::pointerOff, 10, true}, {Step::hoverEnds, 10, true}, {Step::poll, 400, true},
-          {Step::hover, 450, true}, {Step::pointerOff, 900, true}, {Step::hoverEnds, 900, true},
-          {Step::poll, 1'399, true}, {Step::poll, 1'400, false}}},
+         {{Step::hover, 0, true},
+          {Step::pointerOff, 10, true},
+          {Step::hoverEnds, 10, true},
+          {Step::poll, 400, true},
+          {Step::hover, 450, true},
+          {Step::pointerOff, 900, true},
+          {Step::hoverEnds, 900, true},
+          {Step::poll, 1'399, true},
+          {Step::poll, 1'400, false}}},
         {"the pointer leaves under the notice, with no hover event",
-         {{Step::hover, 0, true}, {Step::hoverEnds, 10, true}, {Step::poll, 300, true}, {Step::pointerOff, 350, true},
-          {Step::poll, 400, true}, {Step::poll, 899, true}, {Step::poll, 900, false}}},
+         {{Step::hover, 0, true},
+          {Step::hoverEnds, 10, true},
+          {Step::poll, 300, true},
+          {Step::pointerOff, 350, true},
+          {Step::poll, 400, true},
+          {Step::poll, 899, true},
+          {Step::poll, 900, false}}},
         {"the list is no longer shown",
-         {{Step::hover, 0, true}, {Step::hoverEnds, 10, true}, {Step::hideList, 20, true}, {Step::poll, 519, true},
+         {{Step::hover, 0, true},
+          {Step::hoverEnds, 10, true},
+          {Step::hideList, 20, true},
+          {Step::poll, 519, true},
           {Step::poll, 520, false}}},
     };
     HeldModel model;
@@ -264,31 +287,33 @@ TEST(ListHold, APressOnARowThatJustCameUnderThePointerActsOnNothing)
 {
     struct Case {
         const char *name;
-        const char *before;
-        const char *after;
+        QList<const char *> lists; // the first before the hold sees it, the last when the press comes
         int place;
         qint64 pressAfterMs;
         bool acts;
     };
     const Case cases[] = {
-        {"a row came in above", "bc", "abc", 1, 0, false},
-        {"a row came in above, a moment later", "bc", "abc", 1, 399, false},
-        {"a row came in above, after the moment", "bc", "abc", 1, 400, true},
-        {"the row above left", "abc", "bc", 0, 100, false},
-        {"a new order", "abc", "cba", 0, 100, false},
-        {"a row came in below", "ab", "abc", 1, 0, true},
-        {"a row left below", "abc", "ab", 0, 0, true},
-        {"values changed in place", "abc", "abc", 1, 0, true},
+        {"a row came in above", {"bc", "abc"}, 1, 0, false},
+        {"a row came in above, a moment later", {"bc", "abc"}, 1, 399, false},
+        {"a row came in above, after the moment", {"bc", "abc"}, 1, 400, true},
+        {"the row above left", {"abc", "bc"}, 0, 100, false},
+        {"a new order", {"abc", "cba"}, 0, 100, false},
+        {"a row came in below", {"ab", "abc"}, 1, 0, true},
+        {"the row that came in below", {"ab", "abc"}, 2, 0, true},
+        {"the row that came in below after another", {"ab", "abc", "abcd"}, 3, 0, true},
+        {"a row left below", {"abc", "ab"}, 0, 0, true},
+        {"values changed in place", {"abc", "abc"}, 1, 0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         qint64 nowMs = 1'000;
         HeldModel model;
-        model.setRows(heldItems(c.before));
+        model.setRows(heldItems(c.lists.first()));
         ListHold hold([&nowMs] { return nowMs; }, nullptr);
         hold.setRows(&model);
         QSignalSpy refused(&hold, &ListHold::pressRefused);
-        model.setRows(heldItems(c.after, 7));
+        for (const char *list : c.lists.mid(1))
+            model.setRows(heldItems(list, 7));
         nowMs += c.pressAfterMs;
         const QString key = model.rows().at(c.place).id;
         hold.pressed(key, c.place);
@@ -297,4 +322,31 @@ TEST(ListHold, APressOnARowThatJustCameUnderThePointerActsOnNothing)
         if (!c.acts)
             EXPECT_EQ(refused.first().first().toString(), key);
     }
+}
+
+// Nothing but the poll tells the hold that the pointer left while the hover
+// events are silent: on the real clock the hold lets go by itself, a moment
+// after the pointer went, and holds again when the hover comes back.
+TEST(ListHold, ThePollLetsGoOnceThePointerHasGone)
+{
+    QQuickWindow window;
+    window.setGeometry(100, 100, 300, 400);
+    QQuickItem list(window.contentItem());
+    list.setSize(QSizeF(300, 300));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    HeldModel model;
+    model.setRows(heldItems("abc"));
+    ListHold hold;
+    hold.setRows(&model);
+    hold.setArea(&list);
+    QCursor::setPos(window.mapToGlobal(QPoint(150, 150)));
+    hold.setHovered(true);
+    hold.setHovered(false); // a notice came over the resting pointer
+    ASSERT_TRUE(hold.held());
+    QCursor::setPos(window.mapToGlobal(QPoint(150, 350)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hold.held(); }, jukora::test::kGiveUpMs));
+    EXPECT_FALSE(model.isHeld());
+    hold.setHovered(true);
+    EXPECT_TRUE(hold.held());
 }
