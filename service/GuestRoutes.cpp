@@ -352,6 +352,7 @@ void GuestRoutes::checkFlood(const Guest &guest, const QString &table, const QSt
                  QStringLiteral("warning"));
     tx.commit();
     ServiceLog::info(QStringLiteral("guest device banned automatically at event %1"), guest.eventId);
+    m_ctx.republishMessages(guest.eventId);
     HttpError refusal = floodBanned(minutes * 60);
     refusal.message = QStringLiteral("too many %1; please wait %2 minutes").arg(what).arg(minutes);
     throw refusal;

@@ -351,6 +351,16 @@ void ServiceContext::publishMessages(const QString &eventId, QList<qint64> messa
     pushMessages(eventId, messageIds);
 }
 
+void ServiceContext::republishMessages(const QString &eventId)
+{
+    listWriteCaused();
+    if (toDjLane) {
+        toDjLane([eventId](ServiceContext &dj) { dj.listChanged(ListKind::Messages, eventId, {}); });
+        return;
+    }
+    listChanged(ListKind::Messages, eventId, {});
+}
+
 void ServiceContext::pushMessages(const QString &eventId, const QList<qint64> &messageIds)
 {
     listChanged(ListKind::Messages, eventId, messageIds.isEmpty() ? QList<qint64>{kWholeList} : messageIds);

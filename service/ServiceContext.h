@@ -140,6 +140,10 @@ public:
     static constexpr qint64 kWholeList = -1;
     void publishRequests(const QString &eventId, bool newRequest, qint64 requestId);
     void publishMessages(const QString &eventId, QList<qint64> messageIds);
+    // The event's message list goes to its consoles again, no message
+    // changed: a guest was banned automatically, and a console reads the
+    // bans again with each list it is sent (whom it offers a reply).
+    void republishMessages(const QString &eventId);
     // A write the lists cannot follow row by row (a restore, an import, a
     // reset): every event's lists are read whole before their next push.
     void forgetLists();

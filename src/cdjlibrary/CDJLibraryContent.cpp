@@ -214,7 +214,7 @@ QList<quint32> ContentIdLookup::contentIds(const QList<Wanted> &wanted) const
 CDJTrack messageTrack(const live::CDJMessageEntry &message)
 {
     CDJTrack track = CDJTrack::defaultValue();
-    track.id = kMessageTrackIdBase + quint32(quint64(message.id));  // wraps around in 32 bits
+    track.id = kMessageTrackIdBase + quint32(quint64(message.id) % kMessageTrackIdBand);
     const QString text = messageLine(message.text);
     const QString prefix = message.guestName.isEmpty() ? QString() : message.guestName + QStringLiteral(": ");
     track.title = leftCharacters(prefix + text, kMessageTitleLength);

@@ -32,7 +32,12 @@ inline constexpr quint32 kMessagesPlaylistId = 4716;
 inline constexpr qsizetype kRankedListLimit = 20;  // wish list and top votes
 inline constexpr qsizetype kMaxMessageTracks = 100;
 inline constexpr qsizetype kMessageTitleLength = 90;
+// The message tracks' ids are a band of their own above the content ids of
+// real tracks: 0xF0000000 plus the message id modulo the band's size, so a
+// message keeps its track id from one list to the next, and ids past the
+// band's size stay in it rather than wrap into the real tracks' ids.
 inline constexpr quint32 kMessageTrackIdBase = 0xF0000000u;
+inline constexpr quint64 kMessageTrackIdBand = 0x10000000u; // 0xF0000000 to 0xFFFFFFFF
 
 // A requested track to be found in rekordbox.
 struct Wanted {
@@ -109,7 +114,9 @@ struct Content {
 
 // The playlists and tracks offered: only tracks in the cache; an offline event
 // shows the playlist names without tracks. A message track whose id is also a
-// real track's id is left out (the players would show the wrong entry).
+// real track's id (a content id in the band), or another message's (two ids
+// a multiple of the band's size apart), is left out: the players would show
+// the wrong entry.
 Content buildContent(const ContentInput &input, const ContentIdLookup &lookup,
                      const QHash<quint32, CDJTrack> &cache);
 

@@ -14,6 +14,8 @@ Rectangle {
     property CompactColors colors
     // The list's hold: a press acts on the message it began on, once.
     property ListHold hold
+    // A press the hold refused flashes the row.
+    RowPressFlash { hold: root.hold; rowKey: root.messageId }
     // The message left the list while the pointer was over it.
     required property bool rowLeft
     required property int rowIndex
@@ -31,6 +33,17 @@ Rectangle {
     color: colors.rowBackground(rowIndex)
     enabled: !rowLeft
     opacity: rowLeft ? 0.4 : 1
+
+    // Opens or closes the reply area. Opened, its field takes the typing that
+    // follows, also when another window (the main window) had the keyboard.
+    function toggleReplyArea() {
+        row.toggleReply()
+        if (!row.showReply)
+            return
+        if (root.Window.window)
+            root.Window.window.requestActivate()
+        field.forceActiveFocus()
+    }
 
     CompactMessageRowModel {
         id: row
@@ -92,7 +105,7 @@ Rectangle {
                 palette.button: root.colors.quaternaryFill
                 contentItem: SymbolImage { size: 9 + root.sizeOffset - 3; color: root.colors.primaryText; symbol: "arrowshape.turn.up.left" }
                 onPressed: root.hold.pressed(root.messageId, root.rowIndex)
-                onClicked: if (root.hold.acts(root.messageId)) row.toggleReply()
+                onClicked: if (root.hold.acts(root.messageId)) root.toggleReplyArea()
             }
         }
         // The DJ's replies to this message that did not go out, kept by the

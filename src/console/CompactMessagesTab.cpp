@@ -36,10 +36,12 @@ void CompactMessagesTab::setMessages(live::MessageDesk *messages)
     if (!m_messages.reset(messages))
         return;
     if (messages) {
-        m_messages.keep(connect(messages->messageStore(), &live::MessageStore::messagesChanged, this, [this] {
-            refresh();
-            loadBans();
-        }));
+        m_messages.keep(connect(messages->messageStore(), &live::MessageStore::messagesChanged, this,
+                                &CompactMessagesTab::refresh));
+        // Every list the service sends, changed or not, reads the bans again:
+        // a list comes also when a guest was banned automatically.
+        m_messages.keep(connect(messages->messageStore(), &live::MessageStore::messagesWritten, this,
+                                &CompactMessagesTab::loadBans));
         m_messages.keep(connect(messages, &live::MessageDesk::repliesChanged, this,
                                 &CompactMessagesTab::deskRepliesChanged));
     }

@@ -32,8 +32,9 @@ namespace jukora::console {
 // replies to its message that are on their way or failed, and a failed one is
 // sent again or discarded there, never typed a second time. A guest banned at
 // the list's event is offered no reply: the bans are read from the service
-// when the tab opens and again after the messages changed, and a ban made
-// or lifted through the client shows at once. The marks are of one event:
+// when the tab opens and again with every message list (the service sends
+// one also when it banned a guest by itself), and a ban made or lifted
+// through the client shows at once. The marks are of one event:
 // they hold only while the list is that event's, and a read answers for the
 // event the list is of when the answer comes.
 class CompactMessagesTab : public QObject {

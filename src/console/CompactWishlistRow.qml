@@ -19,6 +19,8 @@ Rectangle {
     property CompactColors colors
     // The list's hold: a press acts on the request it began on, once.
     property ListHold hold
+    // A press the hold refused flashes the row.
+    RowPressFlash { hold: root.hold; rowKey: root.requestId }
     // The request left the list while the pointer was over it.
     required property bool rowLeft
     required property int rowIndex

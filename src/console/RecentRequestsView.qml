@@ -58,6 +58,7 @@ Rectangle {
         // While the pointer is over the rows they hold still: a confirmed
         // request stays in its place (dimmed) until the pointer leaves.
         ColumnLayout {
+            id: recentRows
             objectName: "recentRows"
             Layout.fillWidth: true
             spacing: 12
@@ -65,7 +66,8 @@ Rectangle {
             ListHold {
                 id: rowHold
                 rows: card.rows
-                held: rowsHover.hovered
+                area: recentRows
+                hovered: rowsHover.hovered
             }
             Repeater {
                 model: card.rows

@@ -15,6 +15,8 @@ Item {
     property DeckHandOff deck: null
     // The list's hold: a press acts on the request it began on, once.
     property ListHold hold
+    // A press the hold refused flashes the row.
+    RowPressFlash { hold: root.hold; rowKey: root.requestId }
     required property var request
     required property var requestId
     required property int rowIndex

@@ -11,7 +11,8 @@ ListView {
     ListHold {
         id: rowHold
         rows: list.model
-        held: listHover.hovered
+        area: list
+        hovered: listHover.hovered
     }
     HoverHandler {
         id: listHover

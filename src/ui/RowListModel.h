@@ -40,6 +40,12 @@ public:
     // list that changes only by the DJ's own hand keeps the flag alone.
     bool isHeld() const { return m_held; }
     virtual void setHeld(bool held) { m_held = held; }
+    // What names the row at `row` across lists (none when the model names no rows).
+    virtual QVariant keyAt(int row) const
+    {
+        Q_UNUSED(row);
+        return {};
+    }
 
 Q_SIGNALS:
     void countChanged();
@@ -92,6 +98,11 @@ public:
         if (role == kRowLeftRole)
             return m_left.contains(rowKey(m_rows.at(index.row())));
         return rowData(m_rows.at(index.row()), index.row(), role);
+    }
+
+    QVariant keyAt(int row) const override
+    {
+        return row >= 0 && row < m_rows.size() ? QVariant::fromValue(rowKey(m_rows.at(row))) : QVariant();
     }
 
     // Whether the shown row with this key left the list while it was held.

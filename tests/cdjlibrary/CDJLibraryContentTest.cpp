@@ -140,8 +140,7 @@ TEST(CDJLibraryContentTest, GuestMessagesBecomeTracks)
     EXPECT_EQ(anna.fileType, QStringLiteral("mp3"));
     EXPECT_TRUE(anna.filePath.isEmpty());
 
-    const CDJTrack anonymous = messageTrack({0x10000007, QStringLiteral("Hi"), {}, QStringLiteral("21:06")});
-    EXPECT_EQ(anonymous.id, 7u);  // wraps around in 32 bits
+    const CDJTrack anonymous = messageTrack({7, QStringLiteral("Hi"), {}, QStringLiteral("21:06")});
     EXPECT_EQ(anonymous.title, QStringLiteral("Hi"));
     EXPECT_EQ(anonymous.artist, QStringLiteral("21:06"));
 
@@ -157,6 +156,28 @@ TEST(CDJLibraryContentTest, GuestMessagesBecomeTracks)
     const QList<CDJTrack> tracks = messageTracks(many);
     ASSERT_EQ(tracks.size(), 100);
     EXPECT_EQ(tracks.last().title, QStringLiteral("m99"));
+}
+
+// The message tracks keep to their band, 0xF0000000 to 0xFFFFFFFF, whatever
+// the message ids: ids past the band's size start it again rather than wrap
+// into the real tracks' ids below it.
+TEST(CDJLibraryContentTest, MessageTracksKeepToTheirBand)
+{
+    const struct {
+        qint64 messageId;
+        quint32 trackId;
+    } cases[] = {
+        {0, 0xF0000000u},
+        {5, 0xF0000005u},
+        {0x0FFFFFFF, 0xFFFFFFFFu}, // the band's last id
+        {0x10000000, 0xF0000000u}, // past it: the band again, not 0
+        {0x10000007, 0xF0000007u},
+        {1'000'000'007, 0xF0000000u + quint32(1'000'000'007 % 0x10000000)},
+        {(qint64(1) << 40) + 3, 0xF0000003u},
+        {-1, 0xFFFFFFFFu},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(messageTrack({c.messageId, QStringLiteral("Hi"), {}, {}}).id, c.trackId) << c.messageId;
 }
 
 TEST(CDJLibraryContentTest, OfferedContent)
@@ -208,8 +229,15 @@ TEST(CDJLibraryContentTest, OfferedContent)
     cache.insert(0xF0000001u, cachedTrack(0xF0000001u));
     idMap.insert(50, 0xF0000001u);
     input.eventPlaylistTracks = {libraryTrack(50, {})};
-    input.messageTracks = {messageTrack({1, QStringLiteral("collides"), {}, {}}),
-                           messageTrack({2, QStringLiteral("fine"), {}, {}})};
+    // A message past a billion keeps clear of the real track 7 (the request
+    // track 51 below); one a band's size from another's id is left out.
+    cache.insert(7u, cachedTrack(7u));
+    idMap.insert(51, 7u);
+    input.eventPlaylistTracks.append(libraryTrack(51, {}));
+    input.messageTracks
+        = {messageTrack({1, QStringLiteral("collides"), {}, {}}), messageTrack({2, QStringLiteral("fine"), {}, {}}),
+           messageTrack({0x10000007, QStringLiteral("late"), {}, {}}),
+           messageTrack({0x10000002, QStringLiteral("a band apart"), {}, {}})};
     content = buildContent(input, ContentIdLookup(idMap, {}, {}), cache);
     QStringList names;
     for (const CDJPlaylist &p : content.playlists)
@@ -217,8 +245,8 @@ TEST(CDJLibraryContentTest, OfferedContent)
     EXPECT_EQ(names, (QStringList {QStringLiteral("Bestätigte Wünsche"), QStringLiteral("Wunschliste"),
                                    QStringLiteral("Top Votes"), QStringLiteral("Nachrichten"),
                                    QStringLiteral("Event: Gala")}));
-    EXPECT_EQ(findPlaylist(content, kMessagesPlaylistId)->trackIds, (QList<quint32> {0xF0000002u}));
-    EXPECT_EQ(findPlaylist(content, kEventPlaylistId)->trackIds, (QList<quint32> {0xF0000001u}));
+    EXPECT_EQ(findPlaylist(content, kMessagesPlaylistId)->trackIds, (QList<quint32> {0xF0000002u, 0xF0000007u}));
+    EXPECT_EQ(findPlaylist(content, kEventPlaylistId)->trackIds, (QList<quint32> {0xF0000001u, 7u}));
     for (const CDJTrack &t : content.tracks) {
         if (t.id == 0xF0000001u) {
             EXPECT_EQ(t.title, QStringLiteral("Cached %1").arg(0xF0000001u));

@@ -14,14 +14,15 @@
 #include "live/RequestStore.h"
 #include "model/LocalizedString.h"
 
+#include <QCursor>
 #include <QFile>
-#include <QSet>
 #include <QFontMetricsF>
+#include <QQmlPropertyMap>
 #include <QQuickItem>
-#include <QTimeZone>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QQmlPropertyMap>
+#include <QTimeZone>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,16 @@ QList<MusicRequest> sampleRequests()
     }
     list[1].trackId = list[0].trackId;
     return list;
+}
+
+// The event "Sommerfest", online or not.
+DJEvent sommerfest(bool online)
+{
+    DJEvent event;
+    event.id = QStringLiteral("evt1");
+    event.eventName = QStringLiteral("Sommerfest");
+    event.isActive = online;
+    return event;
 }
 
 class EmptyNotifications : public NotificationsApi {
@@ -326,6 +337,134 @@ TEST(ConsoleQml, ADoubleClickOnDeclineDeclinesOneRequest)
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 
+// A notice passing over the compact window's list, where the pointer rests,
+// ends the list's hover but not its hold: the rows stay where they are while
+// the pointer is over them, and follow the lists a moment after it left. A
+// press on a row that had just come under the pointer acts on nothing and
+// flashes the row; once the moment is over the row takes presses again.
+TEST(ConsoleQml, ANoticePassingOverTheCompactListUnderTheRestingPointerMovesNoRow)
+{
+    ConsoleRig rig;
+    rig.make();
+    rig.session->setEvent(sommerfest(true));
+    QList<MusicRequest> requests {makeRequest(1, RequestStatus::pending, 9), makeRequest(2, RequestStatus::pending, 5),
+                                  makeRequest(3, RequestStatus::pending, 2)};
+    rig.requestStore->setRequests(requests);
+    QmlScreen screen(qml("CompactDJView.qml"), handedIn(rig, "CompactDJView.qml", {{"client", object(nullptr)}}),
+                     QSize(320, 600));
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    screen.settle(40);
+    QList<ui::ListHold *> holds = screen.root()->findChildren<ui::ListHold *>();
+    ASSERT_EQ(holds.size(), 1);
+    ui::ListHold &hold = *holds.first();
+    const auto shownIds = [&] {
+        QList<qint64> ids;
+        for (int row = 0; row < hold.rows()->count(); ++row)
+            ids << hold.rows()->keyAt(row).toLongLong();
+        return ids;
+    };
+    ASSERT_EQ(shownIds(), (QList<qint64> {1, 2, 3}));
+    const QList<QQuickItem *> declines = itemsTopDown(screen.root(), QStringLiteral("declineButton"));
+    ASSERT_EQ(declines.size(), 3);
+    const QPoint onFirst = centreOf(declines.first());
+
+    // The pointer comes to rest on the first row.
+    QCursor::setPos(screen.window().mapToGlobal(onFirst));
+    QTest::mouseMove(&screen.window(), onFirst);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hold.hovered(); }, jukora::test::kGiveUpMs));
+
+    // Two notices come over it: the window hears the pointer leave, though
+    // it has not moved. The first request is declined meanwhile.
+    QWindow notices;
+    notices.setGeometry(QRect(screen.window().mapToGlobal(QPoint(0, onFirst.y() - 60)), QSize(320, 120)));
+    notices.setFlag(Qt::WindowStaysOnTopHint);
+    notices.show();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&screen.window(), &leave);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hold.hovered(); }, jukora::test::kGiveUpMs));
+    requests[0].status = RequestStatus::declined;
+    rig.requestStore->setRequests(requests);
+    screen.settle(40);
+    EXPECT_EQ(shownIds(), (QList<qint64> {1, 2, 3}));
+    // Longer than the moment a hold outlasts the pointer: the pointer is still there.
+    QTest::qWait(3 * ui::ListHold::kLeaveGraceMs);
+    EXPECT_TRUE(hold.held());
+    EXPECT_EQ(shownIds(), (QList<qint64> {1, 2, 3}));
+    EXPECT_TRUE(rig.api.calls.isEmpty()) << rig.api.calls.join(u',').toStdString();
+
+    // The notices go, the pointer leaves the list: the rows follow.
+    notices.close();
+    QCursor::setPos(screen.window().mapToGlobal(QPoint(160, 5)));
+    screen.settle(40); // the window hears of the pointer before it moves again
+    QTest::mouseMove(&screen.window(), QPoint(160, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds() == QList<qint64> {2, 3}; }, jukora::test::kGiveUpMs));
+
+    // Back on the first row at once: it is another request now, and a press
+    // there acts on nothing but a flash, however long the machine takes.
+    hold.setMovedPressInterval(60 * 60 * 1000);
+    QTest::mouseMove(&screen.window(), onFirst);
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, onFirst);
+    screen.settle(40);
+    EXPECT_TRUE(rig.api.calls.isEmpty()) << rig.api.calls.join(u',').toStdString();
+    // The row under the pointer flashes; no other.
+    QList<QQuickItem *> flashing;
+    std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (item->property("flashing").toBool())
+            flashing << item;
+        for (QQuickItem *child : item->childItems())
+            visit(child);
+    };
+    visit(screen.root());
+    ASSERT_EQ(flashing.size(), 1);
+    EXPECT_TRUE(flashing.first()->parentItem()->contains(flashing.first()->parentItem()->mapFromScene(onFirst)));
+    hold.setMovedPressInterval(0);
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, onFirst, 500);
+    screen.settle(40);
+    EXPECT_EQ(rig.api.calls, QStringList {QStringLiteral("updateRequestStatus 2 declined")});
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
+// The first press on a message's reply arrow while the main window has the
+// keyboard opens the reply field and takes the typing that follows.
+TEST(ConsoleQml, TheFirstPressOnACompactReplyArrowTakesTheTypingThatFollows)
+{
+    ConsoleRig rig;
+    rig.make();
+    GuestMessage message = makeMessage(1, QStringLiteral("Spiel mal was von Daft Punk"));
+    message.sessionId = QStringLiteral("s1");
+    rig.messageStore->setMessages({message});
+    QmlScreen screen(qml("CompactDJView.qml"), handedIn(rig, "CompactDJView.qml", {{"client", object(nullptr)}}),
+                     QSize(320, 600));
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    screen.model<console::CompactDJView>()->setSelectedTab(QStringLiteral("messages"));
+    screen.settle(40);
+
+    // The main window has the keyboard.
+    QWindow mainWindow;
+    mainWindow.setGeometry(400, 0, 400, 300);
+    mainWindow.show();
+    mainWindow.requestActivate();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &mainWindow; }, jukora::test::kGiveUpMs));
+
+    QQuickItem *reply = findItem(screen.root(), QStringLiteral("replyButton"));
+    ASSERT_TRUE(reply);
+    QTest::mouseMove(&screen.window(), centreOf(reply));
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, centreOf(reply));
+    QQuickItem *field = findItem(screen.root(), QStringLiteral("replyField"));
+    ASSERT_TRUE(field && field->isVisible());
+    // Keys go where the system sends them: to the window that has the keyboard.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &screen.window(); }, jukora::test::kGiveUpMs));
+    for (const char key : {'G', 'l', 'e', 'i', 'c', 'h'})
+        QTest::keyClick(QGuiApplication::focusWindow(), key);
+    screen.settle(40);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("Gleich"));
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
 // The compact window says what the sidebar says: while the event is offline
 // it shows "Offline", no track playing and no confirm, online all of them; its
 // tabs follow its look. Its send button looks as unusable as it is while the
@@ -334,10 +473,7 @@ TEST(ConsoleQml, CompactWindowShowsAnOfflineEventAndAnEmptyReply)
 {
     ConsoleRig rig;
     rig.make();
-    DJEvent event;
-    event.id = QStringLiteral("evt1");
-    event.eventName = QStringLiteral("Sommerfest");
-    event.isActive = false;
+    DJEvent event = sommerfest(false);
     event.nowPlaying = NowPlayingInfo {QStringLiteral("Summer"), QStringLiteral("DJ"), QString()};
     rig.session->setEvent(event);
     rig.requestStore->setRequests({makeRequest(1, RequestStatus::pending, 12), makeRequest(2, RequestStatus::pending, 3)});
@@ -464,11 +600,7 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
     ConsoleRig rig;
     rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
     rig.make();
-    DJEvent event;
-    event.id = QStringLiteral("evt1");
-    event.eventName = QStringLiteral("Sommerfest");
-    event.isActive = true;
-    rig.session->setEvent(event);
+    rig.session->setEvent(sommerfest(true));
     QList<MusicRequest> requests;
     for (qint64 i = 1; i <= 4; ++i)
         requests << makeRequest(i, i <= 2 ? RequestStatus::pending : RequestStatus::confirmed, i,

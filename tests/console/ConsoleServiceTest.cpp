@@ -43,6 +43,17 @@ constexpr auto kEventId = "party-1";
 
 using HttpReply = jukora::test::StandInService::Reply;
 
+// The names of the guests whose rows offer no reply.
+QStringList bannedNames(const CompactMessagesTab &tab)
+{
+    QStringList names;
+    for (const MessageRowsModel::Row &row : tab.rows()->rows()) {
+        if (row.guestBanned)
+            names << row.message.guestName;
+    }
+    return names;
+}
+
 class ConsoleServiceTest : public live::test::StandInLiveObjectsTest {
 protected:
     void SetUp() override
@@ -76,6 +87,17 @@ protected:
     HttpReply guestPost(const QString &path, const QJsonObject &body)
     {
         return m_service.guestPost(QString::fromLatin1(kEventId), path, body);
+    }
+
+    // A guest's message: the status the service answers.
+    int postMessage(const char *text, const char *name, const char *device)
+    {
+        return guestPost(QStringLiteral("messages"),
+                         {{"content", text},
+                          {"guestName", name},
+                          {"deviceId", device},
+                          {"sessionId", QStringLiteral("session-") + QString::fromLatin1(device)}})
+            .status;
     }
 
     std::optional<MusicRequest> titled(const QString &title) const
@@ -202,28 +224,15 @@ TEST_F(ConsoleServiceTest, ReplyFromTheCompactWindowReachesTheGuest)
 // at once, without another message or read, and a lifted ban brings it back.
 TEST_F(ConsoleServiceTest, TheCompactWindowOffersNoReplyToABannedGuest)
 {
-    const auto post = [&](const char *text, const char *name, const char *device) {
-        return guestPost(QStringLiteral("messages"),
-                         {{"content", text}, {"guestName", name}, {"deviceId", device},
-                          {"sessionId", QStringLiteral("session-") + QString::fromLatin1(device)}})
-            .status;
-    };
-    ASSERT_EQ(post("Noch einer!", "Flo", "device-flo1"), 201);
-    ASSERT_EQ(post("Spielst du Daft Punk?", "Mia", "device-mia1"), 201);
+    ASSERT_EQ(postMessage("Noch einer!", "Flo", "device-flo1"), 201);
+    ASSERT_EQ(postMessage("Spielst du Daft Punk?", "Mia", "device-mia1"), 201);
     ASSERT_TRUE(QCoro::waitFor(m_client.createBan(QStringLiteral("device-flo1"), QString::fromLatin1(kEventId),
                                                   QStringLiteral("spam"), QStringLiteral("permanent"), std::nullopt)));
     reload();
     CompactMessagesTab tab;
     m_rig.handTo(tab);
     tab.setClient(&m_client);
-    const auto banned = [&] {
-        QStringList names;
-        for (const MessageRowsModel::Row &row : tab.rows()->rows()) {
-            if (row.guestBanned)
-                names << row.message.guestName;
-        }
-        return names;
-    };
+    const auto banned = [&] { return bannedNames(tab); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return banned() == QStringList {"Flo"}; }, jukora::test::kGiveUpMs));
     for (const MessageRowsModel::Row &row : tab.rows()->rows()) {
         if (row.message.guestName != QLatin1String("Flo"))
@@ -334,6 +343,76 @@ TEST_F(ConsoleServiceTest, TheCompactWindowsBanMarksFollowTheListsEvent)
     relay.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return banned() == floAtFirst; }, jukora::test::kGiveUpMs))
         << banned().join(u',').toStdString();
+}
+
+// A guest the service bans by itself for flooding loses the reply offer with
+// the list the service sends along with the ban, though no message changed
+// (the same list again); no other message or read is needed.
+TEST_F(ConsoleServiceTest, AGuestBannedAutomaticallyIsOfferedNoReplyAtOnce)
+{
+    ModerationSettings moderation;
+    moderation.messagesPerWindow = 2;
+    ASSERT_TRUE(QCoro::waitFor(m_client.updateModerationSettings(moderation)));
+    ASSERT_EQ(postMessage("Hallo!", "Flo", "device-flo1"), 201);
+    ASSERT_EQ(postMessage("Hallo!!", "Flo", "device-flo1"), 201);
+    ASSERT_EQ(postMessage("Spielst du Daft Punk?", "Mia", "device-mia1"), 201);
+    reload();
+    CompactMessagesTab tab;
+    m_rig.handTo(tab);
+    tab.setClient(&m_client);
+    const auto bansRead = [&] { return m_service.journalOf("GET", QStringLiteral("/api/moderation/bans")).size(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bansRead() >= 1; }, jukora::test::kGiveUpMs));
+    EXPECT_TRUE(bannedNames(tab).isEmpty());
+
+    // Flo's third message is one too many: the service bans the device.
+    ASSERT_EQ(postMessage("Hallo!!!", "Flo", "device-flo1"), 403);
+    const QList<GuestMessage> before = m_rig.messageStore->messages();
+    reload(); // the list the service sends with the ban
+    ASSERT_EQ(m_rig.messageStore->messages(), before);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return bannedNames(tab) == QStringList {"Flo", "Flo"};
+        },
+        jukora::test::kGiveUpMs))
+        << bannedNames(tab).join(u',').toStdString();
+}
+
+// A ban that comes while a read of the bans is out outlives that read's
+// answer, which the service gave before the ban: the guest is not offered a
+// reply again.
+TEST_F(ConsoleServiceTest, ABanOutlivesTheBansReadThatWasOutWhenItCame)
+{
+    ASSERT_EQ(guestPost(QStringLiteral("messages"), {{"content", "Spielst du Daft Punk?"},
+                                                     {"guestName", "Mia"},
+                                                     {"deviceId", "device-mia1"},
+                                                     {"sessionId", "session-device-mia1"}})
+                  .status,
+              201);
+    reload();
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    relay.holdMatching("GET /api/moderation/bans");
+
+    // The tab opens: its read of the bans (none yet) is out, its answer held.
+    CompactMessagesTab tab;
+    m_rig.handTo(tab);
+    tab.setClient(&m_client);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
+    const qint64 mias = m_rig.messageStore->messages().first().id;
+
+    // The DJ bans Mia meanwhile: the offer goes at once.
+    ASSERT_TRUE(QCoro::waitFor(m_client.createBan(QStringLiteral("device-mia1"), QString::fromLatin1(kEventId),
+                                                  QStringLiteral("spam"), QStringLiteral("permanent"), std::nullopt)));
+    ASSERT_EQ(bannedNames(tab), QStringList {"Mia"});
+
+    // The read from before the ban answers without it; the next read is held.
+    relay.release();
+    relay.holdMatching("GET /api/moderation/bans");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(bannedNames(tab), QStringList {"Mia"});
+    tab.toggleReply(mias);
+    EXPECT_FALSE(tab.showReply(mias));
 }
 
 TEST_F(ConsoleServiceTest, SavedQRCodeDecodesToTheGuestPage)

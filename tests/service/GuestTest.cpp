@@ -180,6 +180,34 @@ TEST_F(GuestFixture, FloodingDeviceIsBannedAutomaticallyAndTheDjIsTold)
     EXPECT_TRUE(byTheDj.header("Retry-After").isEmpty());
 }
 
+// An automatic ban changes no message, yet the DJ's console is sent the
+// message list again: it reads the bans with each list, and offers the
+// banned guest no reply from then on. A flood of requests bans as one of
+// messages does.
+TEST_F(GuestFixture, AnAutomaticBanSendsTheDjTheMessageListAgain)
+{
+    h.send("PATCH", "/api/moderation/settings",
+           {{"autoBanEnabled", true},
+            {"requestsPerWindow", 2},
+            {"messagesPerWindow", 15},
+            {"windowMinutes", 10},
+            {"banDurationMinutes", 30},
+            {"nameBlocklist", QJsonArray {}}},
+           dj.accessToken);
+    LiveClient console(h.base());
+    console.joinDj("e1", dj.accessToken);
+    ASSERT_EQ(message("device-loud").status, 201);
+    const auto first = console.waitEvent("new-message");
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(h.guestRequest("e1", "device-loud", "One").status, 201);
+    EXPECT_EQ(h.guestRequest("e1", "device-loud", "Two").status, 201);
+    const auto banned = h.guestRequest("e1", "device-loud", "Three");
+    EXPECT_EQ(banned.json.value("code").toString(), "flood_banned");
+    const auto again = console.waitEvent("new-message");
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again, first);
+}
+
 TEST_F(GuestFixture, OfflineEventTakesNothing)
 {
     h.send("PATCH", "/api/events/e1/active", {{"active", false}}, dj.accessToken);

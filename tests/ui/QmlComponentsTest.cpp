@@ -287,6 +287,7 @@ TEST(QmlComponents, EveryLayoutIsLoadedByATest)
                                "OutlineButton.qml",
                                "FittingLabel.qml",        // and in the events and library screens
                                "HeldListView.qml",        // the requests screen's and the conversations' lists
+                               "RowPressFlash.qml",       // the compact window's rows, ConsoleQmlTest
                                "FolderPickerDialog.qml"}; // the library screens' QML test drives it
     const QDir folder(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/src/ui"));
     const QStringList files = folder.entryList({QStringLiteral("*.qml")}, QDir::Files);
