@@ -128,30 +128,36 @@ TEST(AddressShares, FreeingClosedConnectionsIsChargedToTheirAddress)
     ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
     HttpConnection::Options options;
     options.costs = &costs;
-    constexpr int kConnections = 20;
-    QList<QPointer<HttpConnection>> connections;
-    int closed = 0;
-    for (int i = 0; i < kConnections; ++i) {
-        NativeClient client(server.serverPort(), "127.0.0.3", 0, "127.0.0.2");
-        ASSERT_TRUE(server.waitForNewConnection(jukora::test::kGiveUpMs));
-        connections << new HttpConnection(
-            server.nextPendingConnection(), [](HttpRequest &) { return HttpResponse::content("x", "text/plain"); },
-            [](HttpRequest &, qint64) { return std::nullopt; }, {}, options);
-        QObject::connect(connections.last(), &HttpConnection::closed, [&] { ++closed; });
-    }
-    spinEventLoop([&] { return closed == kConnections; });
-    ASSERT_EQ(closed, kConnections);
-    for (const auto &connection : std::as_const(connections))
-        ASSERT_FALSE(connection.isNull());
+    // Rounds of 20, the best counted: a turn the machine took the CPU from
+    // makes a round look costlier, never cheaper.
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+        constexpr int kConnections = 20;
+        QList<QPointer<HttpConnection>> connections;
+        int closed = 0;
+        for (int i = 0; i < kConnections; ++i) {
+            NativeClient client(server.serverPort(), "127.0.0.3", 0, "127.0.0.2");
+            ASSERT_TRUE(server.waitForNewConnection(jukora::test::kGiveUpMs));
+            connections << new HttpConnection(
+                server.nextPendingConnection(), [](HttpRequest &) { return HttpResponse::content("x", "text/plain"); },
+                [](HttpRequest &, qint64) { return std::nullopt; }, {}, options);
+            QObject::connect(connections.last(), &HttpConnection::closed, [&] { ++closed; });
+        }
+        spinEventLoop([&] { return closed == kConnections; });
+        ASSERT_EQ(closed, kConnections);
+        for (const auto &connection : std::as_const(connections))
+            ASSERT_FALSE(connection.isNull());
 
-    const qint64 before = charged;
-    const qint64 cpuBefore = AddressCosts::threadCpuNs();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const qint64 spent = AddressCosts::threadCpuNs() - cpuBefore;
-    for (const auto &connection : std::as_const(connections))
-        ASSERT_TRUE(connection.isNull());
-    EXPECT_GE(charged - before, spent / 3) << "charged " << charged - before << " ns of " << spent << " ns";
-    EXPECT_LE(charged - before, spent);
+        const qint64 before = charged;
+        const qint64 cpuBefore = AddressCosts::threadCpuNs();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qint64 spent = AddressCosts::threadCpuNs() - cpuBefore;
+        for (const auto &connection : std::as_const(connections))
+            ASSERT_TRUE(connection.isNull());
+        EXPECT_LE(charged - before, spent);
+        best = qMax(best, double(charged - before) / double(qMax<qint64>(1, spent)));
+    }
+    EXPECT_GE(best, 0.4);
 }
 
 // A live socket with frames still unsent is closed when its address holds
