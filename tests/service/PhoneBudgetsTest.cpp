@@ -718,6 +718,39 @@ TEST(AddressCosts, APhoneIsChargedForReadingAndAnsweringItsRequests)
     EXPECT_TRUE(other.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
 }
 
+// A phone's request is charged once what its route's handler took, and
+// what reading and answering it cost besides: a handler that runs 20 ms of
+// the thread costs its address those 20 ms and a sliver, not twice as much.
+TEST(AddressCosts, AHandlersTimeIsChargedOnceBesideTheReadingAndAnswering)
+{
+    constexpr qint64 kHandlerNs = 20'000'000;
+    const QString phoneKey = ConnectionLimits::peerKey(QHostAddress(QStringLiteral("127.0.0.3")));
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.beforeRequest = [](const HttpRequest &request) {
+        if (request.path != QLatin1String("/api/health"))
+            return;
+        const ThreadCpuTimer ran;
+        while (ran.elapsedNs() < kHandlerNs) { }
+    };
+    qint64 charged = 0;
+    qint64 tookNs = 0;
+    config.onAddressCharged = [&](const QString &key, qint64 ns) { charged += key == phoneKey ? ns : 0; };
+    config.onPhoneCharged = [&](const HttpResponse &, qint64 took, qint64) { tookNs = took; };
+    ServiceHarness h(config);
+    NativeClient phone(h.service().port(), "127.0.0.3", 0, "127.0.0.2");
+    // Accepted, and a first request read and refused from its head.
+    ASSERT_TRUE(phone.sendAll("GET /api/guest/nothing-here HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n"));
+    ASSERT_TRUE(phone.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 404"); }));
+    const qint64 before = charged;
+    ASSERT_TRUE(phone.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n"));
+    ASSERT_TRUE(phone.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+    const qint64 request = charged - before;
+    EXPECT_GE(tookNs, kHandlerNs);
+    EXPECT_GE(request, tookNs) << "the handler's time is charged";
+    EXPECT_LT(request, tookNs + kHandlerNs / 2) << "charged " << request << " ns for a handler of " << tookNs << " ns";
+}
+
 // Accepting and closing a phone's connection is its address's cost: a
 // laptop's connections opened and closed without a byte are charged what
 // they took of the venue's thread. The venue's lane runs on a thread of
