@@ -1,0 +1,136 @@
+// The venue's lane steps aside for the DJ's lane between its turns: while
+// the DJ's lane has work on its CPU, for at most the DJ's share of the time
+// both want it, and at no cost while the DJ's lane sleeps.
+
+#include "service/LaneGate.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Time and CPU by hand. A sleep moves the clock on by what it was given or
+// until `wakeAt` (when the DJ's lane goes idle), whichever comes first.
+class ManualLaneClock : public LaneGate::Clock {
+public:
+    qint64 threadCpuNs() override
+    {
+        ++reads;
+        return cpuNs;
+    }
+    int cpu() override { return onCpu; }
+    qint64 nowNs() override
+    {
+        ++reads;
+        return now;
+    }
+    void sleep(std::unique_lock<std::mutex> &lock, std::condition_variable &, qint64 ns) override
+    {
+        ++sleeps;
+        lock.unlock();
+        const bool wakes = wakeAt >= 0 && wakeAt < now + ns;
+        now = wakes ? qMax(now, wakeAt) : now + ns;
+        if (wakes && whenWoken)
+            whenWoken();
+        lock.lock();
+    }
+
+    qint64 cpuNs = 0;
+    qint64 now = 0;
+    int onCpu = 0;
+    qint64 wakeAt = -1;
+    std::function<void()> whenWoken;
+    int reads = 0;
+    int sleeps = 0;
+};
+
+constexpr qint64 kMs = 1'000'000;
+
+} // namespace
+
+// While the DJ's lane sleeps, giving way reads no clock and never sleeps;
+// once the DJ's lane has gone back to sleep, the same.
+TEST(LaneGate, AnIdleDjLaneCostsTheVenueNothing)
+{
+    ManualLaneClock clock;
+    LaneGate gate(0.9, 50 * kMs, clock);
+    for (int i = 0; i < 3; ++i)
+        gate.giveWay();
+    gate.djBusy();
+    gate.djIdle();
+    gate.giveWay();
+    EXPECT_EQ(clock.reads, 0);
+    EXPECT_EQ(clock.sleeps, 0);
+    EXPECT_EQ(gate.stepsAside(), 0);
+}
+
+// The venue's lane waits until the DJ's lane's loop goes back to sleep, and
+// only for a DJ's lane working on its own CPU.
+TEST(LaneGate, TheVenueWaitsWhileTheDjLaneWorksOnItsCpu)
+{
+    struct Case {
+        const char *what;
+        int djCpu;
+        qint64 idleAfterMs;
+        qint64 steppedAsideMs;
+    };
+    for (const Case &c :
+         {Case {"the DJ's lane on the same CPU", 0, 3, 3}, Case {"the DJ's lane on another CPU", 1, 3, 0}}) {
+        SCOPED_TRACE(c.what);
+        ManualLaneClock clock;
+        LaneGate gate(0.9, 50 * kMs, clock);
+        clock.onCpu = c.djCpu;
+        gate.djBusy();
+        clock.onCpu = 0;
+        clock.wakeAt = c.idleAfterMs * kMs;
+        clock.whenWoken = [&] { gate.djIdle(); };
+        gate.giveWay();
+        EXPECT_EQ(gate.steppedAsideNs(), c.steppedAsideMs * kMs);
+        EXPECT_EQ(clock.now, c.steppedAsideMs * kMs);
+        EXPECT_EQ(gate.stepsAside(), c.steppedAsideMs > 0 ? 1 : 0);
+    }
+}
+
+// However long the DJ's lane works, the venue's lane waits at most the
+// saved-up time at once, then only as long as the DJ's share allows for
+// what the venue's lane ran: at 0.9, nine times its CPU time.
+TEST(LaneGate, AStepAsideIsBoundedByWhatTheVenueRan)
+{
+    ManualLaneClock clock;
+    LaneGate gate(0.9, 50 * kMs, clock);
+    gate.djBusy(); // and never idle again
+    struct Turn {
+        qint64 ranMs; // the venue's CPU time since the last turn
+        qint64 waitMs;
+    };
+    for (const Turn &t : {Turn {0, 50}, Turn {0, 0}, Turn {1, 9}, Turn {2, 18}, Turn {0, 0}, Turn {100, 50}}) {
+        clock.cpuNs += t.ranMs * kMs;
+        const qint64 before = clock.now;
+        gate.giveWay();
+        EXPECT_EQ(clock.now - before, t.waitMs * kMs) << "after running " << t.ranMs << " ms";
+    }
+
+    // Turn after turn the venue's lane keeps a tenth of the time both want.
+    const qint64 waitedBefore = gate.steppedAsideNs();
+    const qint64 start = clock.now;
+    for (int i = 0; i < 1000; ++i) {
+        clock.cpuNs += kMs / 2;
+        clock.now += kMs / 2;
+        gate.giveWay();
+    }
+    const double waited = double(gate.steppedAsideNs() - waitedBefore);
+    EXPECT_NEAR(waited / double(clock.now - start), 0.9, 0.01);
+}
+
+// With a share of 0 the venue's lane never steps aside.
+TEST(LaneGate, ANoShareGateNeverWaits)
+{
+    ManualLaneClock clock;
+    LaneGate gate(0, 50 * kMs, clock);
+    gate.djBusy();
+    clock.cpuNs = 10 * kMs;
+    gate.giveWay();
+    EXPECT_EQ(clock.sleeps, 0);
+    EXPECT_EQ(clock.now, 0);
+}
