@@ -30,11 +30,22 @@ LaneGate::Clock &LaneGate::systemClock()
     return clock;
 }
 
+namespace {
+
+// What each nanosecond the venue's lane runs lets it step aside.
+double earnedPerNs(double djShare)
+{
+    const double share = qBound(0.0, djShare, 0.99);
+    return share / (1 - share);
+}
+
+} // namespace
+
 LaneGate::LaneGate(double djShare, qint64 maxStepAsideNs, Clock &clock)
     : m_clock(clock)
-    , m_earnedPerNs(qBound(0.0, djShare, 0.99) / (1 - qBound(0.0, djShare, 0.99)))
+    , m_earnedPerNs(earnedPerNs(djShare))
     , m_maxStepAsideNs(qMax<qint64>(0, maxStepAsideNs))
-    , m_savedNs(m_earnedPerNs > 0 ? m_maxStepAsideNs : 0)
+    , m_savedNs(m_maxStepAsideNs)
 {
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -94,33 +95,46 @@ TEST(LaneGate, TheVenueWaitsWhileTheDjLaneWorksOnItsCpu)
 
 // However long the DJ's lane works, the venue's lane waits at most the
 // saved-up time at once, then only as long as the DJ's share allows for
-// what the venue's lane ran: at 0.9, nine times its CPU time.
+// what the venue's lane ran: at 0.9 nine times its CPU time, at 0.5 as long.
 TEST(LaneGate, AStepAsideIsBoundedByWhatTheVenueRan)
 {
-    ManualLaneClock clock;
-    LaneGate gate(0.9, 50 * kMs, clock);
-    gate.djBusy(); // and never idle again
     struct Turn {
         qint64 ranMs; // the venue's CPU time since the last turn
         qint64 waitMs;
     };
-    for (const Turn &t : {Turn {0, 50}, Turn {0, 0}, Turn {1, 9}, Turn {2, 18}, Turn {0, 0}, Turn {100, 50}}) {
-        clock.cpuNs += t.ranMs * kMs;
-        const qint64 before = clock.now;
-        gate.giveWay();
-        EXPECT_EQ(clock.now - before, t.waitMs * kMs) << "after running " << t.ranMs << " ms";
-    }
+    const struct {
+        double share;
+        std::vector<Turn> turns;
+    } cases[] {
+        {0.9, {{0, 50}, {0, 0}, {1, 9}, {2, 18}, {0, 0}, {100, 50}}},
+        {0.5, {{0, 50}, {0, 0}, {1, 1}, {20, 20}, {0, 0}, {100, 50}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.share);
+        ManualLaneClock clock;
+        LaneGate gate(c.share, 50 * kMs, clock);
+        gate.djBusy(); // and never idle again
+        int steps = 0;
+        for (const Turn &t : c.turns) {
+            clock.cpuNs += t.ranMs * kMs;
+            const qint64 before = clock.now;
+            gate.giveWay();
+            EXPECT_EQ(clock.now - before, t.waitMs * kMs) << "after running " << t.ranMs << " ms";
+            steps += t.waitMs > 0 ? 1 : 0;
+            EXPECT_EQ(gate.stepsAside(), steps) << "a turn with nothing saved is no step aside";
+        }
 
-    // Turn after turn the venue's lane keeps a tenth of the time both want.
-    const qint64 waitedBefore = gate.steppedAsideNs();
-    const qint64 start = clock.now;
-    for (int i = 0; i < 1000; ++i) {
-        clock.cpuNs += kMs / 2;
-        clock.now += kMs / 2;
-        gate.giveWay();
+        // Turn after turn the venue's lane keeps its share of the time both want.
+        const qint64 waitedBefore = gate.steppedAsideNs();
+        const qint64 start = clock.now;
+        for (int i = 0; i < 1000; ++i) {
+            clock.cpuNs += kMs / 2;
+            clock.now += kMs / 2;
+            gate.giveWay();
+        }
+        const double waited = double(gate.steppedAsideNs() - waitedBefore);
+        EXPECT_NEAR(waited / double(clock.now - start), c.share, 0.01);
     }
-    const double waited = double(gate.steppedAsideNs() - waitedBefore);
-    EXPECT_NEAR(waited / double(clock.now - start), 0.9, 0.01);
 }
 
 // With a share of 0 the venue's lane never steps aside.
