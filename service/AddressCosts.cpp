@@ -148,6 +148,8 @@ qint64 AddressCosts::charge(const QString &key, qint64 cpuNs, qint64 nowMs)
     const qint64 cost = qMax<qint64>(0, cpuNs);
     a.creditNs -= cost;
     a.chargedAt = nowMs;
+    if (m_onCharged)
+        m_onCharged(key, cost);
     // What all spent, by tenths of a second (slots older than a second are
     // emptied as the newest moves on).
     const qint64 slot = nowMs / kSpentSlotMs;

@@ -83,6 +83,8 @@ public:
     // How long until the address has credit again (0: it has).
     qint64 overdrawnMs(const QString &key, qint64 nowMs);
     void setOnOverdrawn(std::function<void(const QString &key, qint64 forMs)> tell) { m_onOverdrawn = std::move(tell); }
+    // Tests: told every charge (the address and what it was charged).
+    void setOnCharged(std::function<void(const QString &key, qint64 ns)> tell) { m_onCharged = std::move(tell); }
 
     // ---- Bodies
     // False when the address would hold more than its share.
@@ -140,6 +142,7 @@ private:
     qint64 m_spentNs[kSpentSlots] = {};
     qint64 m_spentSlot = 0; // the tenth of a second the newest slot counts
     std::function<void(const QString &, qint64)> m_onOverdrawn;
+    std::function<void(const QString &, qint64)> m_onCharged;
     std::function<bool(qint64 nowMs)> m_wantedElsewhere;
     std::function<qint64()> m_threadWaitNs;
     qint64 m_waitedNs = -1; // the thread's wait for a CPU at the last recount

@@ -9,6 +9,7 @@
 #include "ServiceLog.h"
 
 #include <QDateTime>
+#include <QEvent>
 
 #include <utility>
 
@@ -70,6 +71,10 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, HeadCheck he
     , m_upgrade(std::move(upgrade))
     , m_options(options)
 {
+    if (m_options.costs)
+        m_addressKey = ConnectionLimits::peerKey(socket->peerAddress());
+    // Accepting the connection and making it are its address's.
+    ThreadCharge charge(this, m_options.acceptStartCpuNs);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (m_state == State::Durable || m_state == State::Waiting || m_state == State::Queued) {
@@ -85,8 +90,6 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, HeadCheck he
     });
     m_sendTimer.setSingleShot(true);
     connect(&m_sendTimer, &QTimer::timeout, this, &HttpConnection::checkSending);
-    if (m_options.costs)
-        m_addressKey = ConnectionLimits::peerKey(socket->peerAddress());
     // Qt stops reading from the network while this buffer is full.
     socket->setReadBufferSize(kReadBufferBytes);
     attach();
@@ -112,6 +115,21 @@ HttpConnection::~HttpConnection()
             m_socket->deleteLater();
         }
     }
+    delete m_closedSocket.data();
+}
+
+// Freeing a closed connection, its socket with it, is its address's too
+// (by the thousand a second, as much as a request).
+bool HttpConnection::event(QEvent *event)
+{
+    if (event->type() != QEvent::DeferredDelete || !m_options.costs || m_djRequest)
+        return QObject::event(event);
+    AddressCosts *costs = m_options.costs;
+    const QString key = m_addressKey;
+    const qint64 startNs = AddressCosts::threadCpuNs();
+    const bool handled = QObject::event(event); // deletes this
+    costs->charge(key, AddressCosts::threadCpuNs() - startNs, AddressCosts::nowMs());
+    return handled;
 }
 
 qint64 HttpConnection::pendingOutput() const
@@ -130,13 +148,13 @@ void HttpConnection::attach()
     });
 }
 
-HttpConnection::ThreadCharge::ThreadCharge(HttpConnection *connection)
+HttpConnection::ThreadCharge::ThreadCharge(HttpConnection *connection, qint64 startNs)
     : m_connection(connection->m_options.costs ? connection : nullptr)
 {
     if (!m_connection || m_connection->m_chargeDepth++ > 0)
         return;
     const qint64 turn = EpollDispatcher::socketTurnStartCpuNs();
-    m_startNs = turn >= 0 ? turn : AddressCosts::threadCpuNs();
+    m_startNs = startNs >= 0 ? startNs : turn >= 0 ? turn : AddressCosts::threadCpuNs();
     m_connection->m_chargedInScopeNs = 0;
 }
 
@@ -716,10 +734,19 @@ void HttpConnection::closeAfter(const HttpResponse &response)
     m_socket->disconnectFromHost();
 }
 
+// Closed by the service for another peer's newcomer: its close is its own
+// address's from here, not from the start of the listener's turn.
+void HttpConnection::evict()
+{
+    ThreadCharge charge(this, AddressCosts::threadCpuNs());
+    finish();
+}
+
 void HttpConnection::finish()
 {
     if (m_finished)
         return;
+    ThreadCharge charge(this);
     m_finished = true;
     if (m_options.turns)
         m_options.turns->forget(quintptr(this));
@@ -729,8 +756,8 @@ void HttpConnection::finish()
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
-        m_socket->deleteLater();
-        m_socket = nullptr;
+        // Freed with the connection, never within its own signal.
+        m_closedSocket = std::exchange(m_socket, nullptr);
     }
     countOutput();
     Q_EMIT closed();

@@ -35,8 +35,8 @@ class DiskSync;
 // theirs, so a connection that pipelines cannot hold the thread.
 //
 // A phone's connections (Options::costs) also count against its address:
-// the time its requests take, its bodies being received and its replies
-// not yet taken (AddressCosts). With Options::turns a phone's request, once
+// the time its requests take and its accept and close cost, its bodies
+// being received and its replies not yet taken (AddressCosts). With Options::turns a phone's request, once
 // read whole, waits for its address's fair turn of the thread.
 class HttpConnection : public QObject
 {
@@ -73,6 +73,10 @@ public:
         int sendStallMs = 15'000;
         // Tests: told what each counted request took and was charged.
         std::function<void(const HttpResponse &, qint64 tookNs, qint64 chargedNs)> onCharged;
+        // With costs: the thread's CPU time (AddressCosts::threadCpuNs) when
+        // accepting the connection began; from there to the end of its
+        // making is its address's. -1: from its making on.
+        qint64 acceptStartCpuNs = -1;
     };
 
     static constexpr qint64 kMaxHeadBytes = 16 * 1024;
@@ -111,13 +115,16 @@ public:
     qint64 requestStartedAt() const { return m_requestStartedAt; }
     QHostAddress peerAddress() const;
     // Closes the connection at once (the service needs its slot).
-    void evict() { finish(); }
+    void evict();
     // The request held by Pace::Wait goes on.
     void resume();
     bool isWaiting() const { return m_state == State::Waiting; }
 
 Q_SIGNALS:
     void closed();
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     // Durable: a reply waits for the disk (Options::disk). Waiting: a
@@ -157,11 +164,12 @@ private:
     // Charges the address everything the connection costs the thread from
     // its making to its end: the socket's read or write before it when the
     // loop's socket turn brought it (EpollDispatcher), the parsing, routing
-    // and answering. Nested ones count once (the outermost); what dispatch()
-    // charged itself within it is not charged again.
+    // and answering, the close. Nested ones count once (the outermost); what
+    // dispatch() charged itself within it is not charged again. From
+    // `startNs` (the thread's CPU time) when given.
     class ThreadCharge {
     public:
-        explicit ThreadCharge(HttpConnection *connection);
+        explicit ThreadCharge(HttpConnection *connection, qint64 startNs = -1);
         ~ThreadCharge();
         ThreadCharge(const ThreadCharge &) = delete;
         ThreadCharge &operator=(const ThreadCharge &) = delete;
@@ -172,6 +180,8 @@ private:
     };
 
     QPointer<QTcpSocket> m_socket;
+    // Closed, freed with the connection (whose address pays for that).
+    QPointer<QTcpSocket> m_closedSocket;
     Handler m_handler;
     HeadCheck m_headCheck;
     UpgradeHandler m_upgrade;

@@ -49,8 +49,11 @@ private:
 // What one thread's pushes of whole lists may cost: `share` of its time,
 // with up to `burstNs` saved up, so a lone push never waits and a flood of
 // changes makes the lists go out less often instead of taking the thread
-// (a list of thousands of rows takes milliseconds to write). Times are the
-// caller's clock.
+// (a list of thousands of rows takes milliseconds to write). A push costs
+// what it ran of the thread (its CPU time), never the clock's time it
+// spanned: while other programs hold the CPU the thread runs nothing, and
+// what it did not run holds no list back. The refill goes by the caller's
+// clock.
 class PushBudget
 {
 public:
@@ -69,7 +72,7 @@ public:
             return 0;
         return qint64(double(-m_creditNs) / m_nsPerMs) + 1;
     }
-    // A push took `costNs` of the thread.
+    // A push ran `costNs` of the thread (its CPU time).
     void spent(qint64 costNs, qint64 nowMs)
     {
         refill(nowMs);

@@ -110,6 +110,8 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
     // for their share, a phone's debt holds it however idle this thread is.
     m_costs.setWantedElsewhere([this](qint64 nowMs) { return m_shared.listsHeld(nowMs); });
     m_costs.setThreadWait(&AddressCosts::threadWaitNs);
+    if (m_config.onAddressCharged)
+        m_costs.setOnCharged(m_config.onAddressCharged);
     if (m_side == Side::Venue)
         m_bodyBudget.keepForSmallHolders(m_config.maxBodyBytesInFlight / 4, m_config.smallBodyHolderBytes);
     m_brakeClock.start();
@@ -429,13 +431,22 @@ bool ServiceLane::isVenueSide(const HttpRequest &request) const
 void ServiceLane::onNewConnection()
 {
     const bool venueSide = m_side == Side::Venue;
+    // Accepting a phone's connection is its address's cost: from the start
+    // of the listener's turn (EpollDispatcher: the system's accept and the
+    // socket's making), or from where the connection accepted before it in
+    // that turn was done; without the loop's mark, from here.
+    const qint64 turn = EpollDispatcher::socketTurnStartCpuNs();
+    qint64 acceptStart = turn >= 0 ? qMax(turn, m_acceptedCpuNs) : AddressCosts::threadCpuNs();
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         const QHostAddress peer = socket->peerAddress();
         if (!m_limits.tryAcquire(peer, venueSide)
             && !(makeRoomFor(peer, venueSide) && m_limits.tryAcquire(peer, venueSide))) {
             // The service is full and this peer holds its share already.
-            socket->abort();
-            socket->deleteLater();
+            delete socket;
+            const qint64 refused = AddressCosts::threadCpuNs();
+            if (venueSide)
+                m_costs.charge(ConnectionLimits::peerKey(peer), refused - acceptStart, AddressCosts::nowMs());
+            acceptStart = refused;
             continue;
         }
         holdSlot(socket, peer, venueSide);
@@ -450,6 +461,7 @@ void ServiceLane::onNewConnection()
         options.turns = venueSide ? &m_turns : nullptr;
         options.sendStallMs = m_config.sendStallMs;
         options.onCharged = m_config.onPhoneCharged;
+        options.acceptStartCpuNs = acceptStart;
         auto *connection = new HttpConnection(
             socket, [this](HttpRequest &r) { return handle(r); },
             [this](HttpRequest &r, qint64 length) { return checkHead(r, length); },
@@ -459,7 +471,9 @@ void ServiceLane::onNewConnection()
             m_httpConnections.remove(connection);
             m_brake.forget(quintptr(connection));
         });
+        acceptStart = AddressCosts::threadCpuNs();
     }
+    m_acceptedCpuNs = acceptStart;
     updateAccepting();
 }
 

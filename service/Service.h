@@ -146,6 +146,9 @@ private:
     // What each phone's address may take (its time, bodies, unsent replies).
     AddressCosts m_costs;
     FairTurnsRunner m_turns;
+    // The thread's CPU time when the last connection accepted was made
+    // (what accepting the next in the same turn of the loop costs starts there).
+    qint64 m_acceptedCpuNs = 0;
     bool m_acceptPaused = false;
     bool m_acceptRetryPending = false;
     bool m_stopping = false;

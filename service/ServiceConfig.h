@@ -179,6 +179,15 @@ struct ServiceConfig
     // Tests: told, on the lane's thread, what each phone's request took of
     // it and what its address was charged (AddressCosts), with its answer.
     std::function<void(const HttpResponse &, qint64 tookNs, qint64 chargedNs)> onPhoneCharged;
+    // Tests: told, on the lane's thread, every charge to a phone's address
+    // (AddressCosts), whatever it paid for.
+    std::function<void(const QString &address, qint64 ns)> onAddressCharged;
+    // Tests: the clocks the DJ's list pushes go by, in place of the
+    // system's: the time they are paced and their budget refilled by (a
+    // monotonic clock in ms), and what a push costs (the pushing thread's
+    // CPU time in ns).
+    std::function<qint64()> listPushClockMs;
+    std::function<qint64()> listPushThreadCpuNs;
 
     // Roles given to accounts by address (lower case): "developer" or
     // "admin"; every other account has the stored role ("dj").

@@ -386,7 +386,7 @@ void ServiceContext::listChanged(ListKind kind, const QString &eventId, const QL
     if (!list.whole)
         list.changed.clear();
     PushPacer &pacer = kind == ListKind::Requests ? m_requestPushes : m_messagePushes;
-    const std::optional<qint64> wait = pacer.changed(eventId, m_pushClock.elapsed());
+    const std::optional<qint64> wait = pacer.changed(eventId, pushClockMs());
     if (!wait)
         return;
     QTimer::singleShot(int(*wait), &live, [this, kind, eventId] { pushList(kind, eventId); });
@@ -397,7 +397,7 @@ void ServiceContext::pushList(ListKind kind, const QString &eventId)
     // The pushes have spent their share of the thread: this one waits (the
     // changes meanwhile ride on it).
     PushBudget &budget = kind == ListKind::Requests ? m_requestBudget : m_messageBudget;
-    if (const qint64 wait = budget.waitMs(m_pushClock.elapsed()); wait > 0) {
+    if (const qint64 wait = budget.waitMs(pushClockMs()); wait > 0) {
         const qint64 waitMs = qMin<qint64>(wait, 60'000);
         // The venue's phones are held for their debts while this lasts.
         shared.listsHeldUntilMs = qMax<qint64>(shared.listsHeldUntilMs, AddressCosts::nowMs() + waitMs);
@@ -409,18 +409,16 @@ void ServiceContext::pushList(ListKind kind, const QString &eventId)
     QHash<QString, KeptList> &lists = kind == ListKind::Requests ? m_requestLists : m_messageLists;
     const bool anyNew = kind == ListKind::Requests && m_pushBringsNewRequest.take(eventId);
     if (!live.djListens(eventId)) {
-        pacer.sent(eventId, m_pushClock.elapsed());
+        pacer.sent(eventId, pushClockMs());
         lists.remove(eventId);
         return;
     }
-    QElapsedTimer cost;
-    cost.start();
-    const qint64 cpuBefore = AddressCosts::threadCpuNs();
+    const qint64 cpuBefore = pushThreadCpuNs();
     KeptList &list = lists[eventId];
     try {
         refresh(kind, eventId, list);
     } catch (const StorageError &e) {
-        pacer.sent(eventId, m_pushClock.elapsed());
+        pacer.sent(eventId, pushClockMs());
         lists.remove(eventId);
         ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
         return;
@@ -431,15 +429,32 @@ void ServiceContext::pushList(ListKind kind, const QString &eventId)
         : anyNew                                     ? QStringLiteral("new-request")
                                                      : QStringLiteral("requests-updated");
     const QByteArray frame = listFrame(kind, name, list);
-    const bool paced = kind == ListKind::Messages && frame.size() > kMessageListPacedBytes;
-    pacer.sent(eventId, m_pushClock.elapsed(), paced ? frame.size() * 1000 / kMessageListBytesPerSecond : 0);
+    pacer.sent(eventId, pushClockMs(), kind == ListKind::Messages ? messageListHoldMs(frame.size()) : 0);
     live.emitListToDj(eventId, name, frame);
     ++shared.listPushes;
-    // The writers are charged the thread's own time: a push the CPU took
-    // away from midway costs them no more.
-    shared.lastListPushCostNs = AddressCosts::threadCpuNs() - cpuBefore;
+    // What the push cost is the thread's own time, for the pushes' budget
+    // as for the writers charged their shares: a push the CPU was taken
+    // from midway (other programs on a busy laptop) costs no more than one
+    // that ran through, and holds the next list no longer.
+    const qint64 costNs = pushThreadCpuNs() - cpuBefore;
+    shared.lastListPushCostNs = costNs;
     shared.lastListPushWrites = shared.listWritesSincePush.exchange(0);
-    budget.spent(cost.nsecsElapsed(), m_pushClock.elapsed());
+    budget.spent(costNs, pushClockMs());
+}
+
+qint64 ServiceContext::messageListHoldMs(qsizetype frameBytes)
+{
+    return frameBytes > kMessageListPacedBytes ? qint64(frameBytes) * 1000 / kMessageListBytesPerSecond : 0;
+}
+
+qint64 ServiceContext::pushClockMs() const
+{
+    return config.listPushClockMs ? config.listPushClockMs() : m_pushClock.elapsed();
+}
+
+qint64 ServiceContext::pushThreadCpuNs() const
+{
+    return config.listPushThreadCpuNs ? config.listPushThreadCpuNs() : AddressCosts::threadCpuNs();
 }
 
 void ServiceContext::refresh(ListKind kind, const QString &eventId, KeptList &list)

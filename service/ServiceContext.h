@@ -201,6 +201,10 @@ public:
     // list of megabytes every few seconds, not twenty times a second.
     static constexpr qint64 kMessageListPacedBytes = 1024 * 1024;
     static constexpr qint64 kMessageListBytesPerSecond = 4 * 1024 * 1024;
+    // How long a message list of `frameBytes` holds the event's next
+    // message push back beyond kListPushIntervalMs (0 up to
+    // kMessageListPacedBytes).
+    static qint64 messageListHoldMs(qsizetype frameBytes);
 
 private:
     // An event's list as the DJ's pushes carry it, kept between pushes on
@@ -234,6 +238,10 @@ private:
     void refresh(ListKind kind, const QString &eventId, KeptList &list);
     // The list pushed as "name": the whole frame for the consoles.
     static QByteArray listFrame(ListKind kind, const QString &name, const KeptList &list);
+    // The clocks the pushes go by (ServiceConfig::listPushClockMs and
+    // listPushThreadCpuNs when a test sets them).
+    qint64 pushClockMs() const;
+    qint64 pushThreadCpuNs() const;
 
     qint64 m_causedCostNs = 0;
     qint64 m_sharedWorkNs = 0;

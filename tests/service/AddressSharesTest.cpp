@@ -113,6 +113,53 @@ TEST(AddressShares, AConnectionGivesItsAddressItsUnsentRepliesBackWhenDestroyed)
     }
 }
 
+// A phone's connection costs its address to its end: freeing the
+// connections and the sockets their clients closed is charged what that
+// took of the thread (a laptop opening and closing connections by the
+// thousand costs it that much), all but the test application's own
+// dispatch of the deletions. Freed later, never within their sockets' own
+// signals.
+TEST(AddressShares, FreeingClosedConnectionsIsChargedToTheirAddress)
+{
+    AddressCosts costs(AddressCosts::Limits {});
+    qint64 charged = 0;
+    costs.setOnCharged([&](const QString &key, qint64 ns) { charged += key == kPhone ? ns : 0; });
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    HttpConnection::Options options;
+    options.costs = &costs;
+    // Rounds of 20, the best counted: a turn the machine took the CPU from
+    // makes a round look costlier, never cheaper.
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+        constexpr int kConnections = 20;
+        QList<QPointer<HttpConnection>> connections;
+        int closed = 0;
+        for (int i = 0; i < kConnections; ++i) {
+            NativeClient client(server.serverPort(), "127.0.0.3", 0, "127.0.0.2");
+            ASSERT_TRUE(server.waitForNewConnection(jukora::test::kGiveUpMs));
+            connections << new HttpConnection(
+                server.nextPendingConnection(), [](HttpRequest &) { return HttpResponse::content("x", "text/plain"); },
+                [](HttpRequest &, qint64) { return std::nullopt; }, {}, options);
+            QObject::connect(connections.last(), &HttpConnection::closed, [&] { ++closed; });
+        }
+        spinEventLoop([&] { return closed == kConnections; });
+        ASSERT_EQ(closed, kConnections);
+        for (const auto &connection : std::as_const(connections))
+            ASSERT_FALSE(connection.isNull());
+
+        const qint64 before = charged;
+        const qint64 cpuBefore = AddressCosts::threadCpuNs();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qint64 spent = AddressCosts::threadCpuNs() - cpuBefore;
+        for (const auto &connection : std::as_const(connections))
+            ASSERT_TRUE(connection.isNull());
+        EXPECT_LE(charged - before, spent);
+        best = qMax(best, double(charged - before) / double(qMax<qint64>(1, spent)));
+    }
+    EXPECT_GE(best, 0.4);
+}
+
 // A live socket with frames still unsent is closed when its address holds
 // twice its share of unsent output, not before: at one and a half shares a
 // reply to its session is queued behind them.

@@ -11,8 +11,10 @@
 
 #include "service/AddressCosts.h"
 #include "service/PushPacer.h"
+#include "service/ServiceContext.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -25,6 +27,9 @@
 
 #include <atomic>
 #include <sched.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -334,6 +339,125 @@ TEST(DjLaneFirst, ALargeListHoldsItsNextPushBack)
     pacer.sent(QStringLiteral("e1"), 1560);
     EXPECT_EQ(pacer.changed(QStringLiteral("e1"), 5000), 0);
     EXPECT_EQ(pacer.changed(QStringLiteral("e2"), 5000), 0) << "another event is paced apart";
+}
+
+// The hold the service gives a message list it pushes: one of 2 MiB
+// holds the event's next message list back about half a second (at
+// 4 MiB a second), one of 1 MiB not at all. In-process, with the pushes'
+// clocks stopped (only the hold decides when the next list is due, and a
+// push costs its budget nothing): a message written after a list of more
+// than 2 MiB went out reaches the console no sooner than that.
+TEST(DjLaneFirst, AMessageListOfTwoMiBHoldsTheNextOneAboutHalfASecond)
+{
+    constexpr qsizetype kMiB = 1024 * 1024;
+    EXPECT_EQ(ServiceContext::messageListHoldMs(kMiB), 0);
+    EXPECT_EQ(ServiceContext::messageListHoldMs(kMiB + 4), 250);
+    EXPECT_EQ(ServiceContext::messageListHoldMs(2 * kMiB), 500);
+
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.listPushClockMs = [] { return qint64(1'000'000); };
+    config.listPushThreadCpuNs = [] { return qint64(0); };
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    openEventWithoutCaps(h, dj.accessToken);
+    Database &db = h.service().database();
+    {
+        // 2 MiB of text in 2,048 messages: read whole for the first list.
+        const QString text(1024, QLatin1Char('m'));
+        Database::Transaction tx(db);
+        for (int i = 0; i < 2048; ++i)
+            db.insert(QStringLiteral("INSERT INTO messages (event_id, content, created_at, session_id, device_id, "
+                                     "created_ms) VALUES ('e1', ?, '2026-01-01', 'session-old', 'device-old', ?)"),
+                      {text, i});
+        tx.commit();
+    }
+    LiveClient console(h.base());
+    console.joinDj("e1", dj.accessToken);
+    auto message = [&](const QString &content) {
+        return h
+            .send("POST", "/api/guest/events/e1/messages",
+                  {{"content", content}, {"guestName", "G"}, {"deviceId", "device-aaaa"}, {"sessionId", "session-a"}})
+            .status;
+    };
+    ASSERT_EQ(message("first"), 201);
+    const std::optional<QJsonValue> large = console.waitEvent(QStringLiteral("new-message"));
+    ASSERT_TRUE(large.has_value());
+    ASSERT_EQ(large->toObject().value("messages").toArray().size(), 2049);
+
+    QElapsedTimer written;
+    written.start();
+    ASSERT_EQ(message("second"), 201);
+    const std::optional<QJsonValue> next = console.waitEvent(QStringLiteral("new-message"));
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->toObject().value("messages").toArray().size(), 2050);
+    EXPECT_GE(written.elapsed(), 500) << "the list of more than 2 MiB held the next one back";
+}
+
+namespace {
+
+// The calling thread runs on `cpu` only.
+bool pinTo(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return ::sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+} // namespace
+
+// The thread's wait for a CPU as the system counts it, by which the
+// addresses' share shrinks on a busy machine: a thread spinning on one CPU
+// beside a second spinner pinned to the same CPU waits at least as long as
+// that spinner ran meanwhile, whatever else the machine runs (there it
+// waits three times as long as it runs itself: its nice is 5, the other
+// spinner's 0). Counted in the threads' own CPU time, never the clock's.
+TEST(DjLaneFirst, TheThreadsWaitForACpuIsReadFromTheSystem)
+{
+    ASSERT_GE(AddressCosts::threadWaitNs(), 0) << "the system keeps no run-queue wait here";
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed))
+        ++cpu;
+    ASSERT_LT(cpu, CPU_SETSIZE);
+
+    std::atomic<int> phase {0}; // 1: the spinner beside runs, 2: it is measured, 3: done
+    qint64 besideRanNs = 0;
+    std::thread beside([&] {
+        if (!pinTo(cpu))
+            return;
+        phase = 1;
+        qint64 from = -1;
+        const ThreadCpuTimer ran;
+        while (phase.load() != 3 && ran.elapsedMs() < 60'000) {
+            if (from < 0 && phase.load() == 2)
+                from = ran.elapsedNs();
+        }
+        besideRanNs = from < 0 ? 0 : ran.elapsedNs() - from;
+    });
+    while (phase.load() == 0)
+        std::this_thread::yield();
+    qint64 waitedNs = 0;
+    qint64 ranNs = 0;
+    std::thread([&] {
+        if (!pinTo(cpu) || ::setpriority(PRIO_PROCESS, id_t(::gettid()), 5) != 0)
+            return;
+        const qint64 waited = AddressCosts::threadWaitNs();
+        const ThreadCpuTimer ran;
+        phase = 2;
+        while (ran.elapsedNs() < 100'000'000) { }
+        waitedNs = AddressCosts::threadWaitNs() - waited;
+        ranNs = ran.elapsedNs();
+        phase = 3;
+    }).join();
+    phase = 3;
+    beside.join();
+    ASSERT_GT(ranNs, 0) << "the spinner could not be pinned or lowered";
+    ASSERT_GT(besideRanNs, 0);
+    EXPECT_GE(double(waitedNs), 0.8 * double(besideRanNs))
+        << "waited " << waitedNs << " ns, ran " << ranNs << " ns, while the spinner beside ran " << besideRanNs
+        << " ns";
 }
 
 // What the addresses together may spend is their share of the time the

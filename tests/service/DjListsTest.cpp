@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 // The last list of this kind the console was pushed, or nullopt before any.
@@ -241,6 +243,49 @@ TEST(DjLists, ListPushesTakeABoundedShareOfTheThread)
         EXPECT_EQ(none.waitMs(0), 0);
         none.spent(kMs, 0);
         EXPECT_GT(none.waitMs(1'000), 60'000);
+    }
+}
+
+// A push costs the pushes' budget what it ran of its thread, not the time
+// it spanned: a request list's push whose thread lost the CPU midway for
+// 4 s (other programs took it: the clock moved on 4 s, the thread's time
+// 2 ms) leaves the next list to go out when due, within the burst; a push
+// that ran 4 s of its thread makes the next one wait for its share. The
+// test sets both clocks.
+TEST(DjLists, APushWhoseThreadLostTheCPUMidwayDoesNotHoldTheNextList)
+{
+    constexpr qint64 kMs = 1'000'000;
+    for (const bool ranThrough : {false, true}) {
+        SCOPED_TRACE(ranThrough ? "the push ran 4 s of its thread" : "the push lost the CPU for 4 s");
+        std::atomic<qint64> clockMs {1'000'000};
+        std::atomic<qint64> threadNs {0};
+        ServiceConfig config = ServiceHarness::testConfig();
+        config.listPushClockMs = [&] { return clockMs.load(); };
+        config.listPushThreadCpuNs = [&] { return threadNs.load(); };
+        config.duringListPush = [&] {
+            clockMs += 4'000;
+            threadNs += ranThrough ? 4'000 * kMs : 2 * kMs;
+        };
+        ServiceHarness h(config);
+        const auto dj = h.signIn("dj@example.com");
+        h.createEvent(dj.accessToken, "e1");
+        LiveClient console(h.base());
+        console.joinDj("e1", dj.accessToken);
+        const auto counts = [&] { return h.get(QStringLiteral("/api/dev/lists")).json; };
+        ASSERT_EQ(h.guestRequest("e1", "device-first", "First").status, 201);
+        ASSERT_TRUE(console.waitEvent(QStringLiteral("new-request")).has_value());
+        ASSERT_EQ(h.guestRequest("e1", "device-second", "Second").status, 201);
+        spinEventLoop([&] {
+            const QJsonObject c = counts();
+            return c.value("listPushes").toInteger() == 2 || c.value("listPushesHeld").toInteger() > 0;
+        });
+        const QJsonObject after = counts();
+        ASSERT_EQ(after.value("listPushesHeld").toInteger() > 0, ranThrough);
+        if (ranThrough)
+            continue;
+        const std::optional<QJsonValue> next = console.waitEvent(QStringLiteral("new-request"));
+        ASSERT_TRUE(next.has_value());
+        EXPECT_EQ(next->toObject().value("requests").toArray().size(), 2);
     }
 }
 

@@ -13,13 +13,17 @@
 
 #include "service/AddressCosts.h"
 #include "service/ConnectionLimits.h"
+#include "service/EpollDispatcher.h"
 #include "service/FairTurns.h"
 #include "service/RefusalBrake.h"
 #include "service/ServiceContext.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -712,6 +716,105 @@ TEST(AddressCosts, APhoneIsChargedForReadingAndAnsweringItsRequests)
     NativeClient other(port, "127.0.0.4", 0, "127.0.0.2");
     ASSERT_TRUE(other.sendAll(page));
     EXPECT_TRUE(other.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+}
+
+// A phone's request is charged once what its route's handler took, and
+// what reading and answering it cost besides: a handler that runs 20 ms of
+// the thread costs its address those 20 ms and a sliver, not twice as much.
+TEST(AddressCosts, AHandlersTimeIsChargedOnceBesideTheReadingAndAnswering)
+{
+    constexpr qint64 kHandlerNs = 20'000'000;
+    const QString phoneKey = ConnectionLimits::peerKey(QHostAddress(QStringLiteral("127.0.0.3")));
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.beforeRequest = [](const HttpRequest &request) {
+        if (request.path != QLatin1String("/api/health"))
+            return;
+        const ThreadCpuTimer ran;
+        while (ran.elapsedNs() < kHandlerNs) { }
+    };
+    qint64 charged = 0;
+    qint64 tookNs = 0;
+    config.onAddressCharged = [&](const QString &key, qint64 ns) { charged += key == phoneKey ? ns : 0; };
+    config.onPhoneCharged = [&](const HttpResponse &, qint64 took, qint64) { tookNs = took; };
+    ServiceHarness h(config);
+    NativeClient phone(h.service().port(), "127.0.0.3", 0, "127.0.0.2");
+    // Accepted, and a first request read and refused from its head.
+    ASSERT_TRUE(phone.sendAll("GET /api/guest/nothing-here HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n"));
+    ASSERT_TRUE(phone.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 404"); }));
+    const qint64 before = charged;
+    ASSERT_TRUE(phone.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n"));
+    ASSERT_TRUE(phone.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+    const qint64 request = charged - before;
+    EXPECT_GE(tookNs, kHandlerNs);
+    EXPECT_GE(request, tookNs) << "the handler's time is charged";
+    EXPECT_LT(request, tookNs + kHandlerNs / 2) << "charged " << request << " ns for a handler of " << tookNs << " ns";
+}
+
+// Accepting and closing a phone's connection is its address's cost: a
+// laptop's connections opened and closed without a byte are charged what
+// they took of the venue's thread. The venue's lane runs on a thread of
+// its own on the executable's loop (EpollDispatcher), the laptop on
+// another: the venue's thread spends its time on their connections, and
+// their address is charged most of it (by the thread's own CPU time), and
+// never more.
+TEST(AddressCosts, ConnectionsOpenedAndClosedWithoutAByteAreChargedToTheirAddress)
+{
+    const QString laptopKey = ConnectionLimits::peerKey(QHostAddress(QStringLiteral("127.0.0.3")));
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    qint64 charged = 0;
+    qint64 chargedElsewhere = 0;
+    config.onAddressCharged
+        = [&](const QString &key, qint64 ns) { (key == laptopKey ? charged : chargedElsewhere) += ns; };
+    qint64 spent = 0;
+    int left = -1;
+    auto *dispatcher = new EpollDispatcher;
+    std::unique_ptr<QThread> venue(QThread::create([&] {
+        Service service(config);
+        if (!service.start())
+            return;
+        constexpr int kBatches = 20;
+        constexpr int kPerBatch = 10;
+        std::atomic<int> held {0}; // the venue's connections, as its thread last counted them
+        std::atomic<bool> done {false};
+        const auto until = [&](int count) {
+            while (held.load() != count && !done.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        const qint64 cpuBefore = AddressCosts::threadCpuNs();
+        std::thread laptop([&, port = service.port()] {
+            for (int batch = 0; batch < kBatches && !done.load(); ++batch) {
+                std::vector<std::unique_ptr<NativeClient>> connections;
+                for (int i = 0; i < kPerBatch; ++i)
+                    connections.push_back(std::make_unique<NativeClient>(port, "127.0.0.3", 0, "127.0.0.2"));
+                until(kPerBatch);
+                connections.clear();
+                until(0);
+            }
+            done = true;
+        });
+        QTimer beat; // the loop looks at least this often
+        beat.start(10);
+        QElapsedTimer waited;
+        waited.start();
+        while (!done.load() && waited.elapsed() < jukora::test::kGiveUpMs) {
+            dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+            held = service.limits().total();
+        }
+        done = true;
+        laptop.join();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        spent = AddressCosts::threadCpuNs() - cpuBefore;
+        left = service.limits().total();
+    }));
+    venue->setEventDispatcher(dispatcher);
+    venue->start();
+    venue->wait();
+    ASSERT_EQ(left, 0) << "every connection was accepted and closed";
+    EXPECT_EQ(chargedElsewhere, 0);
+    EXPECT_GE(charged, spent / 2) << "charged " << charged << " ns of the " << spent << " ns the thread spent";
+    EXPECT_LE(charged, spent);
 }
 
 // The same idle thread while the DJ's lists wait for their share of the DJ's
