@@ -2,11 +2,19 @@
 // the DJ's lane has work on its CPU, for at most the DJ's share of the time
 // both want it, and at no cost while the DJ's lane sleeps.
 
+#include "Waits.h"
+
 #include "service/LaneGate.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <sched.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -147,4 +155,53 @@ TEST(LaneGate, ANoShareGateNeverWaits)
     gate.giveWay();
     EXPECT_EQ(clock.sleeps, 0);
     EXPECT_EQ(clock.now, 0);
+}
+
+// On the system's clock: a venue's lane waiting for a DJ's lane that works
+// on its CPU is woken when the DJ's lane's loop goes back to sleep, long
+// before its saved-up wait would end.
+TEST(LaneGate, TheWaitEndsWhenTheDjsLaneSleeps)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int i = 0; i < CPU_SETSIZE; ++i) {
+        if (CPU_ISSET(i, &allowed)) {
+            CPU_SET(i, &one);
+            break;
+        }
+    }
+    // Twice the tests' deadline: a wait that is not woken outlasts it.
+    LaneGate gate(0.9, 2 * qint64(jukora::test::kGiveUpMs) * kMs);
+    std::atomic<pid_t> venue {0};
+    std::atomic<bool> done {false};
+    std::thread dj([&] {
+        ::sched_setaffinity(0, sizeof one, &one);
+        gate.djBusy();
+    });
+    dj.join();
+    std::thread venueLane([&] {
+        ::sched_setaffinity(0, sizeof one, &one);
+        venue = ::gettid();
+        gate.giveWay();
+        done = true;
+    });
+    // Until the venue's lane sleeps in its wait ("S" in its stat).
+    spinEventLoop([&] {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(venue.load()));
+        if (venue.load() == 0 || !stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) == "S";
+    });
+    std::thread([&] {
+        ::sched_setaffinity(0, sizeof one, &one);
+        gate.djIdle();
+    }).join();
+    spinEventLoop([&] { return done.load(); });
+    EXPECT_TRUE(done.load()) << "the venue's lane slept on";
+    venueLane.join();
+    EXPECT_EQ(gate.stepsAside(), 1);
 }
