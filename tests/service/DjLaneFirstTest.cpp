@@ -122,6 +122,15 @@ void openEventWithoutCaps(ServiceHarness &h, const QString &token)
               200);
 }
 
+// A guest's message to e1 in the harness; its status.
+int guestMessage(ServiceHarness &h, const QString &content)
+{
+    return h
+        .send("POST", "/api/guest/events/e1/messages",
+              {{"content", content}, {"guestName", "G"}, {"deviceId", "device-aaaa"}, {"sessionId", "session-a"}})
+        .status;
+}
+
 QByteArray guestPost(const QByteArray &path, const QJsonObject &body, const char *host)
 {
     const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
@@ -303,15 +312,9 @@ TEST(DjLaneFirst, AMessageFloodDoesNotHoldBackTheRequestLists)
     openEventWithoutCaps(h, dj.accessToken);
     LiveClient console(h.base());
     console.joinDj("e1", dj.accessToken);
-    auto message = [&](const QString &content) {
-        return h
-            .send("POST", "/api/guest/events/e1/messages",
-                  {{"content", content}, {"guestName", "G"}, {"deviceId", "device-aaaa"}, {"sessionId", "session-a"}})
-            .status;
-    };
-    ASSERT_EQ(message("first"), 201);
+    ASSERT_EQ(guestMessage(h, "first"), 201);
     ASSERT_TRUE(console.waitEvent(QStringLiteral("new-message")).has_value());
-    ASSERT_EQ(message("second"), 201); // its list waits for the messages' share
+    ASSERT_EQ(guestMessage(h, "second"), 201); // its list waits for the messages' share
 
     ASSERT_EQ(h.send("POST", "/api/guest/events/e1/requests",
                      {{"title", "Song"}, {"artist", "Band"}, {"deviceId", "device-bbbb"}, {"sessionId", "session-b"}})
@@ -373,20 +376,14 @@ TEST(DjLaneFirst, AMessageListOfTwoMiBHoldsTheNextOneAboutHalfASecond)
     }
     LiveClient console(h.base());
     console.joinDj("e1", dj.accessToken);
-    auto message = [&](const QString &content) {
-        return h
-            .send("POST", "/api/guest/events/e1/messages",
-                  {{"content", content}, {"guestName", "G"}, {"deviceId", "device-aaaa"}, {"sessionId", "session-a"}})
-            .status;
-    };
-    ASSERT_EQ(message("first"), 201);
+    ASSERT_EQ(guestMessage(h, "first"), 201);
     const std::optional<QJsonValue> large = console.waitEvent(QStringLiteral("new-message"));
     ASSERT_TRUE(large.has_value());
     ASSERT_EQ(large->toObject().value("messages").toArray().size(), 2049);
 
     QElapsedTimer written;
     written.start();
-    ASSERT_EQ(message("second"), 201);
+    ASSERT_EQ(guestMessage(h, "second"), 201);
     const std::optional<QJsonValue> next = console.waitEvent(QStringLiteral("new-message"));
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->toObject().value("messages").toArray().size(), 2050);
