@@ -110,9 +110,22 @@
 // on two or more (the service takes the first): `taskset -c 4,5 scripts/bench
 // …` gives the service CPU 4 and the rest CPU 5, so both of the service's
 // lanes share one CPU. --service-cpus 2 gives the service the first two
-// (`taskset -c 3,4,5`: the service on 3 and 4, the rest on 5). The venue's
-// lane runs below the DJ's, as jukora-service runs it
-// (--venue-normal-priority: at the same priority, as earlier rounds did).
+// (`taskset -c 3,4,5`: the service on 3 and 4, the rest on 5). The service
+// runs in a session of its own, as a package (and scripts/run --venue)
+// starts it; its venue's lane steps aside for the DJ's as jukora-service's
+// does (--no-lane-gate: never).
+//
+// --neighbour WHO puts a busy program on the service's CPU for the whole
+// evening, at the same priority, as a DJ's laptop has them:
+//   other-session        a busy loop in a session of its own (a program the
+//                        DJ started from the desktop)
+//   own-session          a busy loop in the service's own session, started
+//                        by the service (a program started from the same
+//                        terminal or script as the service)
+//   story-export         the app's story export in a session of its own:
+//                        bench_media's StoryExport10s (the app's export job,
+//                        a 10-s story at 1080 × 1920: frames drawn, converted
+//                        and encoded to H.264), one after another
 // The DJ's machine also saves a setting once a second (the moderation
 // settings, unchanged: "dj write"), a write of the DJ's own that waits for
 // its sync to disk. Goals, printed with PASS or
@@ -201,6 +214,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -347,8 +361,20 @@ int serve(const QStringList &args)
     config.venueAddress = QHostAddress(QString::fromLatin1(kVenueAddress));
     config.devMode = true;
     config.databasePath = QDir(dir).filePath(QStringLiteral("service.sqlite"));
-    if (!args.contains(QStringLiteral("--venue-normal-priority")))
-        config.venueThreadNice = ServiceConfig::kVenueThreadNice; // as jukora-service runs
+    if (args.contains(QStringLiteral("--no-lane-gate")))
+        config.djLaneShare = 0; // the venue's lane never steps aside for the DJ's
+    // A busy program in the service's own session (own-session): started by
+    // the service, as a program started beside it from the same terminal or
+    // script would be; it ends with the service.
+    QProcess neighbour;
+    if (const qsizetype burn = args.indexOf(QStringLiteral("--neighbour-burn")); burn >= 0 && burn + 1 < args.size()) {
+        jukora::test::endWithThisProcess(neighbour);
+        neighbour.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--burn"), args.at(burn + 1)});
+        QFile pid(QDir(dir).filePath(QStringLiteral("neighbour")));
+        if (!neighbour.waitForStarted(5000) || !pid.open(QIODevice::WriteOnly)
+            || pid.write(QByteArray::number(neighbour.processId())) <= 0)
+            return 1;
+    }
     Service service(config);
     QString error;
     if (!service.start(&error)) {
@@ -384,6 +410,39 @@ int serve(const QStringList &args)
     });
     syncTimes.start(5000);
     return QCoreApplication::exec();
+}
+
+// The CPU time of a process and of its children that ended (seconds).
+double cpuWithChildren(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() <= 14)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble() + fields[13].toDouble() + fields[14].toDouble())
+           / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The longest gap between two request lists at the DJ's console while a
+// guest's acknowledged request or vote waited for one: for each such write,
+// from its answer (or the list before the one that held it, if later) to
+// that list. `waits`: each write's answer and the arrival of the first list
+// that held it.
+double longestGapWhileWaiting(std::vector<double> lists, const std::vector<std::pair<double, double>> &waits)
+{
+    std::sort(lists.begin(), lists.end());
+    double longest = 0;
+    for (const auto &[answered, seen] : waits) {
+        if (seen <= answered)
+            continue;
+        const auto held = std::lower_bound(lists.cbegin(), lists.cend(), seen);
+        const double before = held == lists.cbegin() ? answered : std::max(answered, *std::prev(held));
+        longest = std::max(longest, seen - before);
+    }
+    return longest;
 }
 
 // The busiest thread of the process whose name starts with `prefix`, or 0.
@@ -517,6 +576,7 @@ struct Ack {
 struct ListsSeen {
     QHash<qint64, std::vector<std::pair<qint64, double>>> requestSeen;
     QHash<qint64, double> messageSeen;
+    std::vector<double> requestLists; // when each request list arrived whole
 
     void request(qint64 id, qint64 votes, double at)
     {
@@ -1592,7 +1652,10 @@ private:
                     consoleBytes += text.size();
                     QElapsedTimer scan;
                     scan.start();
-                    scanList(text, !text.startsWith("42[\"new-message\""), at, seen);
+                    const bool requests = !text.startsWith("42[\"new-message\"");
+                    if (requests)
+                        seen.requestLists.push_back(at);
+                    scanList(text, requests, at, seen);
                     consoleScanMs += double(scan.nsecsElapsed()) / 1e6;
                 }
             }
@@ -2270,7 +2333,8 @@ struct Options {
     bool writesOnly = false;
     bool qtDispatcher = false; // the service on Qt's own event loop instead of its epoll one
     bool djNormalPriority = false;    // the DJ's machine's thread at the priority of the rest (as before)
-    bool venueNormalPriority = false; // the venue's lane at the DJ's lane's priority (as before)
+    bool noLaneGate = false;          // the venue's lane never steps aside for the DJ's
+    QString neighbour;                // "" or one of kNeighbours: a busy program on the service's CPU
     int serviceCpus = 1;              // the service's CPUs, the first of those allowed
     QString dataDir; // where the service keeps its store; a new folder in the temporary folder unless given
 };
@@ -2279,6 +2343,8 @@ const QStringList kHostileModes {"half-sent",     "search", "seats",     "device
                                  "costly-search", "flips",  "pipelined", "body-budget", "body-budget-spread",
                                  "slow-readers",  "all",    "cpu-hog",   "fifty",       "message-flood",
                                  "readers"};
+
+const QStringList kNeighbours {"other-session", "own-session", "story-export"};
 
 std::optional<Options> parse(const QStringList &args)
 {
@@ -2298,8 +2364,12 @@ std::optional<Options> parse(const QStringList &args)
             o.qtDispatcher = true;
         } else if (a == QLatin1String("--dj-normal-priority")) {
             o.djNormalPriority = true;
-        } else if (a == QLatin1String("--venue-normal-priority")) {
-            o.venueNormalPriority = true;
+        } else if (a == QLatin1String("--no-lane-gate")) {
+            o.noLaneGate = true;
+        } else if (a == QLatin1String("--neighbour") && i + 1 < args.size()) {
+            o.neighbour = args.at(++i);
+            if (!kNeighbours.contains(o.neighbour))
+                return std::nullopt;
         } else if (a == QLatin1String("--service-cpus") && value(v) && v <= 64) {
             o.serviceCpus = int(v);
         } else if (a == QLatin1String("--seconds") && value(v)) {
@@ -2370,8 +2440,11 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
             own << QString::number(cpu);
         serveArgs << QStringLiteral("--cpu") << own.join(QLatin1Char(','));
     }
-    if (o.venueNormalPriority)
-        serveArgs << QStringLiteral("--venue-normal-priority");
+    if (o.noLaneGate)
+        serveArgs << QStringLiteral("--no-lane-gate");
+    const int neighbourCpu = cpus.size() >= 2 ? cpus.first() : -1;
+    if (o.neighbour == QLatin1String("own-session"))
+        serveArgs << QStringLiteral("--neighbour-burn") << QString::number(neighbourCpu);
     if (o.qtDispatcher)
         serveArgs << QStringLiteral("--qt-dispatcher");
     const QString logPath = dir.filePath(QStringLiteral("service.log"));
@@ -2381,7 +2454,9 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     service.setProcessEnvironment(environment);
     service.setStandardOutputFile(logPath);
     service.setStandardErrorFile(logPath, QIODevice::Append);
-    jukora::test::endWithThisProcess(service); // also when the run is stopped or crashes
+    // A session of its own, as a package starts it (and scripts/run --venue);
+    // it ends with the run however the run ends.
+    jukora::test::endWithThisProcess(service, [] { ::setsid(); });
     service.start(self, serveArgs);
     if (!service.waitForStarted(10'000))
         return fail("the service did not start");
@@ -2527,6 +2602,40 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     QMetaObject::invokeMethod(&crowd, [&crowd] { crowd.start(); });
     QMetaObject::invokeMethod(&probe, [&probe] { probe.start(); });
 
+    // The busy neighbour on the service's CPU for the whole evening
+    // (--neighbour): a busy loop or the app's story export in a session of
+    // its own, or the busy loop the service started in its own session.
+    QProcess neighbour;
+    qint64 neighbourPid = 0;
+    double neighbourSeconds = 0;
+    if (o.neighbour == QLatin1String("own-session")) {
+        QFile pid(dir.filePath(QStringLiteral("neighbour")));
+        if (pid.open(QIODevice::ReadOnly))
+            neighbourPid = pid.readAll().toLongLong();
+    } else if (!o.neighbour.isEmpty()) {
+        jukora::test::endWithThisProcess(neighbour, [] { ::setsid(); });
+        neighbour.setStandardOutputFile(QProcess::nullDevice());
+        neighbour.setStandardErrorFile(QProcess::nullDevice());
+        neighbour.start(self, {o.neighbour == QLatin1String("story-export") ? QStringLiteral("--export-stories")
+                                                                            : QStringLiteral("--burn"),
+                               QString::number(neighbourCpu)});
+        if (!neighbour.waitForStarted(5000))
+            return fail("the neighbour did not start");
+        neighbourPid = neighbour.processId();
+    }
+    if (!o.neighbour.isEmpty() && neighbourPid <= 0)
+        return fail("no neighbour", o.neighbour);
+    auto stopNeighbour = [&] {
+        if (neighbourPid <= 0)
+            return;
+        neighbourSeconds = cpuWithChildren(neighbourPid);
+        if (neighbour.state() != QProcess::NotRunning) {
+            ::kill(-pid_t(neighbourPid), SIGKILL); // its session: the story export and its loop
+            neighbour.waitForFinished(5000);
+        }
+        neighbourPid = 0;
+    };
+
     // The attack: the hostile phone, or the DJ program beside the service
     // (cpu-hog), from attackFrom to attackUntil. The phone's writes under
     // way at the end are answered before it is stopped.
@@ -2634,6 +2743,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     QMetaObject::invokeMethod(&hostile, [&hostile] { hostile.stop(); }, Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(&probe, [&probe] { probe.stop(); }, Qt::BlockingQueuedConnection);
     stopHog();
+    stopNeighbour();
     std::map<QString, std::vector<double>> djLatencies;
     std::map<QString, int> djFailures;
     std::vector<DjCall> djCalls;
@@ -2846,6 +2956,14 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         liveRequests.size(), percentile(liveRequests, 0.99), percentile(liveRequestsAttack, 0.99), liveMessages.size(),
         percentile(liveMessages, 0.99), percentile(liveMessagesAttack, 0.99),
         messagesApart ? " (not in the goal: the flood's message lists are paced by their size)" : "");
+    std::vector<std::pair<double, double>> requestWaits;
+    for (const Ack &a : f.acks) {
+        if (a.kind != Ack::Message)
+            requestWaits.push_back({a.atMs, consoleSeen.seenAt(a)});
+    }
+    std::printf("the longest gap between request lists at the DJ's console while a guest's request or vote waited for "
+                "one: %.1f ms (%zu request lists)\n",
+                longestGapWhileWaiting(consoleSeen.requestLists, requestWaits), consoleSeen.requestLists.size());
     std::printf(
         "live update in the DJ app's lists (parsed on the guests' CPU): %zu writes, p50 %.1f ms, p95 %.1f ms, "
         "p99 %.1f ms, max %.1f ms; p99 during the attack %.1f ms (%zu writes) (%d list updates, %d live channel "
@@ -2931,6 +3049,9 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         }
         std::printf("\n");
     }
+    if (!o.neighbour.isEmpty())
+        std::printf("the neighbour on the service's CPU (%s): CPU %.1f s%s\n", qPrintable(o.neighbour),
+                    neighbourSeconds, o.neighbour == QLatin1String("story-export") ? " (the exports that ended)" : "");
     if (hog) {
         std::printf("the DJ program beside the service (cpu-hog): CPU %.1f s\n", hogCpu.cpuSeconds);
     } else if (!o.hostile.isEmpty()) {
@@ -3156,15 +3277,38 @@ int main(int argc, char *argv[])
         for (;;)
             spin = spin + 1;
     }
+    if (const qsizetype stories = args.indexOf(QStringLiteral("--export-stories"));
+        stories >= 0 && stories + 1 < args.size()) {
+        // The DJ's app exporting story videos beside the service
+        // (story-export): the app's own export of a 10-s story at 1080 × 1920
+        // (bench_media's StoryExport10s, built beside this program), one
+        // after another on the service's CPU, until killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (const int cpu = args.at(stories + 1).toInt(); cpu >= 0)
+            pinTo({cpu});
+        const QByteArray media
+            = QFile::encodeName(QFileInfo(args.first()).absolutePath() + QStringLiteral("/bench_media"));
+        for (;;) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                ::execl(media.constData(), media.constData(), "--benchmark_filter=StoryExport10s$", nullptr);
+                ::_exit(127);
+            }
+            int status = 0;
+            if (child < 0 || ::waitpid(child, &status, 0) < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 127))
+                return 2;
+        }
+    }
     const std::optional<Options> options = parse(args);
     if (!options) {
         std::fprintf(stderr,
                      "usage: bench_service_load [--seconds 600] [--guests 300] [--song-seconds 210] "
                      "[--burst-seconds 20] [--ramp-seconds 30] [--quiet-minutes 10] [--seed 1] [--data-dir DIR] "
                      "[--library 50000] [--searchers 0.3] [--hostile MODE] [--attack-from S] [--attack-until S] "
-                     "[--writes-only] [--qt-dispatcher] [--dj-normal-priority] [--venue-normal-priority] "
-                     "[--service-cpus 1]\n  MODE: %s\n",
-                     qPrintable(kHostileModes.join(QLatin1Char('|'))));
+                     "[--writes-only] [--qt-dispatcher] [--dj-normal-priority] [--no-lane-gate] "
+                     "[--service-cpus 1] [--neighbour WHO]\n  MODE: %s\n  WHO: %s\n",
+                     qPrintable(kHostileModes.join(QLatin1Char('|'))), qPrintable(kNeighbours.join(QLatin1Char('|'))));
         return 2;
     }
     raiseFileLimit();

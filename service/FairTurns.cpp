@@ -1,5 +1,6 @@
 #include "FairTurns.h"
 #include "AddressCosts.h"
+#include "LaneGate.h"
 #include "WaitingTickets.h"
 
 void FairTurns::add(const QString &key, quint64 ticket)
@@ -107,6 +108,8 @@ void FairTurnsRunner::run()
         const Turn turn = m_run.take(ticket);
         if (!turn)
             continue;
+        if (m_gate)
+            m_gate->giveWay();
         m_turns.spent(turn());
         if (AddressCosts::threadCpuNs() - start >= m_sliceNs)
             break;

@@ -58,10 +58,13 @@ private:
     int m_waiting = 0;
 };
 
+class LaneGate;
+
 // Runs the lane's fair turns from its event loop: each call to the runner's
 // slot takes turns until `sliceNs` of the thread went by or nobody waits,
 // then lets the loop read the sockets (a new phone's request joins the
-// queue there) and goes on in a later pass.
+// queue there) and goes on in a later pass. With a gate, each turn first
+// gives way to the DJ's lane (LaneGate).
 class FairTurnsRunner : public QObject {
 public:
     // Runs the request; returns what it took of the thread (ns).
@@ -72,6 +75,7 @@ public:
     void add(const QString &key, quint64 ticket, Turn turn);
     void forget(quint64 ticket);
     int waiting() const { return m_turns.waiting(); }
+    void setGate(LaneGate *gate) { m_gate = gate; }
 
 private:
     void schedule();
@@ -81,4 +85,5 @@ private:
     qint64 m_sliceNs;
     QHash<quint64, Turn> m_run;
     bool m_scheduled = false;
+    LaneGate *m_gate = nullptr;
 };

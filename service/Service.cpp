@@ -21,7 +21,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -236,6 +235,7 @@ Service::Service(ServiceConfig config, QObject *parent)
 
 Service::~Service()
 {
+    disconnect(m_venueTurns);
     m_link->detach(0);
     m_link->detach(1);
     m_lane->close();
@@ -328,6 +328,16 @@ bool Service::startDjLane(QString *error)
 {
     m_djThread = new QThread;
     m_djThread->setObjectName(QStringLiteral("jukora-service-dj"));
+    // The DJ's lane's loop says when it has work: from waking to going back
+    // to sleep (its own epoll loop says so before it reads the sockets).
+    m_gate = std::make_shared<LaneGate>(m_config.djLaneShare, m_config.djLaneStepAsideMs * 1'000'000);
+    auto *djLoop = new EpollDispatcher;
+    m_djThread->setEventDispatcher(djLoop);
+    connect(
+        djLoop, &QAbstractEventDispatcher::awake, djLoop, [gate = m_gate] { gate->djBusy(); }, Qt::DirectConnection);
+    connect(
+        djLoop, &QAbstractEventDispatcher::aboutToBlock, djLoop, [gate = m_gate] { gate->djIdle(); },
+        Qt::DirectConnection);
     m_djAnchor = new QObject;
     m_djAnchor->moveToThread(m_djThread);
     connect(m_djThread, &QThread::finished, m_djAnchor, &QObject::deleteLater);
@@ -351,29 +361,13 @@ bool Service::startDjLane(QString *error)
         return false;
     }
     m_lane->link(m_link);
-    giveWayToTheDjsLane(m_config.venueThreadNice);
+    // The venue's lane gives way at each turn of its loop and before each
+    // of its fair turns.
+    m_lane->setLaneGate(m_gate.get());
+    if (QAbstractEventDispatcher *loop = QAbstractEventDispatcher::instance(thread()))
+        m_venueTurns = connect(
+            loop, &QAbstractEventDispatcher::awake, this, [gate = m_gate] { gate->giveWay(); }, Qt::DirectConnection);
     return true;
-}
-
-// The venue's lane runs on this thread: lowered below the DJ's lane (and
-// the store's sync threads, started before), which keep the process's
-// priority. Threads this one starts later inherit it. No privileges are
-// needed to lower a thread, only to raise one back.
-void Service::giveWayToTheDjsLane(int nice)
-{
-    if (nice <= 0)
-        return;
-    const pid_t tid = ::gettid();
-    errno = 0;
-    const int now = ::getpriority(PRIO_PROCESS, id_t(tid));
-    if (errno == 0 && ::setpriority(PRIO_PROCESS, id_t(tid), qMin(19, now + nice)) != 0)
-        ServiceLog::warning(QStringLiteral("the venue's lane could not be lowered below the DJ's: %1"),
-                            QString::fromLocal8Bit(::strerror(errno)));
-    // A batch thread never takes the CPU from another on waking.
-    const sched_param param {};
-    if (::sched_getscheduler(tid) == SCHED_OTHER && ::sched_setscheduler(tid, SCHED_BATCH, &param) != 0)
-        ServiceLog::warning(QStringLiteral("the venue's lane could not be made a batch thread: %1"),
-                            QString::fromLocal8Bit(::strerror(errno)));
 }
 
 void Service::stopDjLane()
@@ -388,6 +382,7 @@ void Service::stopDjLane()
     m_djThread->wait();
     delete m_djThread;
     m_djThread = nullptr;
+    m_gate->djIdle(); // nothing is left for the venue's lane to wait for
 }
 
 void Service::onDjThread(const std::function<void()> &call) const

@@ -7,6 +7,7 @@
 #include "Database.h"
 #include "FairTurns.h"
 #include "HttpConnection.h"
+#include "LaneGate.h"
 #include "LiveChannel.h"
 #include "RefusalBrake.h"
 #include "RequestJournal.h"
@@ -102,6 +103,8 @@ public:
     int guestEventPageReads() const;
     ServiceConfig &config() { return m_config; }
     ConnectionLimits &limits() { return m_limits; }
+    // The venue's lane: its fair turns give way to the DJ's lane first.
+    void setLaneGate(LaneGate *gate) { m_turns.setGate(gate); }
     bool isAccepting() const { return m_server.isListening() && !m_acceptPaused; }
     ServiceLoad load() const;
 
@@ -204,12 +207,12 @@ public:
     // This thread's lane's.
     const ConnectionLimits &limits() const { return m_lane->limits(); }
     bool isAccepting() const { return m_lane->isAccepting(); }
+    // Venue mode: how the venue's lane steps aside for the DJ's; null otherwise.
+    const LaneGate *laneGate() const { return m_gate.get(); }
 
 private:
     bool startDjLane(QString *error);
     void stopDjLane();
-    // Venue mode: this thread (the venue's lane) `nice` steps below the DJ's.
-    static void giveWayToTheDjsLane(int nice);
     // Runs `call` on the DJ's lane's thread and waits for it.
     void onDjThread(const std::function<void()> &call) const;
 
@@ -220,5 +223,9 @@ private:
     std::unique_ptr<ServiceLane> m_lane;
     QThread *m_djThread = nullptr;
     QObject *m_djAnchor = nullptr; // lives on m_djThread
+    // Venue mode: the venue's lane steps aside for the DJ's (its loop's turns
+    // and its fair turns).
+    std::shared_ptr<LaneGate> m_gate;
+    QMetaObject::Connection m_venueTurns;
     ServiceLane *m_djLane = nullptr; // lives on m_djThread
 };

@@ -113,14 +113,13 @@ struct ServiceConfig
     qint64 addressesCpuBurstMs = 250;
     qint64 addressCpuBurstFloorMs = 10;
     qint64 addressesWantedCpuMsPerSecond = 250;
-    // Venue mode: the venue's lane's thread (the phones') runs at this nice
-    // value above the process's and as a batch thread (SCHED_BATCH), so the
-    // DJ's lane, at the process's own priority, runs first whenever both
-    // want one CPU. Lowering a thread needs no privileges, and cannot be
-    // taken back without them: in-process tests leave their thread as it is
-    // (0), the executable sets kVenueThreadNice.
-    static constexpr int kVenueThreadNice = 10;
-    int venueThreadNice = 0;
+    // Venue mode: both lanes run at the process's own priority; the venue's
+    // lane (the phones) steps aside between its turns while the DJ's lane
+    // has work on its CPU (LaneGate), so that the DJ's lane gets up to this
+    // share of a CPU both want, waiting at most djLaneStepAsideMs at once.
+    // 0: the venue's lane never steps aside.
+    double djLaneShare = 0.9;
+    qint64 djLaneStepAsideMs = 50;
     // What writing the DJ's lists may cost the thread that pushes them: this
     // share of its time, with a few milliseconds saved up for a lone push.
     double listPushShare = 0.1;

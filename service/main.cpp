@@ -117,7 +117,6 @@ int main(int argc, char *argv[])
             return 2;
         }
         config.venueAddress = venue;
-        config.venueThreadNice = ServiceConfig::kVenueThreadNice;
     }
     if (parser.isSet(publicUrlOption)) {
         const QUrl url(parser.value(publicUrlOption), QUrl::StrictMode);

@@ -1,8 +1,8 @@
-// The DJ's lane comes first: its thread runs before the venue's when both
-// want one CPU, its writes reach the disk without waiting for a sync of the
-// guests' writes, its request lists are not held back by a flood of
-// messages, and the phones' share of the venue's thread is a share of what
-// that thread could run.
+// The DJ's lane comes first (the venue's lane steps aside for it: LaneGate)
+// without handing the phones' lane to the DJ's other programs, its writes
+// reach the disk without waiting for a sync of the guests' writes, its
+// request lists are not held back by a flood of messages, and the phones'
+// share of the venue's thread is a share of what that thread could run.
 
 #include "RawClients.h"
 #include "ServiceHarness.h"
@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -32,33 +33,84 @@
 
 namespace {
 
-struct ThreadPriority {
-    QByteArray name;
-    int nice = 0;
-    int policy = -1;
+// A thread's time on a CPU and its time waiting for one
+// (/proc/<pid>/task/<tid>/schedstat).
+struct RunAndWait {
+    qint64 runNs = 0;
+    qint64 waitNs = 0;
 };
 
-// Every thread of the process: its name, nice value and scheduling policy
-// (/proc/<pid>/task/<tid>/stat, fields 2, 19 and 41), by thread id.
-QMap<qint64, ThreadPriority> threadsOf(qint64 pid)
+RunAndWait schedstatOf(qint64 pid, qint64 tid)
 {
-    QMap<qint64, ThreadPriority> threads;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const qsizetype open = text.indexOf('(');
-        const qsizetype close = text.lastIndexOf(')');
-        const QList<QByteArray> fields = text.mid(close + 2).split(' '); // from field 3 on
-        if (open < 0 || fields.size() < 39)
-            continue;
-        threads.insert(task.toLongLong(),
-                       {text.mid(open + 1, close - open - 1), fields[16].toInt(), fields[38].toInt()});
-    }
-    return threads;
+    QFile file(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(tid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return fields.size() < 2 ? RunAndWait {} : RunAndWait {fields[0].toLongLong(), fields[1].toLongLong()};
 }
+
+// Of the time the thread wanted a CPU since `from`, the share it ran.
+double shareSince(const RunAndWait &from, const RunAndWait &to)
+{
+    const double run = double(to.runNs - from.runNs);
+    const double wanted = run + double(to.waitNs - from.waitNs);
+    return wanted > 0 ? run / wanted : 0;
+}
+
+// Every thread of the process on `cpu` (threads it starts later inherit it).
+void pinProcess(qint64 pid, int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        ::sched_setaffinity(pid_t(task.toInt()), sizeof set, &set);
+}
+
+// Clients that keep `depth` health checks always asked on one connection
+// each, from `from` (one address each) to `to`; ask() sends what was
+// answered again.
+class HealthAskers {
+public:
+    HealthAskers(quint16 port, const QList<QByteArray> &from, const char *to, int depth)
+        : m_request("GET /api/health HTTP/1.1\r\nHost: " + QByteArray(to) + "\r\n\r\n")
+        , m_depth(depth)
+    {
+        for (const QByteArray &address : from)
+            m_clients.push_back({std::make_unique<NativeClient>(port, address.constData(), 0, to), 0, {}});
+    }
+    bool connected() const
+    {
+        return std::all_of(m_clients.cbegin(), m_clients.cend(), [](const Client &c) { return c.socket->connected(); });
+    }
+    void ask()
+    {
+        for (Client &c : m_clients) {
+            char buffer[65536];
+            ssize_t n = 0;
+            while ((n = ::recv(c.socket->fd(), buffer, sizeof buffer, 0)) > 0) {
+                const QByteArray text = c.tail + QByteArray(buffer, int(n));
+                c.asked -= int(text.count("HTTP/1.1 "));
+                c.tail = text.right(8);
+                if (c.tail.contains("HTTP/1.1 "))
+                    c.tail.clear();
+            }
+            for (; c.asked < m_depth; ++c.asked)
+                ::send(c.socket->fd(), m_request.constData(), size_t(m_request.size()), MSG_NOSIGNAL);
+        }
+    }
+
+private:
+    struct Client {
+        std::unique_ptr<NativeClient> socket;
+        int asked = 0;
+        QByteArray tail; // a status line cut between reads
+    };
+    QByteArray m_request;
+    int m_depth;
+    std::vector<Client> m_clients;
+};
 
 // Event e1 in the harness, without caps on a guest's requests or messages.
 void openEventWithoutCaps(ServiceHarness &h, const QString &token)
@@ -88,39 +140,93 @@ QByteArray guestPost(const QByteArray &path, const QJsonObject &body, const char
 
 } // namespace
 
-// The executable in venue mode lowers the venue's lane (its main thread) by
-// kVenueThreadNice and makes it a batch thread, without privileges; the
-// DJ's lane and the store's threads keep the process's priority. Without a
-// venue address nothing is lowered.
-TEST(DjLaneFirst, TheVenuesLaneRunsBelowTheDjsLane)
+// A busy program in the service's own session (or control group) pinned
+// with the service to one CPU: the venue's lane, at the process's own
+// priority, runs as large a share of the time it wants the CPU as the busy
+// program does (the system shares that group's CPU by priority; a lowered
+// lane got a tenth). Measured by the threads' run and run-queue times, not by
+// the clock; phones keep the venue's lane busy meanwhile.
+TEST(DjLaneFirst, TheVenuesLaneKeepsItsShareBesideABusyProgramOfItsSession)
 {
-    errno = 0;
-    const int base = ::getpriority(PRIO_PROCESS, 0); // the service inherits this test's
-    ASSERT_EQ(errno, 0);
-    {
-        ServiceProcess venue {{QStringLiteral("--venue-address"), QStringLiteral("127.0.0.2")}};
-        ASSERT_NE(venue.port(), 0) << venue.output().toStdString();
-        const QMap<qint64, ThreadPriority> threads = threadsOf(venue.pid());
-        ASSERT_TRUE(threads.contains(venue.pid()));
-        const ThreadPriority main = threads.value(venue.pid());
-        EXPECT_EQ(main.nice, qMin(19, base + ServiceConfig::kVenueThreadNice));
-        EXPECT_EQ(main.policy, SCHED_BATCH);
-        int own = 0;
-        for (auto it = threads.cbegin(); it != threads.cend(); ++it) {
-            if (!it->name.startsWith("jukora-service-")) // the DJ's lane, the store's copier
-                continue;
-            ++own;
-            EXPECT_EQ(it->nice, base) << it->name.constData();
-            EXPECT_EQ(it->policy, SCHED_OTHER) << it->name.constData();
-        }
-        EXPECT_GE(own, 1);
-        EXPECT_EQ(venue.output().count(QStringLiteral("could not be")), 0) << venue.output().toStdString();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int cpu = -1;
+    for (int i = 0; i < CPU_SETSIZE; ++i) {
+        if (CPU_ISSET(i, &allowed))
+            cpu = i;
     }
-    ServiceProcess alone;
-    ASSERT_NE(alone.port(), 0) << alone.output().toStdString();
-    const ThreadPriority main = threadsOf(alone.pid()).value(alone.pid());
-    EXPECT_EQ(main.nice, base);
-    EXPECT_EQ(main.policy, SCHED_OTHER);
+    ASSERT_GE(cpu, 0);
+    // Both children of this test: one session, one group.
+    ServiceProcess service {{QStringLiteral("--venue-address"), QStringLiteral("127.0.0.2")}};
+    ASSERT_NE(service.port(), 0) << service.output().toStdString();
+    pinProcess(service.pid(), cpu);
+    QProcess sibling;
+    sibling.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+    ASSERT_TRUE(sibling.waitForStarted());
+    auto stopSibling = qScopeGuard([&] {
+        sibling.kill();
+        sibling.waitForFinished();
+    });
+    pinProcess(sibling.processId(), cpu);
+
+    // Phones from eight addresses, each with a few health checks always asked.
+    QList<QByteArray> addresses;
+    for (int i = 0; i < 16; ++i)
+        addresses << "127.0.0." + QByteArray::number(10 + i);
+    HealthAskers phones(service.port(), addresses, "127.0.0.2", 16);
+    ASSERT_TRUE(phones.connected());
+    phones.ask();
+    QThread::msleep(50);
+    const RunAndWait venueFrom = schedstatOf(service.pid(), service.pid());
+    const RunAndWait siblingFrom = schedstatOf(sibling.processId(), sibling.processId());
+    // Until the venue's lane has run a fifth of a second.
+    spinEventLoop([&] {
+        phones.ask();
+        return schedstatOf(service.pid(), service.pid()).runNs - venueFrom.runNs >= 200'000'000;
+    });
+    const RunAndWait venueTo = schedstatOf(service.pid(), service.pid());
+    const RunAndWait siblingTo = schedstatOf(sibling.processId(), sibling.processId());
+    ASSERT_GE(venueTo.runNs - venueFrom.runNs, 200'000'000) << "the venue's lane never got to run";
+    const double venue = shareSince(venueFrom, venueTo);
+    const double busy = shareSince(siblingFrom, siblingTo);
+    EXPECT_GE(venue, busy / 2) << "the venue's lane ran " << venue
+                               << " of the time it wanted the CPU, the busy program " << busy;
+}
+
+// Both lanes on one CPU, each kept busy: the venue's lane steps aside for
+// the DJ's (whose loop says it has work), and still serves its phones.
+TEST(DjLaneFirst, TheVenuesLaneStepsAsideWhileTheDjsLaneWorks)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int i = 0; i < CPU_SETSIZE; ++i) {
+        if (CPU_ISSET(i, &allowed)) {
+            CPU_SET(i, &one);
+            break;
+        }
+    }
+    // This thread (the venue's lane) and the threads it starts (the DJ's).
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    auto unpin = qScopeGuard([&] { ::sched_setaffinity(0, sizeof allowed, &allowed); });
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    ServiceHarness h(config);
+    ASSERT_NE(h.service().laneGate(), nullptr);
+    HealthAskers dj(h.service().port(), {"127.0.0.1", "127.0.0.1"}, "127.0.0.1", 32);
+    HealthAskers phones(h.service().port(), {"127.0.0.10", "127.0.0.11"}, "127.0.0.2", 4);
+    ASSERT_TRUE(dj.connected() && phones.connected());
+    spinEventLoop([&] {
+        dj.ask();
+        phones.ask();
+        return h.service().laneGate()->stepsAside() >= 3;
+    });
+    EXPECT_GE(h.service().laneGate()->stepsAside(), 3);
+    EXPECT_GT(h.service().laneGate()->steppedAsideNs(), 0);
+    EXPECT_EQ(h.get(QStringLiteral("/api/health")).status, 200);
 }
 
 // A flood of guests' writes keeps the store's sync busy; here the sync that
