@@ -76,11 +76,11 @@ TEST(WritesActOnce, AWriteForwardedAndLeftUnansweredIsNotSentAgain)
         relay.closeAfterForwarding(write.requestLine);
         const ApiStatus status = write.write();
         // The service acted, the client heard nothing: a call without an answer.
+        EXPECT_EQ(service.journalOf(write.method, write.path).size(), 1);
         ASSERT_FALSE(status.ok());
         const TransportError *lost = status.failure().transportError();
         ASSERT_NE(lost, nullptr);
         EXPECT_NE(lost->code, QNetworkReply::NoError);
-        EXPECT_EQ(service.journalOf(write.method, write.path).size(), 1);
         // Read back through the relay, which passes later requests as usual.
         EXPECT_TRUE(write.actedOnce());
     }
