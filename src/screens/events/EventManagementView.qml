@@ -147,20 +147,30 @@ Rectangle {
                     Layout.leftMargin: 12
                     Layout.rightMargin: 12
                     Layout.topMargin: 6
-                    SymbolImage { symbol: "exclamationmark.triangle.fill"; color: Theme.orange }
-                    Label {
-                        Layout.fillWidth: true
-                        text: modelData.text
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font.pixelSize: Theme.caption
+                    SymbolImage {
+                        Layout.alignment: Qt.AlignTop
+                        symbol: "exclamationmark.triangle.fill"
                         color: Theme.orange
                     }
-                    Button {
-                        objectName: "takeOfflineButton"
-                        enabled: !view.isConnecting
-                        text: modelData.action
-                        onClicked: view.takeOfflineAt(modelData.id)
+                    // The button under the text: its event's name may be long.
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 4
+                        Label {
+                            Layout.fillWidth: true
+                            text: modelData.text
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: Theme.caption
+                            color: Theme.orange
+                        }
+                        Button {
+                            objectName: "takeOfflineButton"
+                            Layout.maximumWidth: parent.width
+                            enabled: !view.isConnecting
+                            text: modelData.action
+                            onClicked: view.takeOfflineAt(modelData.id)
+                        }
                     }
                 }
             }
