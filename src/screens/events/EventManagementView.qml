@@ -137,25 +137,22 @@ Rectangle {
                     onClicked: view.retryOnline()
                 }
             }
-            // Another event the service still has live beside the active one.
+            // Another event the service still has live beside the active one,
+            // with the button that takes it offline under the text (its
+            // event's name may be long).
             Repeater {
                 model: view.alsoLive
-                RowLayout {
+                ColumnLayout {
                     required property var modelData
                     objectName: "alsoLiveLine"
                     Layout.fillWidth: true
                     Layout.leftMargin: 12
                     Layout.rightMargin: 12
                     Layout.topMargin: 6
-                    SymbolImage {
-                        Layout.alignment: Qt.AlignTop
-                        symbol: "exclamationmark.triangle.fill"
-                        color: Theme.orange
-                    }
-                    // The button under the text: its event's name may be long.
-                    ColumnLayout {
+                    spacing: 4
+                    RowLayout {
                         Layout.fillWidth: true
-                        spacing: 4
+                        SymbolImage { symbol: "exclamationmark.triangle.fill"; color: Theme.orange }
                         Label {
                             Layout.fillWidth: true
                             text: modelData.text
@@ -164,13 +161,13 @@ Rectangle {
                             font.pixelSize: Theme.caption
                             color: Theme.orange
                         }
-                        Button {
-                            objectName: "takeOfflineButton"
-                            Layout.maximumWidth: parent.width
-                            enabled: !view.isConnecting
-                            text: modelData.action
-                            onClicked: view.takeOfflineAt(modelData.id)
-                        }
+                    }
+                    Button {
+                        objectName: "takeOfflineButton"
+                        Layout.leftMargin: 22
+                        enabled: !view.isConnecting
+                        text: modelData.action
+                        onClicked: view.takeOfflineAt(modelData.id)
                     }
                 }
             }
