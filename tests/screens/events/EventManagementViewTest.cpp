@@ -77,6 +77,27 @@ void answerRecords(EventsRig &rig, const QSet<QString> &online)
     };
 }
 
+// The error line of a switch to "Event evt2" from "Event evt1": its parts in
+// order, "online_failed" and "previous_live" with the failures given, any
+// other part the text of that key.
+QString switchErrorLine(const QStringList &parts, const ApiStatus &onlineFailure, const ApiStatus &previousFailure)
+{
+    QStringList texts;
+    for (const QString &part : parts) {
+        if (part == QLatin1String("online_failed"))
+            texts << text("event_online_failed")
+                         .arg(QStringLiteral("Event evt2"),
+                              webservice::ApiFailure(onlineFailure.failure()).localizedDescription());
+        else if (part == QLatin1String("previous_live"))
+            texts << text("event_previous_still_live")
+                         .arg(QStringLiteral("Event evt1"),
+                              webservice::ApiFailure(previousFailure.failure()).localizedDescription());
+        else
+            texts << text(part.toLatin1().constData());
+    }
+    return texts.join(QLatin1Char(' '));
+}
+
 // The success line of a create that switched to its event and took it online.
 QString createdAndOnline(const QString &eventName)
 {
@@ -1101,20 +1122,7 @@ TEST(EventManagementView, SwitchingSaysOnlyWhatTheServiceConfirmed)
             EXPECT_FALSE(view.isConnecting());
             EXPECT_EQ(view.successMessage(),
                       c.successShown ? text("event_now_online").arg(QStringLiteral("Event evt2")) : QString());
-            QStringList parts;
-            for (const QString &part : c.errorParts) {
-                if (part == QLatin1String("online_failed"))
-                    parts << text("event_online_failed")
-                                 .arg(QStringLiteral("Event evt2"),
-                                      webservice::ApiFailure(timedOut.failure()).localizedDescription());
-                else if (part == QLatin1String("previous_live"))
-                    parts << text("event_previous_still_live")
-                                 .arg(QStringLiteral("Event evt1"),
-                                      webservice::ApiFailure(APIError::serverError(503)).localizedDescription());
-                else
-                    parts << text(part.toLatin1().constData());
-            }
-            EXPECT_EQ(view.errorMessage(), parts.join(QLatin1Char(' ')));
+            EXPECT_EQ(view.errorMessage(), switchErrorLine(c.errorParts, timedOut, APIError::serverError(503)));
             EXPECT_EQ(view.canRetryOnline(), c.retry || !c.previousOffline);
             EXPECT_EQ(view.rowFlags(stored(expectedActive)).isOnline, online.contains(expectedActive));
             // The previous event's row says what the service answered: live
@@ -1221,6 +1229,10 @@ TEST(EventManagementView, ARetryAfterADoubleFailureMakesEveryFailedCallAgain)
         EXPECT_TRUE(view.successMessage().isEmpty());
         EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")),
                   QStringList {"setEventActive evt1 0"});
+        // Busy: the live row's take-offline waits its turn, sending nothing.
+        view.takeOfflineAt(evt1);
+        EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")),
+                  QStringList {"setEventActive evt1 0"});
         // A list asked for now answers after the offline call: it never
         // undoes that answer.
         staleList = online;
@@ -1249,25 +1261,17 @@ TEST(EventManagementView, ARetryAfterADoubleFailureMakesEveryFailedCallAgain)
         EXPECT_EQ(view.rowFlags(stored(evt2)).isOnline, online.contains(evt2));
         EXPECT_EQ(view.successMessage(),
                   c.onlineAgain ? text("event_now_online").arg(QStringLiteral("Event evt2")) : QString());
-        QStringList parts;
-        for (const QString &part : c.errorParts) {
-            if (part == QLatin1String("online_failed"))
-                parts << text("event_online_failed")
-                             .arg(QStringLiteral("Event evt2"),
-                                  webservice::ApiFailure(timedOut.failure()).localizedDescription());
-            else if (part == QLatin1String("previous_live"))
-                parts << text("event_previous_still_live")
-                             .arg(QStringLiteral("Event evt1"),
-                                  webservice::ApiFailure(refused.failure()).localizedDescription());
-            else
-                parts << text(part.toLatin1().constData());
-        }
-        EXPECT_EQ(view.errorMessage(), parts.join(QLatin1Char(' ')));
+        EXPECT_EQ(view.errorMessage(), switchErrorLine(c.errorParts, timedOut, refused));
         EXPECT_EQ(view.canRetryOnline(), !c.offlineAgain || !c.onlineAgain);
         const QVariantList alsoLive = view.alsoLive();
         ASSERT_EQ(alsoLive.size(), c.bothLive ? 1 : 0);
-        if (!c.bothLive)
+        if (!c.bothLive) {
+            // An event shown offline is not taken offline again.
+            rig.app.api.calls.clear();
+            view.takeOfflineAt(evt1);
+            EXPECT_TRUE(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")).isEmpty());
             continue;
+        }
 
         // Both live: the screen names both and takes the other one offline.
         const QVariantMap line = alsoLive.first().toMap();
@@ -1279,7 +1283,12 @@ TEST(EventManagementView, ARetryAfterADoubleFailureMakesEveryFailedCallAgain)
         retrying = true;
         offlineConfirmed = true;
         rig.app.api.calls.clear();
+        rig.app.api.switchHolds = {1s};
         view.takeOfflineAt(evt1);
+        EXPECT_TRUE(view.isConnecting());
+        EXPECT_TRUE(view.rowFlags(stored(evt1)).isOnline) << "not before the service answers";
+        rig.app.scheduler->advance(1s);
+        EXPECT_FALSE(view.isConnecting());
         EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")),
                   QStringList {"setEventActive evt1 0"});
         EXPECT_EQ(view.successMessage(), text("event_now_offline").arg(QStringLiteral("Event evt1")));
