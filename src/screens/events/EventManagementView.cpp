@@ -278,15 +278,20 @@ void EventManagementView::goOnlineAnyway()
         beginGoOnline(*event);
 }
 
+void EventManagementView::beginAction()
+{
+    setIsConnecting(true);
+    setErrorMessage(QString());
+    setSuccessMessage(QString());
+}
+
 void EventManagementView::retryOnline()
 {
     if (!m_retry || isConnecting())
         return;
     // A copy: the new outcome replaces the error line and the record with it.
     const SwitchLeftUndone undone = *m_retry;
-    setIsConnecting(true);
-    setErrorMessage(QString());
-    setSuccessMessage(QString());
+    beginAction();
     retrySwitch(undone);
 }
 
@@ -332,9 +337,7 @@ QCoro::Task<> EventManagementView::retrySwitch(SwitchLeftUndone undone)
 
 void EventManagementView::beginGoOnline(const SavedEvent &event)
 {
-    setIsConnecting(true);
-    setErrorMessage(QString());
-    setSuccessMessage(QString());
+    beginAction();
     goOnline(event);
 }
 
@@ -346,9 +349,7 @@ void EventManagementView::startGoOffline(const SavedEvent &event)
         takeOfflineAt(event.id);
         return;
     }
-    setIsConnecting(true);
-    setErrorMessage(QString());
-    setSuccessMessage(QString());
+    beginAction();
     goOffline(event);
 }
 
@@ -358,9 +359,7 @@ void EventManagementView::takeOfflineAt(const QString &id)
     // Only an event shown live, and not while another action runs.
     if (!event || !ready() || isConnecting() || !rowFlags(*event).isOnline)
         return;
-    setIsConnecting(true);
-    setErrorMessage(QString());
-    setSuccessMessage(QString());
+    beginAction();
     takeOffline(*event);
 }
 

@@ -417,6 +417,8 @@ private:
     void lost(void (EventManagementView::*changed)());
     void startLoadEvents();
     void beginGoOnline(const SavedEvent &event);
+    // An online or offline action starts: busy, and neither line shows.
+    void beginAction();
     template <typename T> void assign(T &field, const T &value, void (EventManagementView::*changed)())
     {
         ui::assignNotifying(this, field, value, changed);
