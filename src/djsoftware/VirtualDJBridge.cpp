@@ -3,6 +3,7 @@
 #include "djsoftware/DJFiles.h"
 #include "platform/DJSoftwareFolders.h"
 #include "platform/HomeDirectory.h"
+#include "webservice/SendOnce.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -89,7 +90,10 @@ QCoro::Task<DJResult<VDJExecuteAnswer>> VirtualDJBridge::executeVDJ(QString scri
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain; charset=utf-8"));
     // A session of its own, kept for this one request only.
     QNetworkAccessManager session;
-    std::unique_ptr<QNetworkReply> reply(co_await session.post(request, script.toUtf8()));
+    // A script runs once: Qt never sends it a second time by itself.
+    std::unique_ptr<QNetworkReply> reply(
+        webservice::sendOnce(session, request, QByteArrayLiteral("POST"), script.toUtf8()));
+    co_await reply.get();
     const int status = httpStatusOf(*reply);
     if (reply->error() != QNetworkReply::NoError && status == 0)
         co_return DJBridgeError::networkError(reply->errorString());

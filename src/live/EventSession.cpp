@@ -645,6 +645,8 @@ QCoro::Task<webservice::ApiStatus> EventSession::setEventOffline()
     if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
     const webservice::ApiStatus result = co_await m_parts.api.setEventActive(eventId, false);
+    if (self && result)
+        Q_EMIT liveConfirmed(eventId, false);
     // Once another event is active, neither its state nor its polling is this call's.
     if (!self || activeEventId() != eventId)
         co_return result;
@@ -659,6 +661,21 @@ QCoro::Task<webservice::ApiStatus> EventSession::setEventOffline()
     co_return result;
 }
 
+QCoro::Task<webservice::ApiStatus> EventSession::takeEventOffline(QString eventId)
+{
+    if (eventId.isEmpty())
+        co_return APIError::noActiveEvent();
+    if (eventId == activeEventId())
+        co_return co_await setEventOffline();
+    QPointer<EventSession> self(this);
+    const webservice::ApiStatus result = co_await m_parts.api.setEventActive(eventId, false);
+    logLine(QStringLiteral("takeEventOffline %1 for %2")
+                .arg(result ? QStringLiteral("OK") : plainDescription(result.failure()), eventId));
+    if (self && result)
+        Q_EMIT liveConfirmed(eventId, false);
+    co_return result;
+}
+
 QCoro::Task<webservice::ApiStatus> EventSession::setEventOnline()
 {
     QPointer<EventSession> self(this);
@@ -666,6 +683,8 @@ QCoro::Task<webservice::ApiStatus> EventSession::setEventOnline()
     if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
     const webservice::ApiStatus result = co_await m_parts.api.setEventActive(eventId, true);
+    if (self && result)
+        Q_EMIT liveConfirmed(eventId, true);
     if (!self || activeEventId() != eventId)
         co_return result;
     if (result) {
@@ -695,6 +714,8 @@ QCoro::Task<EventSwitchOutcome> EventSession::setEventActive(SavedEvent event)
         // A failure does not stop the switch; the caller tells it.
         outcome.previousEventId = oldId;
         outcome.previousOffline = co_await m_parts.api.setEventActive(oldId, false);
+        if (self && outcome.previousOffline)
+            Q_EMIT liveConfirmed(oldId, false);
         if (superseded())
             co_return overtaken;
         // The record shown until the connect is the old event's: it says
@@ -709,6 +730,8 @@ QCoro::Task<EventSwitchOutcome> EventSession::setEventActive(SavedEvent event)
     SavedEvent::upsert(used, m_parts.settings.preferences());
 
     outcome.online = co_await m_parts.api.setEventActive(newId, true);
+    if (self && outcome.online)
+        Q_EMIT liveConfirmed(newId, true);
     if (superseded())
         co_return overtaken;
     if (!outcome.online)

@@ -189,6 +189,10 @@ public:
     // connectionError.
     QCoro::Task<webservice::ApiStatus> setEventOffline();
     QCoro::Task<webservice::ApiStatus> setEventOnline();
+    // Takes the named event offline at the service: the active one as
+    // setEventOffline does, another one (a switch whose offline call failed
+    // left it live) without touching the active event's state.
+    QCoro::Task<webservice::ApiStatus> takeEventOffline(QString eventId);
     // Takes the previous event offline, makes this one active and online, and
     // connects, also when a call failed; what the service answered. Of
     // overlapping switches only the latest goes on once its replies are in.
@@ -232,6 +236,9 @@ Q_SIGNALS:
     void cachedTracksAssigned();
     // The failures numbered up to `before` are old news (clearFailuresUpTo).
     void failuresAnswered(quint64 before);
+    // The service confirmed a switch of this event online or offline (the
+    // active event's or another's, also a switch another one superseded).
+    void liveConfirmed(const QString &eventId, bool live);
 
 private:
     // One attempt of the connect chain: the loaded event, or the failure.

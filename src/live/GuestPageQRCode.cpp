@@ -1,8 +1,9 @@
 #include "GuestPageQRCode.h"
 
 #include "live/EventSession.h"
-#include "model/SettingsStore.h"
 #include "model/EventLinks.h"
+#include "model/SavedEvent.h"
+#include "model/SettingsStore.h"
 #include "platform/QRCodeImage.h"
 
 #include <QUrl>
@@ -20,7 +21,16 @@ GuestPageQRCode::~GuestPageQRCode() = default;
 
 bool GuestPageQRCode::hasEvent() const
 {
-    return m_session && m_session->event();
+    return !followedEventId().isEmpty();
+}
+
+QString GuestPageQRCode::followedEventId() const
+{
+    if (!m_session)
+        return QString();
+    if (!m_pinnedEventId.isEmpty())
+        return m_pinnedEventId;
+    return m_session->event() ? m_session->event()->id : QString();
 }
 
 EventSession *GuestPageQRCode::session() const
@@ -48,10 +58,18 @@ void GuestPageQRCode::setSession(EventSession *session)
     m_eventId.reset();
     if (m_session) {
         m_sessionConnection = connect(m_session, &EventSession::eventChanged, this, &GuestPageQRCode::onEventChanged);
-        if (m_session->event())
-            m_eventId = m_session->event()->id;
+        if (hasEvent())
+            m_eventId = followedEventId();
     }
     Q_EMIT linksChanged();
+}
+
+void GuestPageQRCode::pinEvent(const QString &eventId)
+{
+    if (m_pinnedEventId == eventId)
+        return;
+    m_pinnedEventId = eventId;
+    onEventChanged();
 }
 
 void GuestPageQRCode::setSettings(SettingsStore *settings)
@@ -67,7 +85,7 @@ void GuestPageQRCode::setSettings(SettingsStore *settings)
 
 void GuestPageQRCode::onEventChanged()
 {
-    const std::optional<QString> id = hasEvent() ? std::optional<QString>(m_session->event()->id) : std::nullopt;
+    const std::optional<QString> id = hasEvent() ? std::optional<QString>(followedEventId()) : std::nullopt;
     Q_EMIT linksChanged();
     if (id != m_eventId) {
         m_eventId = id;
@@ -77,14 +95,20 @@ void GuestPageQRCode::onEventChanged()
 
 QString GuestPageQRCode::eventName() const
 {
-    return hasEvent() ? m_session->event()->eventName : QString();
+    if (!hasEvent())
+        return QString();
+    if (m_pinnedEventId.isEmpty())
+        return m_session->event()->eventName;
+    const QList<SavedEvent> saved = SavedEvent::loadAll();
+    const qsizetype index = indexOfSavedEvent(saved, m_pinnedEventId);
+    return index < 0 ? QString() : saved.at(index).eventName;
 }
 
 QString GuestPageQRCode::eventLink(QStringView prefix) const
 {
     if (!hasEvent())
         return QString();
-    return eventPageLink(m_session->serverBaseUrl(), m_session->event()->id, prefix);
+    return eventPageLink(m_session->serverBaseUrl(), followedEventId(), prefix);
 }
 
 bool GuestPageQRCode::isWebAddress(const QString &link)

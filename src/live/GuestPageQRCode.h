@@ -19,9 +19,10 @@ class EventSession;
 
 // The loaded event's guest page and its QR code, for the screens that hand the
 // page to guests (the QR screen, the dashboard's QR card, the marketing
-// designers). It follows the central state: the links follow every change of
-// the event or the settings; a new code is due only when the event's id
-// changes, to or from no event included, not on every assignment of the event.
+// designers; the poster designer of one of the DJ's events pins that one).
+// It follows the central state: the links follow every change of the event
+// or the settings; a new code is due only when the event's id changes, to or
+// from no event included, not on every assignment of the event.
 class GuestPageQRCode : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -41,6 +42,10 @@ public:
     void setSettings(SettingsStore *settings);
     // Both at once.
     void follow(EventSession *session, SettingsStore *settings);
+    // Follows the DJ's saved event with this id instead of the session's
+    // loaded event (a sheet of one of the DJ's events, active or not); empty:
+    // the session's again. The links keep the session's server.
+    void pinEvent(const QString &eventId);
 
     bool hasEvent() const;
     QString eventName() const;
@@ -59,12 +64,14 @@ public:
 Q_SIGNALS:
     // The event or the settings changed: links and names may read differently.
     void linksChanged();
-    // The loaded event's id changed after setSession().
+    // The followed event's id changed after setSession().
     void eventIdChanged();
     void imageChanged();
 
 private:
     void onEventChanged();
+    // The pinned event's id, else the loaded event's; empty without either.
+    QString followedEventId() const;
 
     const int m_pixelsPerModule;
     const int m_displayPoints;
@@ -73,6 +80,7 @@ private:
     QMetaObject::Connection m_sessionConnection;
     QMetaObject::Connection m_settingsConnection;
     std::optional<QString> m_eventId;
+    QString m_pinnedEventId;
     QImage m_image;
 };
 

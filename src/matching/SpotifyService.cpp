@@ -1,5 +1,6 @@
 #include "matching/SpotifyService.h"
 
+#include "webservice/SendOnce.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
@@ -207,7 +208,7 @@ QCoro::Task<SpotifyService::Reply> SpotifyService::send(QByteArray method, QUrl 
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
-        body ? m_network.sendCustomRequest(request, method, *body) : m_network.sendCustomRequest(request, method));
+        webservice::sendOnce(m_network, request, method, body));
     co_await reply.get();
     Reply out;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

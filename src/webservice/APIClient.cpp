@@ -2,6 +2,7 @@
 #include "TokenExchange.h"
 
 #include "webservice/JsonBody.h"
+#include "webservice/SendOnce.h"
 #include "webservice/ServerTarget.h"
 
 #include <QCoroNetworkReply>
@@ -161,11 +162,8 @@ QCoro::Task<APIClient::RawReply> APIClient::send(QUrl url, QByteArray method, st
     if (bearer)
         request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + bearer->toUtf8());
 
-    QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply;
-    if (body)
-        reply.reset(m_network.sendCustomRequest(request, method, *body));
-    else
-        reply.reset(m_network.sendCustomRequest(request, method));
+    // A write acts once: its body is never sent a second time by Qt.
+    QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(sendOnce(m_network, request, method, body));
     co_await reply.get();
 
     RawReply raw;

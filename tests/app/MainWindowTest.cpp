@@ -8,15 +8,18 @@
 #include "app/DemoDataManager.h"
 #include "app/JukoraApp.h"
 #include "app/OnboardingGuideManager.h"
+#include "app/ScreenServices.h"
 #include "live/AppStore.h"
 #include "live/AppStoreFakes.h"
 #include "live/ManualScheduler.h"
 #include "model/Json.h"
+#include "model/LocalizedString.h"
 #include "model/OverlayConfig.h"
 
 #include "platform/Log.h"
 #include "platform/SecretBackend.h"
 #include "screens/media/DesignerDrafts.h"
+#include "screens/media/QRPrintDesignerView.h"
 #include "screens/media/StoryExport.h"
 #include "webservice/APIClient.h"
 #include "webservice/AuthStore.h"
@@ -33,8 +36,10 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -231,6 +236,60 @@ TEST(MainWindow, QuittingAsksWhileGuestsOrTheStreamDependOnIt)
     EXPECT_TRUE(window->close());
     EXPECT_EQ(rig.quits, 3);
     EXPECT_TRUE(rig.qmlWarnings.isEmpty()) << rig.qmlWarnings.join('\n').toStdString();
+}
+
+// The quit question is asked while finished work waits unsaved, as the
+// application's own drafts and story exports hold it: a poster a designer
+// rendered for a save dialog closed without a file, and a story video an
+// export made. Discarded, the quit goes ahead without a word.
+TEST(MainWindow, QuittingAsksWhileRenderedWorkWaitsUnsaved)
+{
+    AppRig rig(QStringLiteral("http://127.0.0.1:1"));
+    ASSERT_TRUE(rig.start());
+    app::QuitGuard &guard = rig.app->quitGuard();
+    media::DesignerDrafts &drafts = *rig.app->screenServices().designerDrafts();
+    media::StoryExports &stories = *rig.app->screenServices().storyExports();
+    ASSERT_TRUE(stories.finishedVideo().isEmpty());
+    const QString picture = localizedString(QStringLiteral("quit_confirm_unsaved_picture"));
+    const QString story = localizedString(QStringLiteral("quit_confirm_unsaved_story"));
+    EXPECT_TRUE(guard.closeRequested());
+    EXPECT_EQ(rig.quits, 1);
+
+    // A poster rendered, its save dialog closed without a file; the designer goes.
+    {
+        media::QRPrintDesignerView poster;
+        poster.setDrafts(&drafts);
+        ASSERT_TRUE(poster.exportPosterPNG());
+        poster.saveDialogClosed();
+    }
+    EXPECT_FALSE(guard.closeRequested());
+    EXPECT_TRUE(guard.isAsking());
+    EXPECT_EQ(guard.questionText(), picture);
+    guard.cancel();
+    EXPECT_EQ(rig.quits, 1);
+    // The next designer offers it; discarded, nothing waits.
+    {
+        media::QRPrintDesignerView poster;
+        poster.setDrafts(&drafts);
+        ASSERT_TRUE(poster.hasPendingSave());
+        poster.discardPendingSave();
+    }
+    EXPECT_TRUE(guard.closeRequested());
+    EXPECT_EQ(rig.quits, 2);
+
+    // A story video made and not saved.
+    QTemporaryDir temp;
+    QSignalSpy ended(&stories, &media::StoryExports::ended);
+    ASSERT_TRUE(stories.start(std::make_shared<media::StoryFrameInputs>(), media::SocialFormat::landscape, 3,
+                              temp.path(), std::nullopt));
+    ASSERT_TRUE(ended.wait(jukora::test::kGiveUpMs));
+    ASSERT_FALSE(stories.finishedVideo().isEmpty()) << stories.outcomeText().toStdString();
+    EXPECT_FALSE(guard.closeRequested());
+    EXPECT_EQ(guard.questionText(), story);
+    guard.cancel();
+    stories.discardVideo();
+    EXPECT_TRUE(guard.closeRequested());
+    EXPECT_EQ(rig.quits, 3);
 }
 
 // Ctrl+Q asks in either window whatever holds the focus there, also an item

@@ -57,8 +57,14 @@ void HoldingRelay::onNewConnection()
             // One request at a time per connection: a new request line
             // starts with a method, body bytes rarely do.
             static const QRegularExpression start(QStringLiteral("^[A-Z]+ /\\S* HTTP/1\\.[01]\r\n"));
-            if (const qsizetype end = bytes.indexOf("\r\n"); end > 0 && start.match(QString::fromLatin1(bytes.left(end + 2))).hasMatch())
+            if (const qsizetype end = bytes.indexOf("\r\n");
+                end > 0 && start.match(QString::fromLatin1(bytes.left(end + 2))).hasMatch()) {
                 link->requestLine = bytes.left(end);
+                if (!m_closePart.isEmpty() && link->requestLine.contains(m_closePart)) {
+                    link->closesUnanswered = true;
+                    m_closePart.clear();
+                }
+            }
             if (link->upstream && link->upstream->state() == QAbstractSocket::ConnectedState)
                 link->upstream->write(bytes);
             else
@@ -69,6 +75,14 @@ void HoldingRelay::onNewConnection()
             link->toUpstream.clear();
         });
         connect(link->upstream, &QTcpSocket::readyRead, this, [this, link] {
+            if (link->closesUnanswered) {
+                // The server acted; the client hears nothing of it.
+                link->upstream->readAll();
+                link->upstream->abort();
+                if (link->client)
+                    link->client->disconnectFromHost();
+                return;
+            }
             link->toClient += link->upstream->readAll();
             flush(*link);
         });

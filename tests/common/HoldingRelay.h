@@ -31,6 +31,11 @@ public:
     // /api/…/draw HTTP/1.1") contains `part`; the rest pass. release() ends it.
     void holdMatching(const QByteArray &part) { m_heldPart = part; }
     void release();
+    // The next request whose request line contains `part` goes through; once
+    // the server has answered it (it acted), the relay drops the answer and
+    // closes the client's connection, as a forwarding relay whose upstream
+    // hop broke does. Requests after it pass as usual.
+    void closeAfterForwarding(const QByteArray &part) { m_closePart = part; }
     // Bytes of answers kept back now.
     qsizetype heldBytes() const;
 
@@ -41,6 +46,7 @@ private:
         QByteArray toClient;      // answers kept back
         QByteArray toUpstream;    // sent before the upstream connection was up
         QByteArray requestLine;   // of the request the link's answer belongs to
+        bool closesUnanswered = false; // closeAfterForwarding chose this link
     };
 
     bool holds(const Link &link) const;
@@ -52,6 +58,7 @@ private:
     quint16 m_upstreamPort;
     bool m_held = false;
     QByteArray m_heldPart;
+    QByteArray m_closePart;
     QList<Link *> m_links;
 };
 

@@ -8,6 +8,7 @@
 #include "model/EventLinks.h"
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
+#include "model/Tr.h"
 #include "webservice/APIClient.h"
 
 #include <QMetaMethod>
@@ -45,6 +46,7 @@ EventManagementView::EventManagementView(QObject *parent)
     for (auto signal : {&EventManagementView::savedEventsChanged, &EventManagementView::selectedEventChanged})
         connect(this, signal, this, &EventManagementView::rowsChanged);
     connect(this, &EventManagementView::rowsChanged, this, [this] { m_rowModel->setRows(rowEntries()); });
+    connect(&Tr::instance(), &Tr::languageChanged, this, &EventManagementView::derivedChanged);
 }
 
 EventManagementView::~EventManagementView() = default;
@@ -57,6 +59,8 @@ void EventManagementView::setSession(live::EventSession *session)
     for (auto signal : {&live::EventSession::isAuthenticatedChanged, &live::EventSession::eventChanged,
                         &live::EventSession::cachedTracksChanged})
         m_session.connect(signal, &EventManagementView::storeStateChanged);
+    // Every switch's answer, whoever switched and whether or not it was superseded.
+    m_session.connect(&live::EventSession::liveConfirmed, &EventManagementView::noteLive);
     Q_EMIT sessionChanged();
     storeStateChanged();
 }
@@ -189,10 +193,27 @@ QCoro::Task<> EventManagementView::loadEvents()
     EventManagementCalls *calls = api();
     if (!calls)
         co_return; // the saved events stay as they are (logged)
+    const live::ReplyGeneration::Value asked = m_liveAnswers.bump();
     const ApiResult<QList<DJOwnedEvent>> events = co_await calls->fetchEvents();
     if (!self || !events)
         co_return;
+    // What is live at the service: from the newest list, unless an answer
+    // to a switch came after it was asked for.
+    if (m_liveAnswers.isCurrent(asked)) {
+        for (const DJOwnedEvent &event : *events)
+            m_liveAtService.insert(event.id, event.isActive);
+    }
     setSavedEvents(SavedEvent::mergeServerEvents(*events, isoDateTimeText(QDateTime::currentDateTimeUtc())));
+}
+
+void EventManagementView::noteLive(const QString &id, bool live)
+{
+    if (id.isEmpty())
+        return;
+    m_liveAnswers.bump();
+    m_liveAtService.insert(id, live);
+    Q_EMIT rowsChanged();
+    Q_EMIT derivedChanged();
 }
 
 EventManagementView::RowFlags EventManagementView::rowFlags(const SavedEvent &event) const
@@ -200,15 +221,27 @@ EventManagementView::RowFlags EventManagementView::rowFlags(const SavedEvent &ev
     RowFlags flags;
     flags.isVoteOnly = event.effectivePreferences().voteOnlyMode;
     flags.isActive = m_selectedEvent && m_selectedEvent->id == event.id;
+    flags.isOnline = shownLive(event.id);
     if (!ready() || event.id != activeEventId())
         return flags;
-    // Until a switch's connect reads the new event's record, the record is
-    // the previous event's: it says nothing of this one.
-    const std::optional<DJEvent> &record = m_session->event();
-    flags.isOnline = m_session->isAuthenticated() && record && record->id == event.id && record->isActive;
     flags.hasConfirmedRequests = !m_requests->requestStore()->confirmedRequests().isEmpty();
     flags.hasNewRequests = !m_requests->unexportedConfirmedRequests().isEmpty();
     return flags;
+}
+
+bool EventManagementView::shownLive(const QString &id) const
+{
+    // The connected event's record, once it is loaded. Until a switch's
+    // connect reads the new event's record, the record is the previous
+    // event's: it says nothing of this one.
+    if (ready() && id == activeEventId() && m_session->isAuthenticated()) {
+        const std::optional<DJEvent> &record = m_session->event();
+        if (record && record->id == id)
+            return record->isActive;
+    }
+    // Otherwise what the service last said of the event, never what a call
+    // that failed was meant to do.
+    return m_liveAtService.value(id, false);
 }
 
 std::optional<EventManagementView::StartLabel> EventManagementView::startLabel(const std::optional<QString> &startsAt,
@@ -245,31 +278,106 @@ void EventManagementView::goOnlineAnyway()
         beginGoOnline(*event);
 }
 
-void EventManagementView::retryOnline()
-{
-    if (!m_retryOnline || isConnecting())
-        return;
-    // A copy: going online clears the error line and the event with it.
-    const SavedEvent event = *m_retryOnline;
-    startGoOnline(event);
-}
-
-void EventManagementView::beginGoOnline(const SavedEvent &event)
+void EventManagementView::beginAction()
 {
     setIsConnecting(true);
     setErrorMessage(QString());
     setSuccessMessage(QString());
+}
+
+void EventManagementView::retryOnline()
+{
+    if (!m_retry || isConnecting())
+        return;
+    // A copy: the new outcome replaces the error line and the record with it.
+    const SwitchLeftUndone undone = *m_retry;
+    beginAction();
+    retrySwitch(undone);
+}
+
+QCoro::Task<> EventManagementView::retrySwitch(SwitchLeftUndone undone)
+{
+    QPointer<EventManagementView> self(this);
+    QPointer<live::EventSession> session = m_session.get();
+    if (!ready()) {
+        setIsConnecting(false);
+        co_return;
+    }
+    // The calls that failed, in the switch's order: the event live before
+    // goes offline first, then the new one online.
+    live::EventSwitchOutcome outcome;
+    outcome.previousEventId = undone.previousEventId;
+    if (!undone.previousEventId.isEmpty()) {
+        outcome.previousOffline = co_await session->takeEventOffline(undone.previousEventId);
+        if (!self || !session)
+            co_return;
+    }
+    bool connected = false;
+    if (undone.online && ready()) {
+        if (undone.event.id == m_settings->current().activeEventId && session->isAuthenticated()) {
+            outcome.online = co_await session->setEventOnline();
+        } else {
+            const live::EventSwitchOutcome again = co_await session->setEventActive(undone.event);
+            if (!self || again.superseded) {
+                if (self)
+                    setIsConnecting(false);
+                co_return;
+            }
+            outcome.online = again.online;
+            connected = true;
+        }
+        if (!self)
+            co_return;
+    }
+    showSwitchOutcome(undone.event, outcome, QString(), connected);
+    reloadSavedEvents();
+    startLoadEvents();
+    setIsConnecting(false);
+}
+
+void EventManagementView::beginGoOnline(const SavedEvent &event)
+{
+    beginAction();
     goOnline(event);
 }
 
 void EventManagementView::startGoOffline(const SavedEvent &event)
 {
-    if (!ready() || event.id != activeEventId() || !m_session->isAuthenticated())
+    if (!ready())
         return;
-    setIsConnecting(true);
-    setErrorMessage(QString());
-    setSuccessMessage(QString());
+    if (event.id != activeEventId() || !m_session->isAuthenticated()) {
+        takeOfflineAt(event.id);
+        return;
+    }
+    beginAction();
     goOffline(event);
+}
+
+void EventManagementView::takeOfflineAt(const QString &id)
+{
+    const std::optional<SavedEvent> event = shownEventWithId(id);
+    // Only an event shown live, and not while another action runs.
+    if (!event || !ready() || isConnecting() || !rowFlags(*event).isOnline)
+        return;
+    beginAction();
+    takeOffline(*event);
+}
+
+QCoro::Task<> EventManagementView::takeOffline(SavedEvent event)
+{
+    QPointer<EventManagementView> self(this);
+    QPointer<live::EventSession> session = m_session.get();
+    const ApiStatus result = co_await session->takeEventOffline(event.id);
+    if (!self)
+        co_return;
+    if (result) {
+        setSuccessMessage(localizedString(QStringLiteral("event_now_offline")).arg(event.eventName));
+    } else {
+        setErrorMessage(result.failure().localizedDescription());
+    }
+    reloadSavedEvents();
+    startLoadEvents();
+    setIsConnecting(false);
 }
 
 QCoro::Task<> EventManagementView::goOnline(SavedEvent event)
@@ -280,6 +388,7 @@ QCoro::Task<> EventManagementView::goOnline(SavedEvent event)
         setIsConnecting(false);
         co_return;
     }
+    notePreviousLive(event.id);
     if (event.id == m_settings->current().activeEventId && session->isAuthenticated()) {
         // The connected event: only its online call, no connect.
         live::EventSwitchOutcome outcome;
@@ -300,9 +409,22 @@ QCoro::Task<> EventManagementView::goOnline(SavedEvent event)
     setIsConnecting(false);
 }
 
+void EventManagementView::notePreviousLive(const QString &nextId)
+{
+    // The row of the event live so far shows what its record says now; once
+    // the switch made another one active, the same holds until the service
+    // confirms it offline.
+    const QString active = activeEventId();
+    if (!active.isEmpty() && active != nextId)
+        noteLive(active, shownLive(active));
+}
+
 void EventManagementView::showSwitchOutcome(const SavedEvent &event, const live::EventSwitchOutcome &outcome,
                                             const QString &done, bool connected)
 {
+    // A create's offline call of the event live before goes by the screen's calls.
+    if (!outcome.previousEventId.isEmpty() && outcome.previousOffline)
+        noteLive(outcome.previousEventId, false);
     // Nothing says online before the service did, and nothing says that no
     // event is live while the previous one may still be.
     QString previousLive;
@@ -318,8 +440,6 @@ void EventManagementView::showSwitchOutcome(const SavedEvent &event, const live:
                                    .arg(event.eventName, outcome.online.failure().localizedDescription());
         setErrorMessage(failed + QLatin1Char(' ')
                         + (previousLive.isEmpty() ? localizedString(QStringLiteral("event_none_live")) : previousLive));
-        m_retryOnline = event;
-        Q_EMIT errorMessageChanged();
     } else if (connected && m_session && m_session->connectionError()) {
         setSuccessMessage(done);
         setErrorMessage(*m_session->connectionError());
@@ -327,6 +447,12 @@ void EventManagementView::showSwitchOutcome(const SavedEvent &event, const live:
         const QString online = localizedString(QStringLiteral("event_now_online")).arg(event.eventName);
         setSuccessMessage(done.isEmpty() ? online : done + QLatin1Char('\n') + online);
         setErrorMessage(previousLive);
+    }
+    // Try again makes every call that failed once more.
+    if (!outcome.online || !previousLive.isEmpty()) {
+        m_retry
+            = SwitchLeftUndone {event, !outcome.online, previousLive.isEmpty() ? QString() : outcome.previousEventId};
+        Q_EMIT errorMessageChanged();
     }
 }
 
@@ -524,6 +650,8 @@ QCoro::Task<> EventManagementView::createNewEvent(EventCreateInput input)
     if (!ready())
         co_return;
     const bool switchTo = input.switchTo;
+    if (switchTo)
+        notePreviousLive(QString());
     // The create runs to its end in the store's actions, also when the DJ
     // cancels the sheet or leaves the screen; the sheet it began in closes
     // only while it is still the one open.
@@ -540,6 +668,12 @@ QCoro::Task<> EventManagementView::createNewEvent(EventCreateInput input)
     }
     if (m_newEventSheetGeneration.isCurrent(sheet))
         setShowNewEventSheet(false);
+    // The pane beside the list shows the new event rather than that none is
+    // chosen; an event open there stays, with whatever its form holds.
+    if (!m_selectedEvent) {
+        if (const std::optional<SavedEvent> created = savedEventWithId(outcome.eventId))
+            beginEdit(*created);
+    }
     if (!switchTo && !outcome.warnings.isEmpty())
         setErrorMessage(localizedString(QStringLiteral("event_created_offline_failed"))
                                 .arg(outcome.eventId, outcome.warnings.join(QStringLiteral(", "))));
@@ -857,7 +991,7 @@ void EventManagementView::setErrorMessage(const QString &value)
     if (m_errorMessage == value)
         return;
     m_errorMessage = value;
-    m_retryOnline.reset();
+    m_retry.reset();
     Q_EMIT errorMessageChanged();
 }
 

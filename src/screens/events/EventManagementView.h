@@ -27,6 +27,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QLocale>
 #include <QObject>
@@ -70,8 +71,12 @@ class EventManagementView : public QObject {
     Q_PROPERTY(bool isConnecting READ isConnecting WRITE setIsConnecting NOTIFY isConnectingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString successMessage READ successMessage WRITE setSuccessMessage NOTIFY successMessageChanged)
-    // The error line is a go online that failed, offered again.
+    // The error line is a switch or go online with calls that failed, offered again.
     Q_PROPERTY(bool canRetryOnline READ canRetryOnline NOTIFY errorMessageChanged)
+    // The other events the service has live beside the active one, each
+    // {id, text, action}: a warning naming both, and the button that takes
+    // the other one offline (takeOfflineAt). Worded anew on a language change.
+    Q_PROPERTY(QVariantList alsoLive READ alsoLive NOTIFY derivedChanged)
     Q_PROPERTY(bool isExporting READ isExporting WRITE setIsExporting NOTIFY isExportingChanged)
     Q_PROPERTY(bool showNewEventSheet READ showNewEventSheet WRITE setShowNewEventSheet NOTIFY showNewEventSheetChanged)
     Q_PROPERTY(bool hasLoadedProfiles READ hasLoadedProfiles WRITE setHasLoadedProfiles NOTIFY hasLoadedProfilesChanged)
@@ -200,6 +205,9 @@ public:
     // a failed request changes nothing.
     QCoro::Task<> loadEvents();
     RowFlags rowFlags(const SavedEvent &event) const;
+    // The row of the event shows it live: the active event's loaded record
+    // says so, or the service last said so of it.
+    bool shownLive(const QString &id) const;
     // The planned start of a row; nothing when absent or not a strict
     // internet date-time.
     static std::optional<StartLabel> startLabel(const std::optional<QString> &startsAt, const QDateTime &now,
@@ -211,13 +219,21 @@ public:
     // does); goOnlineAnyway is the answer that takes it online.
     void startGoOnline(const SavedEvent &event);
     Q_INVOKABLE void goOnlineAnyway();
-    // A go online the service did not confirm stays on the error line with
-    // its event, which retryOnline takes online again.
-    bool canRetryOnline() const { return m_retryOnline.has_value(); }
+    // A go online the service did not confirm, or a switch whose offline
+    // call of the event active before failed, stays on the error line;
+    // retryOnline makes every call that failed again (that event's offline
+    // call, then the online call).
+    bool canRetryOnline() const { return m_retry.has_value(); }
     Q_INVOKABLE void retryOnline();
+    // The active event's switch turned off; on another row that shows live,
+    // takes that event offline (takeOfflineAt).
     void startGoOffline(const SavedEvent &event);
+    // Takes a listed event other than the active one offline: the warning's
+    // button, and the switch of its row.
+    Q_INVOKABLE void takeOfflineAt(const QString &id);
     QCoro::Task<> goOnline(SavedEvent event);
     QCoro::Task<> goOffline(SavedEvent event);
+    QCoro::Task<> takeOffline(SavedEvent event);
     // What taking `event` online ended with, on the success and the error
     // line, for a switch, a create that switched and the active event's go
     // online alike: `done` leads the success line, and a connect's error
@@ -301,6 +317,7 @@ public:
     QList<QVariantMap> rowEntries() const;
     EventRowsModel *rowModel() const { return m_rowModel; }
     QString countText() const;
+    QVariantList alsoLive() const;
     bool hasSelection() const { return m_selectedEvent.has_value(); }
     bool hasEvents() const { return !m_savedEvents.isEmpty(); }
     QVariantList profiles() const;
@@ -363,6 +380,20 @@ Q_SIGNALS:
     void isActivatingFlowControlChanged();
 
 private:
+    // What a switch left undone, which retryOnline makes again: the event to
+    // take online and whether its online call failed, and the event active
+    // before it when its offline call failed.
+    struct SwitchLeftUndone {
+        SavedEvent event;
+        bool online = false;
+        QString previousEventId;
+    };
+    QCoro::Task<> retrySwitch(SwitchLeftUndone undone);
+    // The service said (or confirmed by a call) that the event is live or not.
+    void noteLive(const QString &id, bool live);
+    // Before a switch to `nextId`: the event active so far keeps showing
+    // what its record says until the service confirms it offline.
+    void notePreviousLive(const QString &nextId);
     // The handed-in calls; nullptr (logged) when none were.
     EventManagementCalls *api() const;
     // The same for an action: without them it shows "not available".
@@ -386,6 +417,8 @@ private:
     void lost(void (EventManagementView::*changed)());
     void startLoadEvents();
     void beginGoOnline(const SavedEvent &event);
+    // An online or offline action starts: busy, and neither line shows.
+    void beginAction();
     template <typename T> void assign(T &field, const T &value, void (EventManagementView::*changed)())
     {
         ui::assignNotifying(this, field, value, changed);
@@ -422,8 +455,15 @@ private:
     QList<DJLibrary> m_availableLibraries;
     bool m_isLoadingLibraries = false;
     bool m_isActivatingFlowControl = false;
-    // The event of the failed go online the error line shows.
-    std::optional<SavedEvent> m_retryOnline;
+    // What the switch the error line tells left undone.
+    std::optional<SwitchLeftUndone> m_retry;
+    // Whether the service has each event live, as it last said: its list of
+    // the DJ's events, or an answer to a switch. The active event's row
+    // follows its loaded record instead.
+    QHash<QString, bool> m_liveAtService;
+    // Bumped by each list asked for and each answer noted, so that an older
+    // list never overwrites a newer answer.
+    live::ReplyGeneration m_liveAnswers;
 };
 
 } // namespace jukora::events

@@ -137,6 +137,40 @@ Rectangle {
                     onClicked: view.retryOnline()
                 }
             }
+            // Another event the service still has live beside the active one,
+            // with the button that takes it offline under the text (its
+            // event's name may be long).
+            Repeater {
+                model: view.alsoLive
+                ColumnLayout {
+                    required property var modelData
+                    objectName: "alsoLiveLine"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+                    Layout.topMargin: 6
+                    spacing: 4
+                    RowLayout {
+                        Layout.fillWidth: true
+                        SymbolImage { symbol: "exclamationmark.triangle.fill"; color: Theme.orange }
+                        Label {
+                            Layout.fillWidth: true
+                            text: modelData.text
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: Theme.caption
+                            color: Theme.orange
+                        }
+                    }
+                    Button {
+                        objectName: "takeOfflineButton"
+                        Layout.leftMargin: 22
+                        enabled: !view.isConnecting
+                        text: modelData.action
+                        onClicked: view.takeOfflineAt(modelData.id)
+                    }
+                }
+            }
             RowLayout {
                 objectName: "successLine"
                 visible: view.successMessage.length > 0
@@ -292,6 +326,8 @@ Rectangle {
                 sharedSaveDialog: root.sharedSaveDialog
                 designerDrafts: root.designerDrafts
                 isEmbedded: false
+                // The poster of the sheet's event, whichever is active.
+                eventId: view.qrCode.eventId
             }
         }
     }

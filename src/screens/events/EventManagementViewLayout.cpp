@@ -31,6 +31,24 @@ QList<QVariantMap> EventManagementView::rowEntries() const
     return out;
 }
 
+QVariantList EventManagementView::alsoLive() const
+{
+    QVariantList out;
+    const std::optional<SavedEvent> active = shownEventWithId(activeEventId());
+    if (!active || !shownLive(active->id))
+        return out;
+    for (const SavedEvent &event : m_savedEvents) {
+        if (event.id != active->id && shownLive(event.id))
+            out.append(QVariantMap {
+                {QStringLiteral("id"), event.id},
+                {QStringLiteral("text"),
+                 localizedString(QStringLiteral("event_both_live")).arg(event.eventName, active->eventName)},
+                {QStringLiteral("action"),
+                 localizedString(QStringLiteral("event_take_offline")).arg(event.eventName)}});
+    }
+    return out;
+}
+
 QString EventManagementView::countText() const
 {
     return localizedCount(QStringLiteral("event_count"), m_savedEvents.size());

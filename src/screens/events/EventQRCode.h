@@ -24,6 +24,7 @@ class EventQRCode : public QObject {
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     // The QR sheet gave way to the poster designer's sheet.
     Q_PROPERTY(bool printShown READ printShown WRITE setPrintShown NOTIFY printShownChanged)
+    Q_PROPERTY(QString eventId READ eventId NOTIFY changed) // the event shown; its poster is made of it
     Q_PROPERTY(QString eventName READ eventName NOTIFY changed)
     Q_PROPERTY(QString fileName READ suggestedFileName NOTIFY changed) // the name a save proposes
     Q_PROPERTY(QString link READ link NOTIFY changed)
@@ -55,6 +56,7 @@ public:
     void setPrintShown(bool value);
     const std::optional<SavedEvent> &event() const { return m_event; }
     const QImage &image() const { return m_image; }
+    QString eventId() const { return m_event ? m_event->id : QString(); }
     QString eventName() const { return m_event ? m_event->eventName : QString(); }
     // ui::proposedSaveName with the event's name and start day.
     QString suggestedFileName() const;

@@ -220,7 +220,7 @@ void AnimatedStoryGeneratorView::setConfig(const AnimatedStoryConfig &config)
 
 AnimatedStoryCanvasView AnimatedStoryGeneratorView::frameAt(double progress) const
 {
-    return {activeSavedEvent(), fallbackDjName(), qrImage(), bannerImage(), m_config, progress};
+    return {designedEvent(), fallbackDjName(), qrImage(), bannerImage(), m_config, progress};
 }
 
 QSizeF AnimatedStoryGeneratorView::canvasSize() const
@@ -236,7 +236,7 @@ void AnimatedStoryGeneratorView::paintCanvas(QPainter &painter, const QSizeF &si
 QString AnimatedStoryGeneratorView::proposedFileName() const
 {
     // Without an event's name, the preset's stands in its place.
-    const std::optional<SavedEvent> event = activeSavedEvent();
+    const std::optional<SavedEvent> event = designedEvent();
     if (event && !platform::fileNameStem(event->eventName).isEmpty())
         return ui::proposedSaveName(ui::SavedThing::story, event->eventName, ui::startDay(eventStartText(event)));
     return ui::proposedSaveName(ui::SavedThing::story, m_config.preset.name);

@@ -1,7 +1,5 @@
 #include "DesignerDrafts.h"
 
-#include <algorithm>
-
 namespace jukora::media {
 
 DesignerDrafts::DesignerDrafts(QObject *parent)
@@ -11,17 +9,20 @@ DesignerDrafts::DesignerDrafts(QObject *parent)
 
 void DesignerDrafts::keepSettings(const QString &designer, const QVariant &settings)
 {
-    m_drafts[designer].settings = settings;
+    m_settings[designer] = settings;
 }
 
-void DesignerDrafts::keepWaitingPng(const QString &designer, const QByteArray &png)
+QByteArray DesignerDrafts::waitingPngOf(const QString &designer, const QString &eventId) const
 {
-    m_drafts[designer].waitingPng = png;
+    return m_waiting.value({designer, eventId});
 }
 
-bool DesignerDrafts::hasWaitingPicture() const
+void DesignerDrafts::keepWaitingPng(const QString &designer, const QString &eventId, const QByteArray &png)
 {
-    return std::any_of(m_drafts.cbegin(), m_drafts.cend(), [](const Draft &d) { return !d.waitingPng.isEmpty(); });
+    if (png.isEmpty())
+        m_waiting.remove({designer, eventId});
+    else
+        m_waiting[{designer, eventId}] = png;
 }
 
 } // namespace jukora::media

@@ -158,16 +158,36 @@ void MediaDesigner::setEmbedded(bool value)
     Q_EMIT embeddedChanged();
 }
 
+void MediaDesigner::setEventId(const QString &eventId)
+{
+    if (m_eventId == eventId)
+        return;
+    m_eventId = eventId;
+    m_code.pinEvent(eventId); // a new code and banner follow its id
+    takeWaitingPicture();
+    Q_EMIT eventIdChanged();
+    Q_EMIT eventDataChanged();
+    Q_EMIT canvasChanged();
+}
+
 QString MediaDesigner::guestPageURL() const
 {
     return m_code.guestLink();
 }
 
-std::optional<SavedEvent> MediaDesigner::activeSavedEvent() const
+QString MediaDesigner::designedEventId() const
 {
-    if (!m_settings)
+    if (!m_eventId.isEmpty())
+        return m_eventId;
+    return m_settings ? m_settings->current().activeEventId : QString();
+}
+
+std::optional<SavedEvent> MediaDesigner::designedEvent() const
+{
+    const QString id = designedEventId();
+    if (id.isEmpty())
         return std::nullopt;
-    return media::activeSavedEvent(m_settings->current().activeEventId);
+    return media::activeSavedEvent(id);
 }
 
 QString MediaDesigner::fallbackDjName() const
@@ -177,7 +197,7 @@ QString MediaDesigner::fallbackDjName() const
 
 bool MediaDesigner::eventHasBanner() const
 {
-    const std::optional<SavedEvent> event = activeSavedEvent();
+    const std::optional<SavedEvent> event = designedEvent();
     return event && event->preferences && event->preferences->bannerUrl.has_value();
 }
 
@@ -195,7 +215,7 @@ void MediaDesigner::makeQRImage()
 
 void MediaDesigner::loadBannerImage()
 {
-    const std::optional<SavedEvent> event = activeSavedEvent();
+    const std::optional<SavedEvent> event = designedEvent();
     std::optional<QUrl> url;
     if (event && event->preferences && event->preferences->bannerUrl)
         url = BannerDownload::acceptedAddress(*event->preferences->bannerUrl);
@@ -322,13 +342,9 @@ void MediaDesigner::setDrafts(DesignerDrafts *drafts)
     m_drafts = drafts;
     const QString name = draftName();
     if (m_drafts && !name.isEmpty()) {
-        const DesignerDrafts::Draft draft = m_drafts->draftOf(name);
-        if (draft.settings.isValid())
-            takeDraftSettings(draft.settings);
-        if (!draft.waitingPng.isEmpty()) {
-            m_pendingPng = draft.waitingPng;
-            Q_EMIT pendingSaveChanged();
-        }
+        if (const QVariant settings = m_drafts->settingsOf(name); settings.isValid())
+            takeDraftSettings(settings);
+        takeWaitingPicture();
         m_drafts->keepSettings(name, draftSettings());
         connect(this, &MediaDesigner::configChanged, m_drafts,
                 [this, name] { m_drafts->keepSettings(name, draftSettings()); });
@@ -338,9 +354,26 @@ void MediaDesigner::setDrafts(DesignerDrafts *drafts)
 
 void MediaDesigner::setPendingPng(const QByteArray &png)
 {
+    // A new picture shows the event laid out now; an empty one drops the
+    // picture held, whichever event that showed.
+    if (!png.isEmpty())
+        m_pendingEventId = designedEventId();
     m_pendingPng = png;
     if (m_drafts && !draftName().isEmpty())
-        m_drafts->keepWaitingPng(draftName(), png);
+        m_drafts->keepWaitingPng(draftName(), m_pendingEventId, png);
+    Q_EMIT pendingSaveChanged();
+}
+
+void MediaDesigner::takeWaitingPicture()
+{
+    // Without drafts nothing else keeps the picture held: it stays.
+    if (!m_drafts || draftName().isEmpty())
+        return;
+    m_pendingEventId = designedEventId();
+    const QByteArray png = m_drafts->waitingPngOf(draftName(), m_pendingEventId);
+    if (png == m_pendingPng)
+        return;
+    m_pendingPng = png;
     Q_EMIT pendingSaveChanged();
 }
 

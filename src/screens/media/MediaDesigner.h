@@ -80,6 +80,8 @@ class MediaDesigner : public QObject {
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the active saved event and the DJ's name
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the loaded event's guest page
     Q_PROPERTY(bool isEmbedded READ isEmbedded WRITE setEmbedded NOTIFY embeddedChanged)
+    // The id of the DJ's saved event the designer lays out; empty: the active event.
+    Q_PROPERTY(QString eventId READ eventId WRITE setEventId NOTIFY eventIdChanged)
     // Where the settings and the waiting picture outlive the screen; JukoraApp hands in its own.
     Q_PROPERTY(jukora::media::DesignerDrafts *drafts READ drafts WRITE setDrafts NOTIFY draftsChanged)
     Q_PROPERTY(bool hasQRImage READ hasQRImage NOTIFY assetsChanged)
@@ -118,6 +120,10 @@ public:
     void setSession(live::EventSession *session);
     bool isEmbedded() const { return m_embedded; }
     void setEmbedded(bool value);
+    const QString &eventId() const { return m_eventId; }
+    // Lays out that event: its names, guest page, banner and the picture the
+    // drafts keep of it.
+    void setEventId(const QString &eventId);
     DesignerDrafts *drafts() const;
     // Takes back what the designer kept there (its settings, a waiting
     // picture) and keeps every later change there.
@@ -139,8 +145,10 @@ public:
 
     // The guest page of the loaded event; empty without one.
     QString guestPageURL() const;
-    // The first saved event with the settings' active id, read afresh.
-    std::optional<SavedEvent> activeSavedEvent() const;
+    // The event laid out: eventId's, else the settings' active one.
+    QString designedEventId() const;
+    // The first saved event with that id, read afresh.
+    std::optional<SavedEvent> designedEvent() const;
     QString fallbackDjName() const;
 
     // The screen appeared: the QR code, then the banner.
@@ -183,6 +191,7 @@ Q_SIGNALS:
     void settingsChanged();
     void sessionChanged();
     void embeddedChanged();
+    void eventIdChanged();
     void draftsChanged();
     void assetsChanged();
     void eventDataChanged();
@@ -217,11 +226,15 @@ protected:
 private:
     // Every change of the waiting picture goes through here, to the drafts too.
     void setPendingPng(const QByteArray &png);
+    // The picture the drafts keep of the event laid out now takes the place
+    // of the one held.
+    void takeWaitingPicture();
 
     QPointer<SettingsStore> m_settings;
     QPointer<live::EventSession> m_session;
     live::GuestPageQRCode m_code;
     bool m_embedded = true;
+    QString m_eventId;
     QImage m_bannerImage;
     BannerDownload m_banner;
     bool m_exporting = false;
@@ -229,6 +242,7 @@ private:
     QString m_confirmation;
     quint64 m_confirmationNumber = 0;
     QByteArray m_pendingPng;
+    QString m_pendingEventId; // the event m_pendingPng shows
     QPointer<DesignerDrafts> m_drafts;
     live::SchedulerChoice m_scheduler;
 };

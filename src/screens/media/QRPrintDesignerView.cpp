@@ -121,14 +121,14 @@ void QRPrintDesignerView::setAccentColor(const QColor &color)
 void QRPrintDesignerView::onAppeared()
 {
     // The event's accent colour replaces the one chosen before, each time.
-    const std::optional<SavedEvent> event = activeSavedEvent();
+    const std::optional<SavedEvent> event = designedEvent();
     if (event && event->preferences && event->preferences->accentColor)
         set(QStringLiteral("accentColor"), *event->preferences->accentColor);
 }
 
 QRPrintCanvasView QRPrintDesignerView::posterPage() const
 {
-    return {activeSavedEvent(), fallbackDjName(), qrImage(), bannerImage(), m_config, m_layout};
+    return {designedEvent(), fallbackDjName(), qrImage(), bannerImage(), m_config, m_layout};
 }
 
 QSizeF QRPrintDesignerView::canvasSize() const
@@ -143,7 +143,7 @@ void QRPrintDesignerView::paintCanvas(QPainter &painter, const QSizeF &size, dou
 
 QString QRPrintDesignerView::proposedFileName() const
 {
-    const std::optional<SavedEvent> event = activeSavedEvent();
+    const std::optional<SavedEvent> event = designedEvent();
     return ui::proposedSaveName(ui::SavedThing::poster, event ? event->eventName : QString(), ui::startDay(eventStartText(event)));
 }
 

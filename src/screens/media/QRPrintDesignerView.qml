@@ -19,6 +19,8 @@ Rectangle {
     // Where the design and a picture waiting to be saved outlive the screen (DesignerDrafts).
     required property DesignerDrafts designerDrafts
     property bool isEmbedded: true
+    // The DJ's saved event the poster is of; empty: the active event.
+    property string eventId: ""
     readonly property QRPrintDesignerViewModel model: view
 
     implicitWidth: isEmbedded ? 0 : 800
@@ -30,6 +32,7 @@ Rectangle {
         settings: root.settings
         session: root.session
         isEmbedded: root.isEmbedded
+        eventId: root.eventId
         drafts: root.designerDrafts
     }
 

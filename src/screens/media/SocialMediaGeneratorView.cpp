@@ -134,7 +134,7 @@ void SocialMediaGeneratorView::takeDraftSettings(const QVariant &settings)
 
 SocialMediaCanvasView SocialMediaGeneratorView::canvas() const
 {
-    return {activeSavedEvent(), fallbackDjName(), qrImage(), bannerImage(), m_config};
+    return {designedEvent(), fallbackDjName(), qrImage(), bannerImage(), m_config};
 }
 
 QImage SocialMediaGeneratorView::renderSocialImage() const
@@ -154,7 +154,7 @@ void SocialMediaGeneratorView::paintCanvas(QPainter &painter, const QSizeF &size
 
 QString SocialMediaGeneratorView::proposedFileName() const
 {
-    const std::optional<SavedEvent> event = activeSavedEvent();
+    const std::optional<SavedEvent> event = designedEvent();
     return ui::proposedSaveName(ui::SavedThing::socialImage, event ? event->eventName : QString(), QDate(),
                                 {m_config.preset.name, rawValue(m_config.format)});
 }

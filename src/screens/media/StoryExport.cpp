@@ -290,7 +290,8 @@ bool StoryExports::start(std::shared_ptr<StoryFrameInputs> inputs, SocialFormat 
     if (m_running)
         return false;
     keepLargeBlocksMapped();
-    discardVideo();
+    // A video that waits stays until this export has made its successor: a
+    // cancel or a failure leaves the DJ the one there was.
     m_outcome.clear();
     m_cancelRequested = false;
     m_running = true;
@@ -321,14 +322,17 @@ void StoryExports::onFinished(bool ok, const QString &error)
         // A cancel the DJ asked for needs no message.
         m_outcome = m_cancelRequested ? QString() : error;
     } else {
+        // The new video replaces the one that waited.
+        if (!m_finishedPath.isEmpty())
+            QFile::remove(m_finishedPath);
         m_finishedPath = m_job->takeVideo();
+        m_videoInputs = m_inputs;
         m_saveOffered = false;
         if (!m_job->musicError().isEmpty())
             m_outcome = localizedString(QStringLiteral("anim_music_failed")).arg(m_job->musicError());
     }
     m_running = false;
-    if (m_finishedPath.isEmpty())
-        m_inputs.reset();
+    m_inputs.reset();
     releaseFreedMemory();
     Q_EMIT finishedVideoChanged();
     Q_EMIT ended();
@@ -336,7 +340,9 @@ void StoryExports::onFinished(bool ok, const QString &error)
 
 std::shared_ptr<StoryFrameInputs> StoryExports::inputs() const
 {
-    return m_running || !m_finishedPath.isEmpty() ? m_inputs : nullptr;
+    if (m_running)
+        return m_inputs;
+    return m_finishedPath.isEmpty() ? nullptr : m_videoInputs;
 }
 
 void StoryExports::releaseVideo()
@@ -344,7 +350,7 @@ void StoryExports::releaseVideo()
     if (m_finishedPath.isEmpty())
         return;
     m_finishedPath.clear();
-    m_inputs.reset();
+    m_videoInputs.reset();
     Q_EMIT finishedVideoChanged();
 }
 

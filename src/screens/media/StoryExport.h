@@ -111,9 +111,10 @@ private:
 // screen that started it: the DJ may leave the screen and the export runs on
 // until it ends or the DJ cancels it; the next story screen shows its
 // progress, its outcome and the finished video that waits to be saved. The
-// video stays until it is saved, discarded by the DJ or replaced by a new
-// export; a save dialog closed without a file leaves it, and quitting with it
-// unsaved asks first (QuitGuard). One export runs at a time.
+// video stays until it is saved, discarded by the DJ or replaced by the video
+// of a new export once that one is done (a new export cancelled or failed
+// leaves it); a save dialog closed without a file leaves it, and quitting with
+// it unsaved asks first (QuitGuard). One export runs at a time.
 class StoryExports : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -135,8 +136,9 @@ public:
     void cancel();
     bool isRunning() const { return m_running; }
     double progress() const { return m_progress; }
-    // The inputs of the running export, or of the finished video that waits;
-    // null otherwise. A story screen that comes back draws and edits these.
+    // The inputs of the running export, else those of the finished video
+    // that waits; null otherwise. A story screen that comes back draws and
+    // edits these.
     std::shared_ptr<StoryFrameInputs> inputs() const;
     // The finished video; empty while none waits.
     QString finishedVideo() const { return m_finishedPath; }
@@ -163,7 +165,8 @@ private:
     void onFinished(bool ok, const QString &error);
 
     std::unique_ptr<StoryExportJob> m_job;
-    std::shared_ptr<StoryFrameInputs> m_inputs;
+    std::shared_ptr<StoryFrameInputs> m_inputs;      // of the running export
+    std::shared_ptr<StoryFrameInputs> m_videoInputs; // of the finished video
     bool m_running = false;
     bool m_cancelRequested = false;
     double m_progress = 0;

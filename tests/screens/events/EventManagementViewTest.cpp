@@ -77,6 +77,27 @@ void answerRecords(EventsRig &rig, const QSet<QString> &online)
     };
 }
 
+// The error line of a switch to "Event evt2" from "Event evt1": its parts in
+// order, "online_failed" and "previous_live" with the failures given, any
+// other part the text of that key.
+QString switchErrorLine(const QStringList &parts, const ApiStatus &onlineFailure, const ApiStatus &previousFailure)
+{
+    QStringList texts;
+    for (const QString &part : parts) {
+        if (part == QLatin1String("online_failed"))
+            texts << text("event_online_failed")
+                         .arg(QStringLiteral("Event evt2"),
+                              webservice::ApiFailure(onlineFailure.failure()).localizedDescription());
+        else if (part == QLatin1String("previous_live"))
+            texts << text("event_previous_still_live")
+                         .arg(QStringLiteral("Event evt1"),
+                              webservice::ApiFailure(previousFailure.failure()).localizedDescription());
+        else
+            texts << text(part.toLatin1().constData());
+    }
+    return texts.join(QLatin1Char(' '));
+}
+
 // The success line of a create that switched to its event and took it online.
 QString createdAndOnline(const QString &eventName)
 {
@@ -1101,36 +1122,180 @@ TEST(EventManagementView, SwitchingSaysOnlyWhatTheServiceConfirmed)
             EXPECT_FALSE(view.isConnecting());
             EXPECT_EQ(view.successMessage(),
                       c.successShown ? text("event_now_online").arg(QStringLiteral("Event evt2")) : QString());
-            QStringList parts;
-            for (const QString &part : c.errorParts) {
-                if (part == QLatin1String("online_failed"))
-                    parts << text("event_online_failed")
-                                 .arg(QStringLiteral("Event evt2"),
-                                      webservice::ApiFailure(timedOut.failure()).localizedDescription());
-                else if (part == QLatin1String("previous_live"))
-                    parts << text("event_previous_still_live")
-                                 .arg(QStringLiteral("Event evt1"),
-                                      webservice::ApiFailure(APIError::serverError(503)).localizedDescription());
-                else
-                    parts << text(part.toLatin1().constData());
-            }
-            EXPECT_EQ(view.errorMessage(), parts.join(QLatin1Char(' ')));
-            EXPECT_EQ(view.canRetryOnline(), c.retry);
+            EXPECT_EQ(view.errorMessage(), switchErrorLine(c.errorParts, timedOut, APIError::serverError(503)));
+            EXPECT_EQ(view.canRetryOnline(), c.retry || !c.previousOffline);
             EXPECT_EQ(view.rowFlags(stored(expectedActive)).isOnline, online.contains(expectedActive));
+            // The previous event's row says what the service answered: live
+            // while its offline call was refused, never an optimistic off.
+            EXPECT_EQ(view.rowFlags(stored(QStringLiteral("evt1"))).isOnline, !c.previousOffline);
             if (!c.retry)
                 return;
 
-            // Trying again takes the active, connected event online; the service answers now.
+            // Trying again makes every call that failed again, in the
+            // switch's order: the previous event's offline call too.
             rig.app.api.switchAnswer = nullptr;
             rig.app.api.calls.clear();
             view.retryOnline();
-            EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")),
-                      QStringList {"setEventActive evt2 1"});
+            const QStringList again = c.previousOffline
+                                          ? QStringList {"setEventActive evt2 1"}
+                                          : QStringList {"setEventActive evt1 0", "setEventActive evt2 1"};
+            EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")), again);
+            EXPECT_FALSE(view.rowFlags(stored(QStringLiteral("evt1"))).isOnline);
             EXPECT_EQ(view.successMessage(), text("event_now_online").arg(QStringLiteral("Event evt2")));
             EXPECT_TRUE(view.errorMessage().isEmpty());
             EXPECT_FALSE(view.canRetryOnline());
             EXPECT_TRUE(view.rowFlags(stored(QStringLiteral("evt2"))).isOnline);
         }();
+    }
+}
+
+// A switch whose two calls both fail (the previous event's offline call
+// refused, the new one's online call unanswered), then Try again with the
+// replies held: the rows show what the service has while the calls wait,
+// the retry makes both calls again, and whatever the retry leaves live beside
+// the active event is named with an offer to take it offline.
+TEST(EventManagementView, ARetryAfterADoubleFailureMakesEveryFailedCallAgain)
+{
+    const ApiStatus refused = APIError::serverError(500);
+    const ApiStatus timedOut = webservice::TransportError {QNetworkReply::TimeoutError, QStringLiteral("timed out")};
+    const QString evt1 = QStringLiteral("evt1");
+    const QString evt2 = QStringLiteral("evt2");
+    const struct {
+        const char *name;
+        bool offlineAgain; // the retry's offline call of evt1 is confirmed
+        bool onlineAgain;  // the retry's online call of evt2 is confirmed
+        QStringList errorParts;
+        bool bothLive;
+    } cases[] = {
+        {"both confirmed", true, true, {}, false},
+        {"the old one refused again", false, true, {"previous_live"}, true},
+        {"the new one unanswered again", true, false, {"online_failed", "event_none_live"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EventsRig rig;
+        rig.app.tokens.bearer = QStringLiteral("token");
+        QSet<QString> online {evt1}; // what the service has live
+        answerRecords(rig, online);
+        bool retrying = false;
+        bool offlineConfirmed = c.offlineAgain;
+        rig.app.api.switchAnswer = [&](QString id, bool active) {
+            const bool confirmed = !retrying ? false : (id == evt1 ? offlineConfirmed : c.onlineAgain);
+            if (!confirmed)
+                return id == evt1 ? refused : timedOut;
+            if (active)
+                online.insert(id);
+            else
+                online.remove(id);
+            return ApiStatus(Done {});
+        };
+        // The service's list of the DJ's events, as it is when it answers,
+        // or as it was when a stale list was asked for.
+        std::optional<QSet<QString>> staleList;
+        rig.api.events = [&] {
+            QList<DJOwnedEvent> events;
+            for (const QString &id : {evt1, evt2}) {
+                events << serverEvent(id, QStringLiteral("Event ") + id);
+                events.last().isActive = staleList.value_or(online).contains(id);
+            }
+            return ApiResult<QList<DJOwnedEvent>>(events);
+        };
+        SavedEvent::saveAll({stored(evt1), stored(evt2)});
+        EventManagementView &view = rig.make();
+        view.appeared();
+        QCoro::waitFor(rig.app.session->connectToEvent());
+        ASSERT_TRUE(view.rowFlags(stored(evt1)).isOnline);
+
+        rig.app.api.switchHolds = {1s, 60s};
+        view.startGoOnline(stored(evt2));
+        view.goOnlineAnyway();
+        rig.app.scheduler->advance(61s);
+        ASSERT_FALSE(view.isConnecting());
+        ASSERT_EQ(rig.app.settings->current().activeEventId, evt2);
+        EXPECT_TRUE(view.rowFlags(stored(evt1)).isOnline) << "refused: still live at the service";
+        EXPECT_FALSE(view.rowFlags(stored(evt2)).isOnline);
+        EXPECT_TRUE(view.canRetryOnline());
+        EXPECT_TRUE(view.alsoLive().isEmpty()) << "the active event is not live";
+
+        // Try again, the replies held: nothing changes before they come.
+        retrying = true;
+        rig.app.api.calls.clear();
+        rig.app.api.switchHolds = {5s, 5s};
+        view.retryOnline();
+        rig.app.scheduler->advance(1s);
+        EXPECT_TRUE(view.isConnecting());
+        EXPECT_TRUE(view.rowFlags(stored(evt1)).isOnline);
+        EXPECT_FALSE(view.rowFlags(stored(evt2)).isOnline);
+        EXPECT_TRUE(view.successMessage().isEmpty());
+        EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")),
+                  QStringList {"setEventActive evt1 0"});
+        // Busy: the live row's take-offline waits its turn, sending nothing.
+        view.takeOfflineAt(evt1);
+        EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")),
+                  QStringList {"setEventActive evt1 0"});
+        // A list asked for now answers after the offline call: it never
+        // undoes that answer.
+        staleList = online;
+        rig.api.replyDelay = 6s;
+        view.loadEvents();
+        rig.app.scheduler->advance(4s);
+        EXPECT_EQ(view.rowFlags(stored(evt1)).isOnline, !c.offlineAgain);
+        rig.app.scheduler->advance(2s);
+        EXPECT_EQ(view.rowFlags(stored(evt1)).isOnline, !c.offlineAgain);
+        EXPECT_FALSE(view.rowFlags(stored(evt2)).isOnline) << "its online call still waits";
+        staleList.reset();
+        rig.api.replyDelay = 0s;
+        rig.app.scheduler->advance(4s);
+        EXPECT_FALSE(view.isConnecting());
+        EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")),
+                  (QStringList {"setEventActive evt1 0", "setEventActive evt2 1"}));
+
+        // The screen says what the service has, row by row and in its lines.
+        QSet<QString> expected;
+        if (!c.offlineAgain)
+            expected << evt1;
+        if (c.onlineAgain)
+            expected << evt2;
+        EXPECT_EQ(online, expected);
+        EXPECT_EQ(view.rowFlags(stored(evt1)).isOnline, online.contains(evt1));
+        EXPECT_EQ(view.rowFlags(stored(evt2)).isOnline, online.contains(evt2));
+        EXPECT_EQ(view.successMessage(),
+                  c.onlineAgain ? text("event_now_online").arg(QStringLiteral("Event evt2")) : QString());
+        EXPECT_EQ(view.errorMessage(), switchErrorLine(c.errorParts, timedOut, refused));
+        EXPECT_EQ(view.canRetryOnline(), !c.offlineAgain || !c.onlineAgain);
+        const QVariantList alsoLive = view.alsoLive();
+        ASSERT_EQ(alsoLive.size(), c.bothLive ? 1 : 0);
+        if (!c.bothLive) {
+            // An event shown offline is not taken offline again.
+            rig.app.api.calls.clear();
+            view.takeOfflineAt(evt1);
+            EXPECT_TRUE(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")).isEmpty());
+            continue;
+        }
+
+        // Both live: the screen names both and takes the other one offline.
+        const QVariantMap line = alsoLive.first().toMap();
+        EXPECT_EQ(line.value(QStringLiteral("id")).toString(), evt1);
+        EXPECT_EQ(line.value(QStringLiteral("text")).toString(),
+                  text("event_both_live").arg(QStringLiteral("Event evt1"), QStringLiteral("Event evt2")));
+        EXPECT_EQ(line.value(QStringLiteral("action")).toString(),
+                  text("event_take_offline").arg(QStringLiteral("Event evt1")));
+        retrying = true;
+        offlineConfirmed = true;
+        rig.app.api.calls.clear();
+        rig.app.api.switchHolds = {1s};
+        view.takeOfflineAt(evt1);
+        EXPECT_TRUE(view.isConnecting());
+        EXPECT_TRUE(view.rowFlags(stored(evt1)).isOnline) << "not before the service answers";
+        rig.app.scheduler->advance(1s);
+        EXPECT_FALSE(view.isConnecting());
+        EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")),
+                  QStringList {"setEventActive evt1 0"});
+        EXPECT_EQ(view.successMessage(), text("event_now_offline").arg(QStringLiteral("Event evt1")));
+        EXPECT_FALSE(view.rowFlags(stored(evt1)).isOnline);
+        EXPECT_TRUE(view.rowFlags(stored(evt2)).isOnline);
+        EXPECT_TRUE(view.alsoLive().isEmpty());
+        EXPECT_EQ(rig.app.settings->current().activeEventId, evt2) << "the active event stays";
     }
 }
 
@@ -1221,23 +1386,75 @@ TEST(EventManagementView, CreateAndGoOnlineSayWhatTheServiceConfirmed)
                               .arg(eventName, webservice::ApiFailure(failure.failure()).localizedDescription())
                           + QLatin1Char(' ') + (c.previousRefused ? previousLive : text("event_none_live")));
         }
-        EXPECT_EQ(view.canRetryOnline(), !confirmed);
+        EXPECT_EQ(view.canRetryOnline(), !confirmed || c.previousRefused);
         EXPECT_EQ(view.rowFlags(stored(eventId)).isOnline, confirmed);
         if (confirmed)
             continue;
 
-        // Trying again takes the active, connected event online; the service answers now.
+        // Trying again takes the active, connected event online, after the
+        // previous event's offline call when that failed; the service answers now.
         rig.app.api.switchAnswer = nullptr;
         rig.app.api.calls.clear();
         view.retryOnline();
         rig.app.scheduler->advance(1s);
-        EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")),
-                  QStringList {QStringLiteral("setEventActive %1 1").arg(eventId)});
+        QStringList again {QStringLiteral("setEventActive %1 1").arg(eventId)};
+        if (c.previousRefused)
+            again.prepend(QStringLiteral("setEventActive evt1 0"));
+        EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")), again);
         EXPECT_EQ(view.successMessage(), nowOnline);
         EXPECT_TRUE(view.errorMessage().isEmpty()) << view.errorMessage().toStdString();
         EXPECT_FALSE(view.canRetryOnline());
         EXPECT_TRUE(view.rowFlags(stored(eventId)).isOnline);
     }
+}
+
+// A created event opens beside the list when none is open there, so the
+// pane does not say that no event is chosen right after creating one; an
+// event open with changes of its own stays open, its changes kept.
+TEST(EventManagementView, ACreatedEventOpensBesideTheListWhenNoneIsOpen)
+{
+    EventsRig rig;
+    rig.app.tokens.bearer = QStringLiteral("token");
+    rig.api.profiles = [] { return QList<DJProfileEntry> {profile(7, QStringLiteral("DJ Profile"))}; };
+    SavedEvent::saveAll({stored(QStringLiteral("evt1"))});
+    EventManagementView &view = rig.make();
+    view.appeared();
+    for (const bool switchTo : {true, false}) {
+        SCOPED_TRACE(switchTo ? "created and switched to" : "created offline");
+        const QString id = switchTo ? QStringLiteral("new-id") : QStringLiteral("new-offline");
+        rig.api.create = [id] {
+            return ApiResult<CreateEventResponse>(CreateEventResponse {id, QString(), QString()});
+        };
+        view.setSelectedEvent(std::nullopt);
+        QCoro::waitFor(view.prepareNewEvent());
+        view.newForm()->setEventName(QStringLiteral("Geburtstag Lisa"));
+        std::optional<EventCreateInput> input = view.newForm()->createInput();
+        ASSERT_TRUE(input);
+        input->switchTo = switchTo;
+        QCoro::waitFor(view.createNewEvent(*input));
+        ASSERT_TRUE(view.selectedEvent());
+        EXPECT_EQ(view.selectedEvent()->id, id);
+        ASSERT_TRUE(view.editForm()->target());
+        EXPECT_EQ(view.editForm()->target()->id, id);
+        EXPECT_FALSE(view.showNewEventSheet());
+        EXPECT_FALSE(view.successMessage().isEmpty()) << "the create's outcome still shows";
+    }
+
+    // Another event open, its form changed: it stays as it is.
+    view.beginEdit(stored(QStringLiteral("evt1")));
+    view.editForm()->setEventName(QStringLiteral("Sommerfest am See"));
+    rig.api.create = [] {
+        return ApiResult<CreateEventResponse>(CreateEventResponse {QStringLiteral("third"), QString(), QString()});
+    };
+    QCoro::waitFor(view.prepareNewEvent());
+    view.newForm()->setEventName(QStringLiteral("Dritte"));
+    std::optional<EventCreateInput> input = view.newForm()->createInput();
+    ASSERT_TRUE(input);
+    QCoro::waitFor(view.createNewEvent(*input));
+    ASSERT_TRUE(view.selectedEvent());
+    EXPECT_EQ(view.selectedEvent()->id, QStringLiteral("evt1"));
+    EXPECT_EQ(view.editForm()->eventName(), QStringLiteral("Sommerfest am See"));
+    EXPECT_TRUE(view.hasUnsavedEdits());
 }
 
 // Create and save run in the store's actions with every reply held; while

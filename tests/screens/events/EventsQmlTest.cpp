@@ -4,6 +4,7 @@
 #include "EventsFakes.h"
 #include "events/EventActions.h"
 #include "media/DesignerDrafts.h"
+#include "media/QRPrintDesignerView.h"
 
 #include "live/EventSession.h"
 
@@ -165,6 +166,74 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
 
     view->deleteAt(QStringLiteral("evt2"));
     screen.settle();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
+// The poster designer opened from the QR sheet of an event that is not the
+// active one lays out that event (its name, its guest page) and offers only
+// the picture waiting of that event; the active event's waiting picture
+// stays for the active event's poster.
+TEST(EventsQml, ThePosterOfAnotherEventsQRSheetIsThatEvents)
+{
+    LiveObjectsRig app;
+    app.make(); // evt1 "Summer" is the active event, loaded
+    saveSummerAndWinter();
+    DJEvent loaded;
+    loaded.id = QStringLiteral("evt1");
+    loaded.eventName = QStringLiteral("Summer");
+    app.session->setEvent(loaded);
+    EventsScreen layout(app);
+    jukora::test::QmlScreen &screen = *layout.screen;
+    ASSERT_TRUE(screen.root());
+    auto *view = screen.model<EventManagementView>();
+    ASSERT_TRUE(view);
+    view->setApi(&layout.api);
+    const QByteArray summerPicture("summer poster png");
+    layout.drafts.keepWaitingPng(QStringLiteral("poster"), QStringLiteral("evt1"), summerPicture);
+
+    const auto openPoster = [&](const QString &id) -> media::QRPrintDesignerView * {
+        view->qrAt(id);
+        screen.settle();
+        view->qrCode()->openPrintDesigner();
+        screen.settle();
+        QObject *designer = screen.find<QObject>(QStringLiteral("qrPrintDesignerView"));
+        return designer ? qobject_cast<media::QRPrintDesignerView *>(designer->property("model").value<QObject *>())
+                        : nullptr;
+    };
+    const auto closePoster = [&] {
+        view->qrCode()->setPrintShown(false);
+        screen.settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    media::QRPrintDesignerView *winter = openPoster(QStringLiteral("evt2"));
+    ASSERT_TRUE(winter);
+    ASSERT_TRUE(winter->posterPage().event);
+    EXPECT_EQ(winter->posterPage().event->eventName, QStringLiteral("Winter"));
+    EXPECT_TRUE(winter->proposedFileName().contains(QStringLiteral("Winter")))
+        << winter->proposedFileName().toStdString();
+    EXPECT_TRUE(winter->guestPageURL().endsWith(QStringLiteral("/evt2"))) << winter->guestPageURL().toStdString();
+    EXPECT_TRUE(winter->hasQRImage());
+    EXPECT_FALSE(winter->hasPendingSave()) << "Summer's picture is not Winter's";
+    // Winter's own picture waits for Winter; Summer's stays.
+    ASSERT_TRUE(winter->exportPosterPNG());
+    winter->saveDialogClosed();
+    EXPECT_TRUE(winter->hasPendingSave());
+    EXPECT_FALSE(layout.drafts.waitingPngOf(QStringLiteral("poster"), QStringLiteral("evt2")).isEmpty());
+    EXPECT_EQ(layout.drafts.waitingPngOf(QStringLiteral("poster"), QStringLiteral("evt1")), summerPicture);
+    closePoster();
+
+    media::QRPrintDesignerView *summer = openPoster(QStringLiteral("evt1"));
+    ASSERT_TRUE(summer);
+    ASSERT_TRUE(summer->posterPage().event);
+    EXPECT_EQ(summer->posterPage().event->eventName, QStringLiteral("Summer"));
+    EXPECT_TRUE(summer->guestPageURL().endsWith(QStringLiteral("/evt1")));
+    EXPECT_TRUE(summer->hasPendingSave());
+    // Discarded there, Summer's picture goes and Winter's stays.
+    summer->discardPendingSave();
+    EXPECT_TRUE(layout.drafts.waitingPngOf(QStringLiteral("poster"), QStringLiteral("evt1")).isEmpty());
+    EXPECT_FALSE(layout.drafts.waitingPngOf(QStringLiteral("poster"), QStringLiteral("evt2")).isEmpty());
+    closePoster();
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 

@@ -1022,3 +1022,66 @@ TEST(StoryExport, RunsOnWhenItsScreenGoesAndTheNextScreenShowsIt)
     EXPECT_FALSE(third.hasFinishedVideo());
     EXPECT_EQ(temporaryFiles(rig.temp), QStringList());
 }
+
+// A new export replaces the video that waits only once it is done: while it
+// runs, and after it was cancelled or failed, the earlier video is there to
+// save, whole; a finished one takes its place and the earlier file goes.
+TEST(StoryExport, TheWaitingVideoIsReplacedOnlyByAFinishedOne)
+{
+    StoryRig rig;
+    AnimatedStoryGeneratorView &view = rig.make();
+    view.set(QStringLiteral("format"), QStringLiteral("1.91:1"));
+    view.set(QStringLiteral("duration"), 1.0);
+    ASSERT_TRUE(rig.exportAndWait());
+    const QString first = view.finishedVideoPath();
+    ASSERT_FALSE(first.isEmpty());
+    const QByteArray firstBytes = fileBytes(first);
+    ASSERT_FALSE(firstBytes.isEmpty());
+    const auto firstWaits = [&] {
+        EXPECT_EQ(view.finishedVideoPath(), first);
+        EXPECT_EQ(fileBytes(first), firstBytes);
+    };
+
+    // Cancelled: held at its first frame, where the earlier video still waits.
+    std::atomic<bool> held = false;
+    std::atomic<bool> released = false;
+    QSignalSpy ended(&view, &AnimatedStoryGeneratorView::exportEnded);
+    view.exportVideo();
+    QObject::connect(
+        view.exportJob(), &StoryExportJob::progress, view.exportJob(),
+        [&] {
+            if (held.exchange(true))
+                return;
+            for (int i = 0; i < 2000 && !released; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        },
+        Qt::DirectConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, jukora::test::kGiveUpMs));
+    EXPECT_TRUE(view.isExporting());
+    firstWaits();
+    view.cancelVideoExport();
+    released = true;
+    ASSERT_TRUE(ended.wait(jukora::test::kGiveUpMs));
+    firstWaits();
+    EXPECT_TRUE(view.hasPendingSave());
+    EXPECT_EQ(view.statusText(), QString());
+
+    // Failed: a temporary folder that cannot hold files.
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath(QStringLiteral("plain-file"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    view.setTemporaryFolder(notAFolder);
+    ASSERT_TRUE(rig.exportAndWait());
+    EXPECT_FALSE(view.statusText().isEmpty());
+    firstWaits();
+    EXPECT_TRUE(view.hasPendingSave());
+
+    // Done: the new video waits instead, and the earlier file is gone.
+    view.setTemporaryFolder(rig.temp.path());
+    ASSERT_TRUE(rig.exportAndWait());
+    const QString second = view.finishedVideoPath();
+    EXPECT_FALSE(second.isEmpty());
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_EQ(temporaryFiles(rig.temp), QStringList {QFileInfo(second).fileName()});
+}
