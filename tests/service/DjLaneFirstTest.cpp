@@ -4,6 +4,7 @@
 // request lists are not held back by a flood of messages, and the phones'
 // share of the venue's thread is a share of what that thread could run.
 
+#include "Cpus.h"
 #include "RawClients.h"
 #include "ServiceHarness.h"
 #include "ServiceProcess.h"
@@ -60,9 +61,7 @@ double shareSince(const RunAndWait &from, const RunAndWait &to)
 // Every thread of the process on `cpu` (threads it starts later inherit it).
 void pinProcess(qint64 pid, int cpu)
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
+    const cpu_set_t set = jukora::test::onlyCpu(cpu);
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         ::sched_setaffinity(pid_t(task.toInt()), sizeof set, &set);
@@ -148,14 +147,7 @@ QByteArray guestPost(const QByteArray &path, const QJsonObject &body, const char
 // the clock; phones keep the venue's lane busy meanwhile.
 TEST(DjLaneFirst, TheVenuesLaneKeepsItsShareBesideABusyProgramOfItsSession)
 {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    int cpu = -1;
-    for (int i = 0; i < CPU_SETSIZE; ++i) {
-        if (CPU_ISSET(i, &allowed))
-            cpu = i;
-    }
+    const int cpu = jukora::test::lastAllowedCpu();
     ASSERT_GE(cpu, 0);
     // Both children of this test: one session, one group.
     ServiceProcess service {{QStringLiteral("--venue-address"), QStringLiteral("127.0.0.2")}};
@@ -198,19 +190,11 @@ TEST(DjLaneFirst, TheVenuesLaneKeepsItsShareBesideABusyProgramOfItsSession)
 // the DJ's (whose loop says it has work), and still serves its phones.
 TEST(DjLaneFirst, TheVenuesLaneStepsAsideWhileTheDjsLaneWorks)
 {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int i = 0; i < CPU_SETSIZE; ++i) {
-        if (CPU_ISSET(i, &allowed)) {
-            CPU_SET(i, &one);
-            break;
-        }
-    }
+    const cpu_set_t allowed = jukora::test::allowedCpus();
+    const int cpu = jukora::test::firstAllowedCpu();
+    ASSERT_GE(cpu, 0);
     // This thread (the venue's lane) and the threads it starts (the DJ's).
-    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    ASSERT_TRUE(jukora::test::pinThreadTo(cpu));
     auto unpin = qScopeGuard([&] { ::sched_setaffinity(0, sizeof allowed, &allowed); });
     ServiceConfig config = ServiceHarness::testConfig();
     config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
@@ -390,19 +374,6 @@ TEST(DjLaneFirst, AMessageListOfTwoMiBHoldsTheNextOneAboutHalfASecond)
     EXPECT_GE(written.elapsed(), 500) << "the list of more than 2 MiB held the next one back";
 }
 
-namespace {
-
-// The calling thread runs on `cpu` only.
-bool pinTo(int cpu)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    return ::sched_setaffinity(0, sizeof set, &set) == 0;
-}
-
-} // namespace
-
 // The thread's wait for a CPU as the system counts it, by which the
 // addresses' share shrinks on a busy machine: a thread spinning on one CPU
 // beside a second spinner pinned to the same CPU waits at least as long as
@@ -412,17 +383,13 @@ bool pinTo(int cpu)
 TEST(DjLaneFirst, TheThreadsWaitForACpuIsReadFromTheSystem)
 {
     ASSERT_GE(AddressCosts::threadWaitNs(), 0) << "the system keeps no run-queue wait here";
-    cpu_set_t allowed;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    int cpu = 0;
-    while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed))
-        ++cpu;
-    ASSERT_LT(cpu, CPU_SETSIZE);
+    const int cpu = jukora::test::firstAllowedCpu();
+    ASSERT_GE(cpu, 0);
 
     std::atomic<int> phase {0}; // 1: the spinner beside runs, 2: it is measured, 3: done
     qint64 besideRanNs = 0;
     std::thread beside([&] {
-        if (!pinTo(cpu))
+        if (!jukora::test::pinThreadTo(cpu))
             return;
         phase = 1;
         qint64 from = -1;
@@ -438,7 +405,7 @@ TEST(DjLaneFirst, TheThreadsWaitForACpuIsReadFromTheSystem)
     qint64 waitedNs = 0;
     qint64 ranNs = 0;
     std::thread([&] {
-        if (!pinTo(cpu) || ::setpriority(PRIO_PROCESS, id_t(::gettid()), 5) != 0)
+        if (!jukora::test::pinThreadTo(cpu) || ::setpriority(PRIO_PROCESS, id_t(::gettid()), 5) != 0)
             return;
         const qint64 waited = AddressCosts::threadWaitNs();
         const ThreadCpuTimer ran;

@@ -2,6 +2,7 @@
 // the DJ's lane has work on its CPU, for at most the DJ's share of the time
 // both want it, and at no cost while the DJ's lane sleeps.
 
+#include "Cpus.h"
 #include "Waits.h"
 
 #include "service/LaneGate.h"
@@ -162,28 +163,19 @@ TEST(LaneGate, ANoShareGateNeverWaits)
 // before its saved-up wait would end.
 TEST(LaneGate, TheWaitEndsWhenTheDjsLaneSleeps)
 {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int i = 0; i < CPU_SETSIZE; ++i) {
-        if (CPU_ISSET(i, &allowed)) {
-            CPU_SET(i, &one);
-            break;
-        }
-    }
+    const int cpu = jukora::test::firstAllowedCpu();
+    ASSERT_GE(cpu, 0);
     // Twice the tests' deadline: a wait that is not woken outlasts it.
     LaneGate gate(0.9, 2 * qint64(jukora::test::kGiveUpMs) * kMs);
     std::atomic<pid_t> venue {0};
     std::atomic<bool> done {false};
     std::thread dj([&] {
-        ::sched_setaffinity(0, sizeof one, &one);
+        jukora::test::pinThreadTo(cpu);
         gate.djBusy();
     });
     dj.join();
     std::thread venueLane([&] {
-        ::sched_setaffinity(0, sizeof one, &one);
+        jukora::test::pinThreadTo(cpu);
         venue = ::gettid();
         gate.giveWay();
         done = true;
@@ -197,7 +189,7 @@ TEST(LaneGate, TheWaitEndsWhenTheDjsLaneSleeps)
         return text.mid(text.lastIndexOf(')') + 2, 1) == "S";
     });
     std::thread([&] {
-        ::sched_setaffinity(0, sizeof one, &one);
+        jukora::test::pinThreadTo(cpu);
         gate.djIdle();
     }).join();
     spinEventLoop([&] { return done.load(); });
