@@ -1425,6 +1425,13 @@ TEST(EventManagementView, ARetryThatReconnectsMakesEveryFailedCallAgain)
          {"evt1 0", "evt3 0", "evt2 1"},
          "evt2 evt3",
          "evt3"},
+        // The red line names the retry's own; the lines below it name both.
+        {"another active since: both stay live",
+         Since::anotherMadeActive,
+         {"evt1 0", "evt3 0"},
+         {"evt1 0", "evt3 0", "evt2 1"},
+         "evt1 evt2 evt3",
+         "evt1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1472,6 +1479,14 @@ TEST(EventManagementView, ARetryThatReconnectsMakesEveryFailedCallAgain)
         EXPECT_EQ(view.successMessage(), text("event_now_online").arg(QStringLiteral("Event evt2")));
         EXPECT_EQ(view.errorMessage(), c.stillLive ? rig.stillLiveText(QLatin1String(c.stillLive)) : QString());
         EXPECT_EQ(view.canRetryOnline(), c.stillLive != nullptr);
+        // Every other event live beside the active one has its line and button.
+        QStringList alsoLive;
+        for (const QVariant &line : view.alsoLive())
+            alsoLive << line.toMap().value(QStringLiteral("id")).toString();
+        alsoLive.sort();
+        QStringList others = QString::fromLatin1(c.liveAfter).split(QLatin1Char(' '));
+        others.removeAll(QStringLiteral("evt2"));
+        EXPECT_EQ(alsoLive, others);
         if (!c.stillLive)
             continue;
 
@@ -1483,8 +1498,10 @@ TEST(EventManagementView, ARetryThatReconnectsMakesEveryFailedCallAgain)
         app.scheduler->advance(1s);
         EXPECT_EQ(app.api.callsStartingWith(QStringLiteral("setEventActive")),
                   QStringList {QStringLiteral("setEventActive %1 0").arg(QLatin1String(c.stillLive))});
-        EXPECT_EQ(rig.liveAtService(), QStringLiteral("evt2"));
-        EXPECT_EQ(rig.shownOnline(), QStringLiteral("evt2"));
+        QStringList left = QString::fromLatin1(c.liveAfter).split(QLatin1Char(' '));
+        left.removeAll(QLatin1String(c.stillLive));
+        EXPECT_EQ(rig.liveAtService(), left.join(QLatin1Char(' ')));
+        EXPECT_EQ(rig.shownOnline(), rig.liveAtService());
         EXPECT_TRUE(view.errorMessage().isEmpty());
         EXPECT_FALSE(view.canRetryOnline());
     }
