@@ -197,6 +197,8 @@ public:
     // connects, also when a call failed; what the service answered. Of
     // overlapping switches only the latest goes on once its replies are in.
     QCoro::Task<EventSwitchOutcome> setEventActive(SavedEvent event);
+    // Moves on as each switch begins: work begun before it was overtaken.
+    ReplyGeneration::Value switchesBegun() const { return m_eventSwitches.current(); }
     // Creates a new event on the service as a copy of a saved one and keeps the
     // copy locally; the copy, or the failure.
     QCoro::Task<webservice::ApiResult<SavedEvent>> createEvent(SavedEvent source, QString eventName);

@@ -303,35 +303,47 @@ QCoro::Task<> EventManagementView::retrySwitch(SwitchLeftUndone undone)
         setIsConnecting(false);
         co_return;
     }
+    // A switch begun after this one, here or elsewhere, has the last word
+    // and tells its own end: the retry stops at its next answer.
+    const live::ReplyGeneration::Value switches = session->switchesBegun();
+    const auto overtaken = [&session, switches] { return !session || session->switchesBegun() != switches; };
     // The calls that failed, in the switch's order: the event live before
     // goes offline first, then the new one online.
     live::EventSwitchOutcome outcome;
     outcome.previousEventId = undone.previousEventId;
     if (!undone.previousEventId.isEmpty()) {
         outcome.previousOffline = co_await session->takeEventOffline(undone.previousEventId);
-        if (!self || !session)
-            co_return;
-    }
-    bool connected = false;
-    if (undone.online && ready()) {
-        if (undone.event.id == m_settings->current().activeEventId && session->isAuthenticated()) {
-            outcome.online = co_await session->setEventOnline();
-        } else {
-            const live::EventSwitchOutcome again = co_await session->setEventActive(undone.event);
-            if (!self || again.superseded) {
-                if (self)
-                    setIsConnecting(false);
-                co_return;
-            }
-            outcome.online = again.online;
-            connected = true;
-        }
         if (!self)
             co_return;
     }
-    showSwitchOutcome(undone.event, outcome, QString(), connected);
-    reloadSavedEvents();
-    startLoadEvents();
+    bool superseded = overtaken();
+    bool connected = false;
+    if (!superseded && undone.online && ready()) {
+        if (undone.event.id == m_settings->current().activeEventId && session->isAuthenticated()) {
+            outcome.online = co_await session->setEventOnline();
+            if (!self)
+                co_return;
+            superseded = overtaken();
+        } else {
+            const live::EventSwitchOutcome again = co_await session->setEventActive(undone.event);
+            if (!self)
+                co_return;
+            superseded = again.superseded;
+            outcome.online = again.online;
+            // The event active until now went offline in the switch: when the
+            // retry's own offline call went well, that one is what may be live.
+            if (outcome.previousOffline && !again.previousOffline) {
+                outcome.previousEventId = again.previousEventId;
+                outcome.previousOffline = again.previousOffline;
+            }
+            connected = true;
+        }
+    }
+    if (!superseded) {
+        showSwitchOutcome(undone.event, outcome, QString(), connected);
+        reloadSavedEvents();
+        startLoadEvents();
+    }
     setIsConnecting(false);
 }
 

@@ -1299,6 +1299,274 @@ TEST(EventManagementView, ARetryAfterADoubleFailureMakesEveryFailedCallAgain)
     }
 }
 
+namespace {
+
+// A switch from "Event evt1", live, to "Event evt2" whose two calls both
+// failed (evt1's offline call refused, evt2's online call unanswered), on a
+// service that answers the switch calls by `refusing` ("evt1 0": evt1's
+// offline call) and keeps `online` (what it has live) and its list of
+// evt1, evt2 and evt3 to match. With `connectFails` the switch's connect
+// was refused too, so the session is not authorised for evt2.
+struct FailedSwitch {
+    const ApiStatus refused = APIError::serverError(500);
+    const ApiStatus timedOut = webservice::TransportError {QNetworkReply::TimeoutError, QStringLiteral("timed out")};
+    EventsRig rig;
+    QSet<QString> online {QStringLiteral("evt1")};
+    QSet<QString> refusing {QStringLiteral("evt1 0"), QStringLiteral("evt2 1")};
+    bool recordRefused = false;
+
+    EventManagementView &make(bool connectFails)
+    {
+        rig.app.tokens.bearer = QStringLiteral("token");
+        answerRecords(rig, online);
+        rig.app.api.event = [this, records = rig.app.api.event](QString id) {
+            if (recordRefused && id == QLatin1String("evt2"))
+                return ApiResult<DJEvent>(APIError::unauthorized());
+            return records(id);
+        };
+        rig.app.api.switchAnswer = [this](QString id, bool active) {
+            if (refusing.contains(QStringLiteral("%1 %2").arg(id).arg(active)))
+                return active ? timedOut : refused;
+            if (active)
+                online.insert(id);
+            else
+                online.remove(id);
+            return ApiStatus(Done {});
+        };
+        rig.api.events = [this] {
+            QList<DJOwnedEvent> events;
+            for (const char *id : {"evt1", "evt2", "evt3"}) {
+                events << serverEvent(QLatin1String(id), QStringLiteral("Event ") + QLatin1String(id));
+                events.last().isActive = online.contains(QLatin1String(id));
+            }
+            return ApiResult<QList<DJOwnedEvent>>(events);
+        };
+        SavedEvent::saveAll(
+            {stored(QStringLiteral("evt1")), stored(QStringLiteral("evt2")), stored(QStringLiteral("evt3"))});
+        EventManagementView &view = rig.make();
+        view.appeared();
+        QCoro::waitFor(rig.app.session->connectToEvent());
+        EXPECT_TRUE(view.rowFlags(stored(QStringLiteral("evt1"))).isOnline);
+
+        recordRefused = connectFails;
+        rig.app.api.switchHolds = {1s, 1s};
+        view.startGoOnline(stored(QStringLiteral("evt2")));
+        view.goOnlineAnyway();
+        rig.app.scheduler->advance(2s);
+        recordRefused = false;
+        EXPECT_FALSE(view.isConnecting());
+        EXPECT_EQ(rig.app.settings->current().activeEventId, QStringLiteral("evt2"));
+        EXPECT_EQ(rig.app.session->isAuthenticated(), !connectFails);
+        EXPECT_TRUE(view.canRetryOnline());
+        return view;
+    }
+
+    // Whether each of evt1, evt2 and evt3 shows online, as "evt1 evt3".
+    QString shownOnline() const
+    {
+        QStringList ids;
+        for (const char *id : {"evt1", "evt2", "evt3"}) {
+            if (rig.view->rowFlags(stored(QLatin1String(id))).isOnline)
+                ids << QLatin1String(id);
+        }
+        return ids.join(QLatin1Char(' '));
+    }
+
+    QString liveAtService() const
+    {
+        QStringList ids = online.values();
+        ids.sort();
+        return ids.join(QLatin1Char(' '));
+    }
+
+    QString stillLiveText(const QString &id) const
+    {
+        return text("event_previous_still_live")
+            .arg(QStringLiteral("Event ") + id, webservice::ApiFailure(refused.failure()).localizedDescription());
+    }
+};
+
+} // namespace
+
+// Try again when the event to take online is not the connected one: the
+// switch's connect was refused, or another event was made active since
+// (elsewhere, not on this screen). The retry switches to it again,
+// reconnecting the session, after the previous event's offline call when
+// that failed; with the replies held the rows say only what the service
+// confirmed so far, and at the end the lines name every event that may
+// still be live beside it.
+TEST(EventManagementView, ARetryThatReconnectsMakesEveryFailedCallAgain)
+{
+    enum class Since { connectRefused, anotherMadeActive };
+    const struct {
+        const char *name;
+        Since since;
+        QSet<QString> refusedAgain; // the retry's calls the service refuses
+        QStringList retryCalls;
+        const char *liveAfter;
+        const char *stillLive; // named in the red line, or none
+    } cases[] = {
+        {"connect refused: all confirmed", Since::connectRefused, {}, {"evt1 0", "evt2 1"}, "evt2", nullptr},
+        {"connect refused: the old one refused again",
+         Since::connectRefused,
+         {"evt1 0"},
+         {"evt1 0", "evt2 1"},
+         "evt1 evt2",
+         "evt1"},
+        {"another active since: all confirmed",
+         Since::anotherMadeActive,
+         {},
+         {"evt1 0", "evt3 0", "evt2 1"},
+         "evt2",
+         nullptr},
+        {"another active since: it stays live",
+         Since::anotherMadeActive,
+         {"evt3 0"},
+         {"evt1 0", "evt3 0", "evt2 1"},
+         "evt2 evt3",
+         "evt3"},
+        // The red line names the retry's own; the lines below it name both.
+        {"another active since: both stay live",
+         Since::anotherMadeActive,
+         {"evt1 0", "evt3 0"},
+         {"evt1 0", "evt3 0", "evt2 1"},
+         "evt1 evt2 evt3",
+         "evt1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FailedSwitch rig;
+        EventManagementView &view = rig.make(c.since == Since::connectRefused);
+        LiveObjectsRig &app = rig.rig.app;
+        if (c.since == Since::anotherMadeActive) {
+            rig.refusing.clear();
+            QCoro::waitFor(app.session->setEventActive(stored(QStringLiteral("evt3"))));
+            ASSERT_EQ(app.settings->current().activeEventId, QStringLiteral("evt3"));
+            ASSERT_EQ(rig.liveAtService(), QStringLiteral("evt1 evt3"));
+            EXPECT_TRUE(view.canRetryOnline()) << "what this screen's switch left undone is still undone";
+        }
+
+        // Try again, every reply held 5 s.
+        rig.refusing = c.refusedAgain;
+        app.api.calls.clear();
+        app.api.switchHolds = {5s, 5s, 5s};
+        view.retryOnline();
+        app.scheduler->advance(1s);
+        EXPECT_TRUE(view.isConnecting());
+        EXPECT_TRUE(view.successMessage().isEmpty());
+        EXPECT_TRUE(view.errorMessage().isEmpty());
+        EXPECT_EQ(rig.shownOnline(), rig.liveAtService());
+        EXPECT_EQ(app.api.callsStartingWith(QStringLiteral("setEventActive")), QStringList {"setEventActive evt1 0"});
+        // evt1's offline call answered, the others out.
+        app.scheduler->advance(5s);
+        EXPECT_TRUE(view.isConnecting());
+        EXPECT_EQ(rig.shownOnline().contains(QLatin1String("evt1")), c.refusedAgain.contains(QStringLiteral("evt1 0")));
+        EXPECT_FALSE(view.rowFlags(stored(QStringLiteral("evt2"))).isOnline) << "its online call still waits";
+        app.scheduler->advance(20s);
+        ASSERT_FALSE(view.isConnecting());
+
+        QStringList calls;
+        for (const QString &call : c.retryCalls)
+            calls << QStringLiteral("setEventActive ") + call;
+        EXPECT_EQ(app.api.callsStartingWith(QStringLiteral("setEventActive")), calls);
+        EXPECT_EQ(rig.liveAtService(), QLatin1String(c.liveAfter));
+        EXPECT_EQ(rig.shownOnline(), rig.liveAtService());
+        // Connected to the event it took online.
+        EXPECT_EQ(app.settings->current().activeEventId, QStringLiteral("evt2"));
+        EXPECT_TRUE(app.session->isAuthenticated());
+        ASSERT_TRUE(app.session->event());
+        EXPECT_EQ(app.session->event()->id, QStringLiteral("evt2"));
+        EXPECT_EQ(view.successMessage(), text("event_now_online").arg(QStringLiteral("Event evt2")));
+        EXPECT_EQ(view.errorMessage(), c.stillLive ? rig.stillLiveText(QLatin1String(c.stillLive)) : QString());
+        EXPECT_EQ(view.canRetryOnline(), c.stillLive != nullptr);
+        // Every other event live beside the active one has its line and button.
+        QStringList alsoLive;
+        for (const QVariant &line : view.alsoLive())
+            alsoLive << line.toMap().value(QStringLiteral("id")).toString();
+        alsoLive.sort();
+        QStringList others = QString::fromLatin1(c.liveAfter).split(QLatin1Char(' '));
+        others.removeAll(QStringLiteral("evt2"));
+        EXPECT_EQ(alsoLive, others);
+        if (!c.stillLive)
+            continue;
+
+        // Trying again takes that one offline, and only that.
+        rig.refusing.clear();
+        app.api.calls.clear();
+        app.api.switchHolds.clear();
+        view.retryOnline();
+        app.scheduler->advance(1s);
+        EXPECT_EQ(app.api.callsStartingWith(QStringLiteral("setEventActive")),
+                  QStringList {QStringLiteral("setEventActive %1 0").arg(QLatin1String(c.stillLive))});
+        QStringList left = QString::fromLatin1(c.liveAfter).split(QLatin1Char(' '));
+        left.removeAll(QLatin1String(c.stillLive));
+        EXPECT_EQ(rig.liveAtService(), left.join(QLatin1Char(' ')));
+        EXPECT_EQ(rig.shownOnline(), rig.liveAtService());
+        EXPECT_TRUE(view.errorMessage().isEmpty());
+        EXPECT_FALSE(view.canRetryOnline());
+    }
+}
+
+// Try again overtaken by a switch begun elsewhere while its calls are out:
+// that switch has the last word. The retry makes no call after it, tells
+// nothing of its own and ends its busy state; the rows show what the later
+// switch left, whichever way the retry went (reconnecting, or the online
+// call of the connected event) and whichever of its calls was out.
+TEST(EventManagementView, ARetryOvertakenByAnotherSwitchTellsNothing)
+{
+    enum class During { offlineCall, onlineCall };
+    const struct {
+        const char *name;
+        bool connected;
+        During during;
+        QStringList calls; // every switch call, the retry's and the later switch's
+    } cases[] = {
+        {"reconnecting, during its offline call", false, During::offlineCall, {"evt1 0", "evt2 0", "evt3 1"}},
+        {"reconnecting, during its online call", false, During::onlineCall, {"evt1 0", "evt2 1", "evt2 0", "evt3 1"}},
+        {"connected, during its offline call", true, During::offlineCall, {"evt1 0", "evt2 0", "evt3 1"}},
+        {"connected, during its online call", true, During::onlineCall, {"evt1 0", "evt2 1", "evt2 0", "evt3 1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FailedSwitch rig;
+        EventManagementView &view = rig.make(!c.connected);
+        LiveObjectsRig &app = rig.rig.app;
+        rig.refusing.clear();
+        app.api.calls.clear();
+        // The retry's offline call answers at 5 s, its online call 5 s
+        // later; the later switch, begun at 1 s or 6 s, has its offline
+        // call answered after the retry's call out then.
+        if (c.during == During::offlineCall)
+            app.api.switchHolds = {5s, 6s, 1s};
+        else
+            app.api.switchHolds = {5s, 5s, 6s, 1s};
+        view.retryOnline();
+        app.scheduler->advance(c.during == During::offlineCall ? 1s : 6s);
+        ASSERT_TRUE(view.isConnecting());
+        app.session->setEventActive(stored(QStringLiteral("evt3")));
+        // The retry's call answered, the later switch's still out.
+        app.scheduler->advance(5s);
+        EXPECT_FALSE(view.isConnecting());
+        EXPECT_TRUE(view.successMessage().isEmpty()) << view.successMessage().toStdString();
+        EXPECT_EQ(app.settings->current().activeEventId, QStringLiteral("evt2"));
+        app.scheduler->advance(20s);
+
+        QStringList calls;
+        for (const QString &call : c.calls)
+            calls << QStringLiteral("setEventActive ") + call;
+        EXPECT_EQ(app.api.callsStartingWith(QStringLiteral("setEventActive")), calls);
+        EXPECT_EQ(app.settings->current().activeEventId, QStringLiteral("evt3"));
+        ASSERT_TRUE(app.session->event());
+        EXPECT_EQ(app.session->event()->id, QStringLiteral("evt3"));
+        EXPECT_EQ(rig.liveAtService(), QStringLiteral("evt3"));
+        EXPECT_EQ(rig.shownOnline(), QStringLiteral("evt3"));
+        EXPECT_FALSE(view.isConnecting());
+        EXPECT_TRUE(view.successMessage().isEmpty()) << view.successMessage().toStdString();
+        EXPECT_TRUE(view.errorMessage().isEmpty()) << view.errorMessage().toStdString();
+        EXPECT_FALSE(view.canRetryOnline());
+    }
+}
+
 // Create and switch, and taking the active event online, tell what the
 // service confirmed of the online call as a switch does, with Try again when
 // it failed; the call waits on the clock, and nothing says online meanwhile.
