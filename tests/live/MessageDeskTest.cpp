@@ -15,6 +15,8 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QSignalSpy>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,18 @@ struct DeskRig {
     ApiStatus reply(const QString &event, const QString &conversation, const QString &text, qint64 messageId = 1)
     {
         return QCoro::waitFor(desk->sendReply(ReplyTarget {event, conversation, messageId, conversation}, text));
+    }
+
+    // A reply that stays on its way for `hold` on `clock`.
+    QCoro::Task<ApiStatus> replyHeld(ManualScheduler &clock, std::chrono::milliseconds hold,
+                                     const QString &conversation, const QString &text)
+    {
+        api.clock = &clock;
+        api.replyToMessageHold = hold;
+        QCoro::Task<ApiStatus> onItsWay
+            = desk->sendReply(ReplyTarget {QStringLiteral("evt1"), conversation, 1, conversation}, text);
+        api.replyToMessageHold = std::chrono::milliseconds(0);
+        return onItsWay;
     }
 
     QStringList contents(const QString &event, const QString &conversation) const
@@ -124,12 +138,7 @@ TEST(MessageDesk, AReplyOnItsFirstWayIsNotKeptUntilItFails)
     using namespace std::chrono_literals;
     DeskRig rig;
     ManualScheduler clock;
-    rig.api.clock = &clock;
-    rig.api.replyToMessageHold = 1s;
-    QCoro::Task<ApiStatus> onItsWay
-        = rig.desk->sendReply(ReplyTarget {QStringLiteral("evt1"), QStringLiteral("s1"), 1, QStringLiteral("s1")},
-                              QStringLiteral("Unterwegs"));
-    rig.api.replyToMessageHold = 0ms;
+    QCoro::Task<ApiStatus> onItsWay = rig.replyHeld(clock, 1s, QStringLiteral("s1"), QStringLiteral("Unterwegs"));
     ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s2"), QStringLiteral("Gescheitert")).ok());
     ASSERT_EQ(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first().state, DJReply::State::sending);
 
@@ -253,9 +262,11 @@ TEST(MessageDesk, AFailedReplyWhoseCopyTheServiceListsCountsAsSent)
         SCOPED_TRACE(c.name);
         DeskRig rig;
         ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("Kommt gleich")).ok());
+        QSignalSpy changed(rig.desk.get(), &MessageDesk::repliesChanged);
         rig.store->setMessagesOf(QStringLiteral("evt1"), c.listed());
         EXPECT_EQ(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first().state,
                   c.settles ? DJReply::State::sent : DJReply::State::failed);
+        EXPECT_EQ(changed.size(), c.settles ? 1 : 0);
         rig.restart();
         EXPECT_EQ(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).isEmpty(), c.settles);
     }
@@ -306,11 +317,7 @@ TEST(MessageDesk, ACopyListedBeforeTheSendFailsSettlesTheReplyAtTheFailure)
     using namespace std::chrono_literals;
     DeskRig rig;
     ManualScheduler clock;
-    rig.api.clock = &clock;
-    rig.api.replyToMessageHold = 1s;
-    QCoro::Task<ApiStatus> onItsWay
-        = rig.desk->sendReply(ReplyTarget {QStringLiteral("evt1"), QStringLiteral("s1"), 1, QStringLiteral("s1")},
-                              QStringLiteral("Unterwegs"));
+    QCoro::Task<ApiStatus> onItsWay = rig.replyHeld(clock, 1s, QStringLiteral("s1"), QStringLiteral("Unterwegs"));
     GuestMessage listed = makeMessage(7, QStringLiteral("Unterwegs"));
     listed.isDjReply = true;
     listed.sessionId = QStringLiteral("s1");
@@ -323,4 +330,22 @@ TEST(MessageDesk, ACopyListedBeforeTheSendFailsSettlesTheReplyAtTheFailure)
     EXPECT_EQ(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first().state, DJReply::State::sent);
     rig.restart();
     EXPECT_TRUE(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).isEmpty());
+}
+
+// A copy may be dated up to the slack before the send (the service's clock
+// and ours differ a little), not earlier; any time after it.
+TEST(MessageDesk, ACopyMayBeDatedUpToTheSlackBeforeTheSend)
+{
+    DJReply reply;
+    reply.content = QStringLiteral("Danke");
+    reply.sentAt = QDateTime(QDate(2026, 5, 1), QTime(20, 0, 10), QTimeZone::utc());
+    GuestMessage listed;
+    listed.isDjReply = true;
+    listed.content = reply.content;
+    for (const auto &[secondsBefore, copy] :
+         {std::pair {kReplyEchoSlackSeconds, true}, std::pair {kReplyEchoSlackSeconds + 1, false},
+          std::pair {qint64(-60), true}}) {
+        listed.createdAt = reply.sentAt.addSecs(-secondsBefore).toString(Qt::ISODate);
+        EXPECT_EQ(isCopyOf(listed, reply), copy) << secondsBefore;
+    }
 }
