@@ -61,6 +61,14 @@ bool decodesAsKeptReplies(const QByteArray &bytes)
 
 } // namespace
 
+bool isCopyOf(const GuestMessage &listed, const DJReply &reply)
+{
+    if (!listed.isDjReply || listed.content != reply.content)
+        return false;
+    const std::optional<QDateTime> listedAt = parseIsoDateTime(listed.createdAt);
+    return !listedAt || *listedAt >= reply.sentAt.addSecs(-kReplyEchoSlackSeconds);
+}
+
 MessageDesk::MessageDesk(EventServiceApi &api, SettingsStore &settings, MessageStore &messageStore, QObject *parent)
     : QObject(parent)
     , m_api(api)
@@ -68,6 +76,7 @@ MessageDesk::MessageDesk(EventServiceApi &api, SettingsStore &settings, MessageS
     , m_messageStore(messageStore)
 {
     restoreUnsent();
+    connect(&m_messageStore, &MessageStore::messagesChanged, this, &MessageDesk::settleFailedReplies);
 }
 
 void MessageDesk::restoreUnsent()
@@ -194,7 +203,39 @@ QCoro::Task<webservice::ApiStatus> MessageDesk::deliver(QUuid id)
     }
     keepUnsent();
     Q_EMIT repliesChanged();
+    // The service's copy may have come before the failure.
+    if (!result)
+        settleFailedReplies();
     co_return result;
+}
+
+void MessageDesk::settleFailedReplies()
+{
+    const QString eventId = listEventId();
+    bool settled = false;
+    for (DJReply &reply : m_replies) {
+        if (reply.state != DJReply::State::failed || reply.target.eventId != eventId)
+            continue;
+        // The conversation's copies, less one for each of our other replies
+        // that went out with this text (each takes one copy).
+        const auto copies = std::count_if(
+            m_messageStore.messages().cbegin(), m_messageStore.messages().cend(),
+            [&](const GuestMessage &m) { return m.sessionId == reply.target.conversation && isCopyOf(m, reply); });
+        const auto taken = std::count_if(m_replies.cbegin(), m_replies.cend(), [&](const DJReply &other) {
+            return other.state == DJReply::State::sent && other.target.eventId == eventId
+                   && other.target.conversation == reply.target.conversation && other.content == reply.content;
+        });
+        if (copies <= taken)
+            continue;
+        reply.state = DJReply::State::sent;
+        reply.error.clear();
+        reply.unsent = false;
+        settled = true;
+    }
+    if (!settled)
+        return;
+    keepUnsent();
+    Q_EMIT repliesChanged();
 }
 
 void MessageDesk::discardReply(const QUuid &id)

@@ -51,6 +51,15 @@ struct DJReply {
     bool operator==(const DJReply &) const = default;
 };
 
+// How long before a reply's send time the service's copy of it may be dated
+// (the service's clock and ours differ a little).
+inline constexpr qint64 kReplyEchoSlackSeconds = 5;
+
+// Whether a message of the service's list may be the copy of `reply`: a DJ
+// reply with its text, not dated before its send less the slack. A date that
+// does not read cannot be placed: it may be the copy.
+bool isCopyOf(const GuestMessage &listed, const DJReply &reply);
+
 // The guests' messages of the connected event and the DJ's replies to them.
 // One instance, owned by AppStore.
 //
@@ -58,6 +67,11 @@ struct DJReply {
 // sent, discarded or its conversation deleted it is kept in the settings'
 // preferences ("unsentReplies", the newest kMaxKeptReplies), and a desk made
 // on them brings it back, failed, with its conversation and event.
+//
+// A send can fail after the service took the reply (the connection closed
+// before its answer came back). A failed reply whose copy the service lists
+// in its conversation, one not taken by another of our replies, went out: it
+// counts as sent, so sending it again cannot give the guest a second copy.
 class MessageDesk : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -106,6 +120,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<webservice::ApiStatus> deliver(QUuid id);
     DJReply *replyWith(const QUuid &id);
+    // Failed replies of the listed event whose copy the list holds count as sent.
+    void settleFailedReplies();
     void restoreUnsent();
     // Writes the unsent replies to the preferences when they changed.
     void keepUnsent();

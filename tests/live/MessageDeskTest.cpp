@@ -14,9 +14,13 @@
 #include "TestPreferences.h"
 
 #include <QCoroTask>
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace jukora;
@@ -56,6 +60,18 @@ struct DeskRig {
     ApiStatus reply(const QString &event, const QString &conversation, const QString &text, qint64 messageId = 1)
     {
         return QCoro::waitFor(desk->sendReply(ReplyTarget {event, conversation, messageId, conversation}, text));
+    }
+
+    // A reply that stays on its way for `hold` on `clock`.
+    QCoro::Task<ApiStatus> replyHeld(ManualScheduler &clock, std::chrono::milliseconds hold,
+                                     const QString &conversation, const QString &text)
+    {
+        api.clock = &clock;
+        api.replyToMessageHold = hold;
+        QCoro::Task<ApiStatus> onItsWay
+            = desk->sendReply(ReplyTarget {QStringLiteral("evt1"), conversation, 1, conversation}, text);
+        api.replyToMessageHold = std::chrono::milliseconds(0);
+        return onItsWay;
     }
 
     QStringList contents(const QString &event, const QString &conversation) const
@@ -122,12 +138,7 @@ TEST(MessageDesk, AReplyOnItsFirstWayIsNotKeptUntilItFails)
     using namespace std::chrono_literals;
     DeskRig rig;
     ManualScheduler clock;
-    rig.api.clock = &clock;
-    rig.api.replyToMessageHold = 1s;
-    QCoro::Task<ApiStatus> onItsWay
-        = rig.desk->sendReply(ReplyTarget {QStringLiteral("evt1"), QStringLiteral("s1"), 1, QStringLiteral("s1")},
-                              QStringLiteral("Unterwegs"));
-    rig.api.replyToMessageHold = 0ms;
+    QCoro::Task<ApiStatus> onItsWay = rig.replyHeld(clock, 1s, QStringLiteral("s1"), QStringLiteral("Unterwegs"));
     ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s2"), QStringLiteral("Gescheitert")).ok());
     ASSERT_EQ(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first().state, DJReply::State::sending);
 
@@ -205,4 +216,136 @@ TEST(MessageDesk, KeepsTheNewestRepliesAndSetsAnUnreadableDocumentAside)
     rig.preferences.store().setBytes(key, document + "]");
     rig.restart();
     EXPECT_EQ(rig.contents(QStringLiteral("evt1"), QStringLiteral("s1")), QStringList {QStringLiteral("ok")});
+}
+
+// A send can fail after the service took the reply (the connection closed
+// before the answer). Once the service lists the reply's copy in its
+// conversation, the reply counts as sent: it is offered for sending again no
+// longer and no restart brings it back. A copy from before the send, in
+// another conversation or event, or taken by a reply of the same text that
+// went out, is no sign.
+TEST(MessageDesk, AFailedReplyWhoseCopyTheServiceListsCountsAsSent)
+{
+    const QString sentAtText = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    const auto copy = [&](qint64 id, QString session, QString text, QString createdAt = {}) {
+        GuestMessage m = makeMessage(id, std::move(text));
+        m.isDjReply = true;
+        m.sessionId = std::move(session);
+        m.createdAt = createdAt.isEmpty() ? sentAtText : createdAt;
+        return m;
+    };
+    const QString early = QDateTime::currentDateTimeUtc().addSecs(-kReplyEchoSlackSeconds - 60).toString(Qt::ISODate);
+    struct Case {
+        const char *name;
+        std::function<QList<GuestMessage>()> listed;
+        bool settles;
+    };
+    const QList<Case> cases {
+        {"its copy", [&] { return QList {copy(7, QStringLiteral("s1"), QStringLiteral("Kommt gleich"))}; }, true},
+        {"a copy with a date that does not read",
+         [&] { return QList {copy(7, QStringLiteral("s1"), QStringLiteral("Kommt gleich"), QStringLiteral("soon"))}; },
+         true},
+        {"another text", [&] { return QList {copy(7, QStringLiteral("s1"), QStringLiteral("Kommt"))}; }, false},
+        {"another conversation", [&] { return QList {copy(7, QStringLiteral("s2"), QStringLiteral("Kommt gleich"))}; },
+         false},
+        {"a copy from before the send",
+         [&] { return QList {copy(7, QStringLiteral("s1"), QStringLiteral("Kommt gleich"), early)}; }, false},
+        {"a guest's message of that text",
+         [&] {
+             GuestMessage m = copy(7, QStringLiteral("s1"), QStringLiteral("Kommt gleich"));
+             m.isDjReply = false;
+             return QList {m};
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeskRig rig;
+        ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("Kommt gleich")).ok());
+        QSignalSpy changed(rig.desk.get(), &MessageDesk::repliesChanged);
+        rig.store->setMessagesOf(QStringLiteral("evt1"), c.listed());
+        EXPECT_EQ(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first().state,
+                  c.settles ? DJReply::State::sent : DJReply::State::failed);
+        EXPECT_EQ(changed.size(), c.settles ? 1 : 0);
+        rig.restart();
+        EXPECT_EQ(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).isEmpty(), c.settles);
+    }
+
+    // The list of another event holds no copy of this event's reply.
+    {
+        DeskRig rig;
+        ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("Kommt gleich")).ok());
+        rig.store->setMessagesOf(QStringLiteral("evt2"),
+                                 {copy(7, QStringLiteral("s1"), QStringLiteral("Kommt gleich"))});
+        EXPECT_EQ(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first().state,
+                  DJReply::State::failed);
+    }
+
+    // A reply of the same text that went out takes the one copy; a second
+    // copy settles the failed one. Two failed replies of one text and one
+    // copy: one settles.
+    {
+        DeskRig rig;
+        rig.failing = false;
+        ASSERT_TRUE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("Danke")).ok());
+        rig.failing = true;
+        ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("Danke")).ok());
+        ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("Bis gleich")).ok());
+        ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("Bis gleich")).ok());
+        const auto states = [&rig] {
+            QList<DJReply::State> out;
+            for (const DJReply &r : rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")))
+                out << r.state;
+            return out;
+        };
+        using S = DJReply::State;
+        rig.store->setMessagesOf(QStringLiteral("evt1"), {copy(7, QStringLiteral("s1"), QStringLiteral("Danke")),
+                                                          copy(8, QStringLiteral("s1"), QStringLiteral("Bis gleich"))});
+        EXPECT_EQ(states(), (QList {S::sent, S::failed, S::sent, S::failed}));
+        rig.store->setMessagesOf(QStringLiteral("evt1"), {copy(7, QStringLiteral("s1"), QStringLiteral("Danke")),
+                                                          copy(8, QStringLiteral("s1"), QStringLiteral("Bis gleich")),
+                                                          copy(9, QStringLiteral("s1"), QStringLiteral("Danke"))});
+        EXPECT_EQ(states(), (QList {S::sent, S::sent, S::sent, S::failed}));
+    }
+}
+
+// The copy can be listed while the send is still on its way (the service
+// acted and told the live channel before the connection broke): the reply
+// counts as sent when its send fails.
+TEST(MessageDesk, ACopyListedBeforeTheSendFailsSettlesTheReplyAtTheFailure)
+{
+    using namespace std::chrono_literals;
+    DeskRig rig;
+    ManualScheduler clock;
+    QCoro::Task<ApiStatus> onItsWay = rig.replyHeld(clock, 1s, QStringLiteral("s1"), QStringLiteral("Unterwegs"));
+    GuestMessage listed = makeMessage(7, QStringLiteral("Unterwegs"));
+    listed.isDjReply = true;
+    listed.sessionId = QStringLiteral("s1");
+    listed.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    rig.store->setMessagesOf(QStringLiteral("evt1"), {listed});
+    ASSERT_EQ(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first().state, DJReply::State::sending);
+
+    clock.advance(1s);
+    ASSERT_FALSE(QCoro::waitFor(std::move(onItsWay)).ok());
+    EXPECT_EQ(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first().state, DJReply::State::sent);
+    rig.restart();
+    EXPECT_TRUE(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).isEmpty());
+}
+
+// A copy may be dated up to the slack before the send (the service's clock
+// and ours differ a little), not earlier; any time after it.
+TEST(MessageDesk, ACopyMayBeDatedUpToTheSlackBeforeTheSend)
+{
+    DJReply reply;
+    reply.content = QStringLiteral("Danke");
+    reply.sentAt = QDateTime(QDate(2026, 5, 1), QTime(20, 0, 10), QTimeZone::utc());
+    GuestMessage listed;
+    listed.isDjReply = true;
+    listed.content = reply.content;
+    for (const auto &[secondsBefore, copy] :
+         {std::pair {kReplyEchoSlackSeconds, true}, std::pair {kReplyEchoSlackSeconds + 1, false},
+          std::pair {qint64(-60), true}}) {
+        listed.createdAt = reply.sentAt.addSecs(-secondsBefore).toString(Qt::ISODate);
+        EXPECT_EQ(isCopyOf(listed, reply), copy) << secondsBefore;
+    }
 }

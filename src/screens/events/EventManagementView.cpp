@@ -21,6 +21,16 @@ namespace jukora::events {
 using webservice::ApiResult;
 using webservice::ApiStatus;
 
+namespace {
+
+// "“<event>” could not be taken offline and may still be live: <why>"
+QString stillLiveLine(const QString &eventName, const webservice::ApiFailure &failure)
+{
+    return localizedString(QStringLiteral("event_previous_still_live")).arg(eventName, failure.localizedDescription());
+}
+
+} // namespace
+
 EventManagementView::EventManagementView(QObject *parent)
     : QObject(parent)
     , m_clock([] { return QDateTime::currentDateTime(); })
@@ -385,7 +395,8 @@ QCoro::Task<> EventManagementView::takeOffline(SavedEvent event)
     if (result) {
         setSuccessMessage(localizedString(QStringLiteral("event_now_offline")).arg(event.eventName));
     } else {
-        setErrorMessage(result.failure().localizedDescription());
+        // The line says which event may still be live, as after a switch.
+        setErrorMessage(stillLiveLine(event.eventName, result.failure()));
     }
     reloadSavedEvents();
     startLoadEvents();
@@ -442,9 +453,8 @@ void EventManagementView::showSwitchOutcome(const SavedEvent &event, const live:
     QString previousLive;
     if (!outcome.previousOffline) {
         const std::optional<SavedEvent> previous = savedEventWithId(outcome.previousEventId);
-        previousLive = localizedString(QStringLiteral("event_previous_still_live"))
-                           .arg(previous ? previous->eventName : outcome.previousEventId,
-                                outcome.previousOffline.failure().localizedDescription());
+        previousLive = stillLiveLine(previous ? previous->eventName : outcome.previousEventId,
+                                     outcome.previousOffline.failure());
     }
     if (!outcome.online) {
         setSuccessMessage(done);

@@ -137,15 +137,10 @@ QList<live::DJReply> unechoedReplies(const Conversation &conversation, const QLi
 {
     if (sentReplies.isEmpty())
         return {};
-    struct ServerReply {
-        QString content;
-        std::optional<QDateTime> time;
-        bool used = false;
-    };
-    QList<ServerReply> server;
+    QList<const GuestMessage *> server;
     for (const GuestMessage &m : conversation.messages) {
         if (m.isDjReply)
-            server.append(ServerReply {m.content, parseIsoDateTime(m.createdAt)});
+            server.append(&m);
     }
     QList<live::DJReply> waiting;
     for (const live::DJReply &reply : sentReplies) {
@@ -153,13 +148,10 @@ QList<live::DJReply> unechoedReplies(const Conversation &conversation, const QLi
             waiting.append(reply);
             continue;
         }
-        const QDateTime earliest = reply.sentAt.addSecs(-kReplyEchoSlackSeconds);
-        auto echo = std::find_if(server.begin(), server.end(), [&](const ServerReply &s) {
-            // A server time that does not read cannot be placed: it may be the echo.
-            return !s.used && s.content == reply.content && (!s.time || *s.time >= earliest);
-        });
+        auto echo = std::find_if(server.begin(), server.end(),
+                                 [&](const GuestMessage *s) { return s && live::isCopyOf(*s, reply); });
         if (echo != server.end())
-            echo->used = true;
+            *echo = nullptr; // matched once, it matches nothing else
         else
             waiting.append(reply);
     }

@@ -68,13 +68,9 @@ struct ChatItem {
     bool operator==(const ChatItem &) const = default;
 };
 
-// How long before a local reply's send time a server reply may be dated and
-// still be its echo (the service's clock and ours differ a little).
-inline constexpr qint64 kReplyEchoSlackSeconds = 5;
-
 // The local replies still waiting for the service's copy. Each local reply
-// is matched one to one, by text, with a server DJ reply not older than its
-// send time minus the slack; a reply matched once matches nothing else. So a
+// is matched one to one with a server DJ reply that may be its copy
+// (live::isCopyOf); a reply matched once matches nothing else. So a
 // second "Danke!" shows at once although an earlier "Danke!" is on the server.
 // A failed reply has no copy there: it always waits.
 QList<live::DJReply> unechoedReplies(const Conversation &conversation, const QList<live::DJReply> &sentReplies);

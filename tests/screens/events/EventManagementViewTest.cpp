@@ -1280,7 +1280,17 @@ TEST(EventManagementView, ARetryAfterADoubleFailureMakesEveryFailedCallAgain)
                   text("event_both_live").arg(QStringLiteral("Event evt1"), QStringLiteral("Event evt2")));
         EXPECT_EQ(line.value(QStringLiteral("action")).toString(),
                   text("event_take_offline").arg(QStringLiteral("Event evt1")));
+        // Refused: the error line names the event that may still be live,
+        // and the warning with its offer stays.
         retrying = true;
+        offlineConfirmed = false;
+        rig.app.api.switchHolds = {};
+        view.takeOfflineAt(evt1);
+        EXPECT_FALSE(view.isConnecting());
+        EXPECT_EQ(view.errorMessage(), switchErrorLine({"previous_live"}, timedOut, refused));
+        EXPECT_TRUE(view.successMessage().isEmpty());
+        EXPECT_TRUE(view.rowFlags(stored(evt1)).isOnline);
+        EXPECT_EQ(view.alsoLive().size(), 1);
         offlineConfirmed = true;
         rig.app.api.calls.clear();
         rig.app.api.switchHolds = {1s};
