@@ -192,10 +192,12 @@ void ServiceLane::close()
     m_stopping = true;
     m_server.close();
     m_live->closeAll();
-    // Connections give back what they hold while the budgets still exist.
-    const QList<HttpConnection *> connections = m_httpConnections.keys();
+    // Connections give back what they hold while the budgets and turns still
+    // exist: the open ones, and those closed whose freeing was still to come
+    // (a connection freed with the lane's children, after its members, would
+    // touch them gone).
     m_httpConnections.clear();
-    qDeleteAll(connections);
+    qDeleteAll(findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly));
 }
 
 bool ServiceLane::open(QString *error)

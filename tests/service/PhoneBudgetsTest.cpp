@@ -9,6 +9,7 @@
 #include "RawClients.h"
 #include "ServiceHarness.h"
 #include "ServiceProcess.h"
+#include "VenueThread.h"
 #include "Waits.h"
 
 #include "service/AddressCosts.h"
@@ -33,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <malloc.h>
 #include <poll.h>
 #include <thread>
 
@@ -772,54 +774,73 @@ TEST(AddressCosts, ConnectionsOpenedAndClosedWithoutAByteAreChargedToTheirAddres
     qint64 chargedElsewhere = 0;
     config.onAddressCharged
         = [&](const QString &key, qint64 ns) { (key == laptopKey ? charged : chargedElsewhere) += ns; };
-    qint64 spent = 0;
-    int left = -1;
-    auto *dispatcher = new EpollDispatcher;
-    std::unique_ptr<QThread> venue(QThread::create([&] {
-        Service service(config);
-        if (!service.start())
-            return;
+    const VenueThread::Result result = VenueThread::run(config, [](VenueThread &venue) {
         constexpr int kBatches = 20;
         constexpr int kPerBatch = 10;
-        std::atomic<int> held {0}; // the venue's connections, as its thread last counted them
-        std::atomic<bool> done {false};
-        const auto until = [&](int count) {
-            while (held.load() != count && !done.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        };
-        const qint64 cpuBefore = AddressCosts::threadCpuNs();
-        std::thread laptop([&, port = service.port()] {
-            for (int batch = 0; batch < kBatches && !done.load(); ++batch) {
-                std::vector<std::unique_ptr<NativeClient>> connections;
-                for (int i = 0; i < kPerBatch; ++i)
-                    connections.push_back(std::make_unique<NativeClient>(port, "127.0.0.3", 0, "127.0.0.2"));
-                until(kPerBatch);
-                connections.clear();
-                until(0);
-            }
-            done = true;
-        });
-        QTimer beat; // the loop looks at least this often
-        beat.start(10);
-        QElapsedTimer waited;
-        waited.start();
-        while (!done.load() && waited.elapsed() < jukora::test::kGiveUpMs) {
-            dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
-            held = service.limits().total();
+        for (int batch = 0; batch < kBatches; ++batch) {
+            std::vector<std::unique_ptr<NativeClient>> connections;
+            for (int i = 0; i < kPerBatch; ++i)
+                connections.push_back(std::make_unique<NativeClient>(venue.port(), "127.0.0.3", 0, "127.0.0.2"));
+            venue.until(kPerBatch);
+            connections.clear();
+            venue.until(0);
         }
-        done = true;
-        laptop.join();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        spent = AddressCosts::threadCpuNs() - cpuBefore;
-        left = service.limits().total();
-    }));
-    venue->setEventDispatcher(dispatcher);
-    venue->start();
-    venue->wait();
-    ASSERT_EQ(left, 0) << "every connection was accepted and closed";
+    });
+    ASSERT_TRUE(result.started);
+    ASSERT_EQ(result.left, 0) << "every connection was accepted and closed";
     EXPECT_EQ(chargedElsewhere, 0);
-    EXPECT_GE(charged, spent / 2) << "charged " << charged << " ns of the " << spent << " ns the thread spent";
-    EXPECT_LE(charged, spent);
+    EXPECT_GE(charged, result.spentNs / 2) << "charged " << charged << " ns of the " << result.spentNs
+                                           << " ns the thread spent";
+    EXPECT_LE(charged, result.spentNs);
+}
+
+// The service stops while a laptop's connections of every kind are open
+// (keep-alive after a request that took its address's turn, a head and a
+// body half sent, live sockets) and as many others were closed in the turn
+// of its loop just before: those are closed, their freeing still to come.
+// Every one of them is freed before the budgets and turns it counts against
+// are gone.
+TEST(AddressCosts, TheServiceStopsWhilePhonesConnectionsAreOpenAndJustClosed)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.pingIntervalMs = 10 * jukora::test::kGiveUpMs;
+    config.liveJoinTimeoutMs = 10 * jukora::test::kGiveUpMs;
+    constexpr int kEach = 8; // of each kind, open and closing
+    // Memory is overwritten as it is freed (glibc), so that whatever touches
+    // what the service freed fails here too, not only under a sanitiser.
+    ::mallopt(M_PERTURB, 0xa5);
+    const auto unperturbed = qScopeGuard([] { ::mallopt(M_PERTURB, 0); });
+    const QByteArray health = "GET /api/health HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    std::vector<std::unique_ptr<NativeClient>> open;
+    std::vector<std::unique_ptr<NativeClient>> closing;
+    const VenueThread::Result result = VenueThread::run(
+        config,
+        [&](VenueThread &venue) {
+            for (int i = 0; i < 2 * kEach; ++i) {
+                auto &into = i % 2 ? open : closing;
+                auto keepAlive = std::make_unique<NativeClient>(venue.port(), "127.0.0.3", 0, "127.0.0.2");
+                auto head = std::make_unique<NativeClient>(venue.port(), "127.0.0.3", 0, "127.0.0.2");
+                auto body = std::make_unique<NativeClient>(venue.port(), "127.0.0.3", 0, "127.0.0.2");
+                auto live = std::make_unique<NativeClient>(venue.port(), "127.0.0.3", 0, "127.0.0.2");
+                ASSERT_TRUE(sendNow(*keepAlive, health));
+                ASSERT_TRUE(readUntil(*keepAlive, [](const QByteArray &r) { return r.endsWith("}"); }));
+                ASSERT_TRUE(sendNow(*head, health.left(20)));
+                ASSERT_TRUE(sendNow(*body, post("/api/guest/events/e1/requests", 1000) + "{\"title\":"));
+                ASSERT_TRUE(sendNow(*live, kUpgrade));
+                ASSERT_TRUE(readUntil(*live, [](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
+                ASSERT_TRUE(sendNow(*live, webSocketText("40")));
+                ASSERT_TRUE(readUntil(*live, [](const QByteArray &r) { return contains(r, "40{"); }));
+                for (auto *client : {&keepAlive, &head, &body, &live})
+                    into.push_back(std::move(*client));
+            }
+            venue.until(8 * kEach);
+            venue.stopWhen(4 * kEach);
+            venue.between([&] { closing.clear(); });
+        },
+        false);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.left, 4 * kEach) << "the closed connections were closed, the others open";
 }
 
 // The same idle thread while the DJ's lists wait for their share of the DJ's
