@@ -789,9 +789,116 @@ TEST(AddressCosts, ConnectionsOpenedAndClosedWithoutAByteAreChargedToTheirAddres
     ASSERT_TRUE(result.started);
     ASSERT_EQ(result.left, 0) << "every connection was accepted and closed";
     EXPECT_EQ(chargedElsewhere, 0);
-    EXPECT_GE(charged, result.spentNs / 2) << "charged " << charged << " ns of the " << result.spentNs
-                                           << " ns the thread spent";
+    EXPECT_GE(charged, result.spentNs / 2)
+        << "charged " << charged << " ns of the " << result.spentNs << " ns the thread spent";
     EXPECT_LE(charged, result.spentNs);
+}
+
+// Closing a phone's live socket is its address's cost too, however it
+// ends: its client's close frame, its client gone without one, a ping not
+// answered in time, the service closing it to make room for another
+// address's newcomer (a close packet is a frame, charged as frames are).
+// From when the
+// laptop's sockets are open (and, for the pings, pinged) until the closed
+// ones are freed, the venue's thread spends its time on closing and freeing
+// them (and on the newcomers' accepts): the laptop is charged at least half
+// of what was not the newcomers', and all together never more than the
+// thread spent.
+TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
+{
+    enum class Close { Frame, Vanish, PingUnanswered, RoomForANewcomer };
+    const struct {
+        const char *name;
+        Close close;
+    } cases[] = {
+        {"close frame", Close::Frame},
+        {"client vanishes", Close::Vanish},
+        {"ping unanswered", Close::PingUnanswered},
+        {"room for a newcomer", Close::RoomForANewcomer},
+    };
+    constexpr int kSockets = 24;
+    const QString laptopKey = ConnectionLimits::peerKey(QHostAddress(QStringLiteral("127.0.0.3")));
+    const QByteArray ping("\x81\x01"
+                          "2",
+                          3);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceConfig config = ServiceHarness::testConfig();
+        config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+        config.pingIntervalMs = c.close == Close::PingUnanswered ? 1000 : 10 * jukora::test::kGiveUpMs;
+        config.pingTimeoutMs = 300;
+        config.liveJoinTimeoutMs = 10 * jukora::test::kGiveUpMs;
+        if (c.close == Close::RoomForANewcomer)
+            config.maxConnections
+                = kSockets * 4 / 3; // the DJ's machine keeps a quarter: the venue's lane holds kSockets
+        qint64 laptop = 0;
+        qint64 others = 0;
+        config.onAddressCharged = [&](const QString &key, qint64 ns) { (key == laptopKey ? laptop : others) += ns; };
+        qint64 laptopAtMark = 0;
+        qint64 othersAtMark = 0;
+        // What is still open stays so until the service stops.
+        std::vector<std::unique_ptr<NativeClient>> sockets;
+        std::vector<std::unique_ptr<NativeClient>> arrivals;
+        const VenueThread::Result result = VenueThread::run(config, [&](VenueThread &venue) {
+            for (int i = 0; i < kSockets; ++i) {
+                auto live = std::make_unique<NativeClient>(venue.port(), "127.0.0.3", 0, "127.0.0.2");
+                ASSERT_TRUE(openLiveNow(*live));
+                sockets.push_back(std::move(live));
+            }
+            if (c.close == Close::PingUnanswered) {
+                for (const auto &live : sockets)
+                    ASSERT_TRUE(readUntil(*live, [&](const QByteArray &r) { return contains(r, ping); }));
+            }
+            venue.until(kSockets);
+            // Every socket closes in the same turn of the loop (the loop's own
+            // turns are nobody's); for the pings, those of their deadline. The
+            // clients act first: what they spend of the thread is not counted.
+            venue.between([&] {
+                switch (c.close) {
+                case Close::Frame:
+                    for (const auto &live : sockets)
+                        sendNow(*live, QByteArray("\x88\x80\x11\x22\x33\x44", 6)); // masked, no payload
+                    break;
+                case Close::Vanish:
+                    sockets.clear();
+                    break;
+                case Close::PingUnanswered: // off the CPU until every socket's deadline passed
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2 * config.pingTimeoutMs));
+                    break;
+                case Close::RoomForANewcomer: // each takes the place of one of the laptop's
+                    for (int i = 0; i < kSockets / 2; ++i)
+                        arrivals.push_back(std::make_unique<NativeClient>(venue.port(), "127.0.0.4", 0, "127.0.0.2"));
+                    break;
+                }
+                laptopAtMark = laptop;
+                othersAtMark = others;
+                venue.mark();
+            });
+            if (c.close != Close::RoomForANewcomer) {
+                venue.until(0);
+                return;
+            }
+            int closed = 0;
+            QElapsedTimer waited;
+            waited.start();
+            while (closed < kSockets / 2 && waited.elapsed() < jukora::test::kGiveUpMs) {
+                closed = 0;
+                for (const auto &live : sockets) {
+                    live->pump();
+                    closed += live->closed ? 1 : 0;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_EQ(closed, kSockets / 2);
+        });
+        ASSERT_TRUE(result.started);
+        const qint64 charged = laptop - laptopAtMark;
+        const qint64 newcomers = others - othersAtMark;
+        EXPECT_EQ(result.left, c.close == Close::RoomForANewcomer ? kSockets : 0);
+        EXPECT_GE(charged, (result.spentNs - newcomers) / 2)
+            << "charged " << charged << " ns of the " << result.spentNs - newcomers << " ns the closes took";
+        EXPECT_LE(charged + newcomers, result.spentNs);
+    }
 }
 
 // The service stops while a laptop's connections of every kind are open
@@ -827,10 +934,7 @@ TEST(AddressCosts, TheServiceStopsWhilePhonesConnectionsAreOpenAndJustClosed)
                 ASSERT_TRUE(readUntil(*keepAlive, [](const QByteArray &r) { return r.endsWith("}"); }));
                 ASSERT_TRUE(sendNow(*head, health.left(20)));
                 ASSERT_TRUE(sendNow(*body, post("/api/guest/events/e1/requests", 1000) + "{\"title\":"));
-                ASSERT_TRUE(sendNow(*live, kUpgrade));
-                ASSERT_TRUE(readUntil(*live, [](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
-                ASSERT_TRUE(sendNow(*live, webSocketText("40")));
-                ASSERT_TRUE(readUntil(*live, [](const QByteArray &r) { return contains(r, "40{"); }));
+                ASSERT_TRUE(openLiveNow(*live));
                 for (auto *client : {&keepAlive, &head, &body, &live})
                     into.push_back(std::move(*client));
             }

@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -26,11 +25,9 @@
 #include <poll.h>
 #include <thread>
 
-class VenueThread
-{
+class VenueThread {
 public:
-    struct Result
-    {
+    struct Result {
         bool started = false;
         // The venue's thread's CPU time from mark() (or the start) to the end.
         qint64 spentNs = 0;
@@ -54,12 +51,14 @@ public:
             result.started = true;
             venue.m_port = service->port();
             venue.m_markNs = AddressCosts::threadCpuNs();
+            venue.m_dispatcher = dispatcher;
             std::thread laptopThread([&] {
                 laptop(venue);
                 venue.m_done = true;
+                dispatcher->wakeUp();
             });
-            QTimer beat; // the loop looks at least this often
-            beat.start(10);
+            // The loop sleeps until the service has something to do or the
+            // laptop wakes it: what the thread spends is the service's.
             QElapsedTimer waited;
             waited.start();
             while (!venue.m_done.load() && waited.elapsed() < jukora::test::kGiveUpMs) {
@@ -102,6 +101,7 @@ public:
             m_call = std::move(call);
         }
         m_callPending = true;
+        m_dispatcher->wakeUp();
         while (m_callPending.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -129,6 +129,7 @@ private:
     }
 
     quint16 m_port = 0;
+    EpollDispatcher *m_dispatcher = nullptr;
     std::atomic<int> m_held {0};
     std::atomic<int> m_stopAt {-1};
     std::atomic<bool> m_done {false};
@@ -170,4 +171,12 @@ inline bool readUntil(NativeClient &client, const std::function<bool(const QByte
         client.pump();
     }
     return done(client.received);
+}
+
+// Opens a live socket on the connection: the upgrade, then the namespace.
+inline bool openLiveNow(NativeClient &client)
+{
+    return sendNow(client, kUpgrade) && readUntil(client, [](const QByteArray &r) { return contains(r, "\r\n\r\n"); })
+           && sendNow(client, webSocketText("40"))
+           && readUntil(client, [](const QByteArray &r) { return contains(r, "40{"); });
 }
