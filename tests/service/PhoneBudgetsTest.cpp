@@ -803,7 +803,8 @@ TEST(AddressCosts, ConnectionsOpenedAndClosedWithoutAByteAreChargedToTheirAddres
 // ones are freed, the venue's thread spends its time on closing and freeing
 // them (and on the newcomers' accepts): the laptop is charged at least half
 // of what was not the newcomers', and all together never more than the
-// thread spent.
+// thread spent. Where the loop stops right after the sockets' close, what
+// freeing them takes is charged to their address too.
 TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
 {
     enum class Close { Frame, Vanish, PingUnanswered, RoomForANewcomer };
@@ -836,6 +837,7 @@ TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
         config.onAddressCharged = [&](const QString &key, qint64 ns) { (key == laptopKey ? laptop : others) += ns; };
         qint64 laptopAtMark = 0;
         qint64 othersAtMark = 0;
+        qint64 laptopAtFreeing = 0;
         // What is still open stays so until the service stops.
         std::vector<std::unique_ptr<NativeClient>> sockets;
         std::vector<std::unique_ptr<NativeClient>> arrivals;
@@ -850,6 +852,10 @@ TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
                     ASSERT_TRUE(readUntil(*live, [&](const QByteArray &r) { return contains(r, ping); }));
             }
             venue.until(kSockets);
+            if (c.close != Close::RoomForANewcomer) {
+                venue.stopWhen(0);
+                venue.atFreeing([&] { laptopAtFreeing = laptop; });
+            }
             // Every socket closes in the same turn of the loop (the loop's own
             // turns are nobody's); for the pings, those of their deadline. The
             // clients act first: what they spend of the thread is not counted.
@@ -898,6 +904,13 @@ TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
         EXPECT_GE(charged, (result.spentNs - newcomers) / 2)
             << "charged " << charged << " ns of the " << result.spentNs - newcomers << " ns the closes took";
         EXPECT_LE(charged + newcomers, result.spentNs);
+        if (c.close != Close::RoomForANewcomer) {
+            const qint64 freeing = laptop - laptopAtFreeing;
+            EXPECT_GT(result.freeingNs, 0);
+            EXPECT_GE(freeing, result.freeingNs / 2)
+                << "charged " << freeing << " ns of the " << result.freeingNs << " ns the freeing took";
+            EXPECT_LE(freeing, result.freeingNs);
+        }
     }
 }
 

@@ -33,6 +33,8 @@ public:
         qint64 spentNs = 0;
         // The venue's lane's connections at the end.
         int left = -1;
+        // What freeing what was closed took at the end (its deferred deletes).
+        qint64 freeingNs = 0;
     };
 
     // Runs the service while `laptop` runs; then, with `freeClosed`, frees
@@ -71,8 +73,13 @@ public:
             venue.m_done = true;
             venue.runCall();
             laptopThread.join();
-            if (freeClosed)
+            if (freeClosed) {
+                if (venue.m_atFreeing)
+                    venue.m_atFreeing();
+                const qint64 freeingStart = AddressCosts::threadCpuNs();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                result.freeingNs = AddressCosts::threadCpuNs() - freeingStart;
+            }
             result.spentNs = AddressCosts::threadCpuNs() - venue.m_markNs;
             result.left = service->limits().total();
             service.reset();
@@ -112,6 +119,8 @@ public:
     // The service stops right after the turn of its loop after which it
     // holds `count` connections, whatever that turn left to be done later.
     void stopWhen(int count) { m_stopAt = count; }
+    // Runs on the venue's thread before what was closed is freed at the end.
+    void atFreeing(std::function<void()> call) { m_atFreeing = std::move(call); }
 
 private:
     void runCall()
@@ -136,6 +145,7 @@ private:
     std::atomic<bool> m_callPending {false};
     std::mutex m_mutex;
     std::function<void()> m_call;
+    std::function<void()> m_atFreeing;
     qint64 m_markNs = 0;
 };
 
