@@ -74,7 +74,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, HeadCheck he
     if (m_options.costs)
         m_addressKey = ConnectionLimits::peerKey(socket->peerAddress());
     // Accepting the connection and making it are its address's.
-    ThreadCharge charge(this, m_options.acceptStartCpuNs);
+    const ThreadCharge charge = threadCharge(m_options.acceptStartCpuNs);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (m_state == State::Durable || m_state == State::Waiting || m_state == State::Queued) {
@@ -122,13 +122,11 @@ HttpConnection::~HttpConnection()
 // (by the thousand a second, as much as a request).
 bool HttpConnection::event(QEvent *event)
 {
-    if (event->type() != QEvent::DeferredDelete || !m_options.costs || m_djRequest)
+    if (event->type() != QEvent::DeferredDelete || !m_options.costs || m_charge.exempt)
         return QObject::event(event);
-    AddressCosts *costs = m_options.costs;
+    bool handled = false;
     const QString key = m_addressKey;
-    const qint64 startNs = AddressCosts::threadCpuNs();
-    const bool handled = QObject::event(event); // deletes this
-    costs->charge(key, AddressCosts::threadCpuNs() - startNs, AddressCosts::nowMs());
+    ThreadCharge::chargeFreeing(*m_options.costs, key, [&] { handled = QObject::event(event); }); // deletes this
     return handled;
 }
 
@@ -148,29 +146,9 @@ void HttpConnection::attach()
     });
 }
 
-HttpConnection::ThreadCharge::ThreadCharge(HttpConnection *connection, qint64 startNs)
-    : m_connection(connection->m_options.costs ? connection : nullptr)
-{
-    if (!m_connection || m_connection->m_chargeDepth++ > 0)
-        return;
-    const qint64 turn = EpollDispatcher::socketTurnStartCpuNs();
-    m_startNs = startNs >= 0 ? startNs : turn >= 0 ? turn : AddressCosts::threadCpuNs();
-    m_connection->m_chargedInScopeNs = 0;
-}
-
-HttpConnection::ThreadCharge::~ThreadCharge()
-{
-    if (!m_connection || --m_connection->m_chargeDepth > 0)
-        return;
-    HttpConnection &c = *m_connection;
-    const qint64 rest = AddressCosts::threadCpuNs() - m_startNs - std::exchange(c.m_chargedInScopeNs, 0);
-    if (!c.m_djRequest && rest > 0)
-        c.m_options.costs->charge(c.m_addressKey, rest, AddressCosts::nowMs());
-}
-
 void HttpConnection::onReadyRead()
 {
-    ThreadCharge charge(this);
+    const ThreadCharge charge = threadCharge();
     if (m_state == State::Closing || m_state == State::Durable || m_state == State::Waiting || m_state == State::Queued
         || !m_socket || m_paused)
         return;
@@ -181,7 +159,7 @@ void HttpConnection::onReadyRead()
 
 void HttpConnection::onBytesWritten()
 {
-    ThreadCharge charge(this);
+    const ThreadCharge charge = threadCharge();
     countOutput();
     if (!m_flushing)
         unpauseIfRoom();
@@ -202,7 +180,7 @@ void HttpConnection::unpauseIfRoom()
             QMetaObject::invokeMethod(guard, [guard] {
                 if (!guard)
                     return;
-                ThreadCharge charge(guard);
+                const ThreadCharge charge = guard->threadCharge();
                 guard->m_waitingForAddress = false;
                 guard->unpauseIfRoom();
             }, Qt::QueuedConnection);
@@ -276,7 +254,7 @@ void HttpConnection::nextTurn()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            ThreadCharge charge(this);
+            const ThreadCharge charge = threadCharge();
             m_turnPending = false;
             processBuffered();
         },
@@ -353,7 +331,7 @@ void HttpConnection::ready()
     }
     m_state = State::Queued;
     m_options.turns->add(m_addressKey, quintptr(this), [this] {
-        ThreadCharge charge(this);
+        const ThreadCharge charge = threadCharge();
         m_state = State::Body;
         const qint64 took = dispatch();
         processBuffered();
@@ -482,7 +460,7 @@ bool HttpConnection::readHead()
     const bool expectContinue = request.header("expect").toLower() == "100-continue";
     if (m_headCheck) {
         const std::optional<HttpResponse> refusal = m_headCheck(request, length);
-        m_djRequest = request.signedIn;
+        m_charge.exempt = request.signedIn;
         if (refusal) {
             refuse(*refusal, length, expectContinue);
             return m_state != State::Closing;
@@ -551,7 +529,7 @@ void HttpConnection::resume()
 {
     if (m_state != State::Waiting || !m_socket)
         return;
-    ThreadCharge charge(this);
+    const ThreadCharge charge = threadCharge();
     HttpRequest request = std::move(m_request);
     m_request = HttpRequest {};
     m_request.peer = request.peer;
@@ -597,7 +575,7 @@ qint64 HttpConnection::dispatch()
         const qint64 charged
             = took - response.sharedWorkNs + response.causedCostNs; // the shared work lies within `took`
         m_options.costs->charge(m_addressKey, charged, AddressCosts::nowMs());
-        m_chargedInScopeNs += took; // the rest of the scope's time is the connection's own
+        m_charge.chargedNs += took; // the rest of the scope's time is the connection's own
         if (m_options.onCharged)
             m_options.onCharged(response, took, charged);
     }
@@ -609,7 +587,7 @@ qint64 HttpConnection::dispatch()
         m_options.disk->whenDurable(response.durableMark, this, [this, response, keepAlive](bool stored) {
             if (m_state != State::Durable || !m_socket)
                 return;
-            ThreadCharge charge(this);
+            const ThreadCharge charge = threadCharge();
             answer(stored ? response
                           : HttpResponse::error(500, QStringLiteral("the service could not make sure this was stored; "
                                                                     "please check and try again")),
@@ -738,7 +716,7 @@ void HttpConnection::closeAfter(const HttpResponse &response)
 // address's from here, not from the start of the listener's turn.
 void HttpConnection::evict()
 {
-    ThreadCharge charge(this, AddressCosts::threadCpuNs());
+    const ThreadCharge charge = threadCharge(AddressCosts::threadCpuNs());
     finish();
 }
 
@@ -746,7 +724,7 @@ void HttpConnection::finish()
 {
     if (m_finished)
         return;
-    ThreadCharge charge(this);
+    const ThreadCharge charge = threadCharge();
     m_finished = true;
     if (m_options.turns)
         m_options.turns->forget(quintptr(this));

@@ -2,6 +2,7 @@
 
 #include "HttpRequest.h"
 #include "HttpResponse.h"
+#include "ThreadCharge.h"
 
 #include <QObject>
 #include <QPointer>
@@ -162,22 +163,11 @@ private:
     // Reading stopped for unsent replies goes on once there is room again.
     void unpauseIfRoom();
     // Charges the address everything the connection costs the thread from
-    // its making to its end: the socket's read or write before it when the
-    // loop's socket turn brought it (EpollDispatcher), the parsing, routing
-    // and answering, the close. Nested ones count once (the outermost); what
-    // dispatch() charged itself within it is not charged again. From
-    // `startNs` (the thread's CPU time) when given.
-    class ThreadCharge {
-    public:
-        explicit ThreadCharge(HttpConnection *connection, qint64 startNs = -1);
-        ~ThreadCharge();
-        ThreadCharge(const ThreadCharge &) = delete;
-        ThreadCharge &operator=(const ThreadCharge &) = delete;
-
-    private:
-        HttpConnection *m_connection;
-        qint64 m_startNs = -1;
-    };
+    // its making to its end (ThreadCharge): the socket's read or write before
+    // it when the loop's socket turn brought it, the parsing, routing and
+    // answering, the close. What dispatch() charged itself within it is not
+    // charged again. From `startNs` (the thread's CPU time) when given.
+    ThreadCharge threadCharge(qint64 startNs = -1) { return {m_options.costs, m_addressKey, m_charge, startNs}; }
 
     QPointer<QTcpSocket> m_socket;
     // Closed, freed with the connection (whose address pays for that).
@@ -207,7 +197,7 @@ private:
     qint64 m_idleSince = 0;
     qint64 m_requestStartedAt = 0;
     bool m_paused = false;
-    int m_chargeDepth = 0;         // ThreadCharge scopes under way
-    qint64 m_chargedInScopeNs = 0; // what dispatch() charged within the outermost
-    bool m_djRequest = false;      // the last request head carried a DJ's valid bearer
+    // Its ThreadCharge scopes; exempt while the last request head carried a
+    // DJ's valid bearer.
+    ThreadCharge::Nesting m_charge;
 };

@@ -4,6 +4,7 @@
 #include "ConnectionLimits.h"
 #include "HttpRequest.h"
 #include "ServiceLog.h"
+#include "ThreadCharge.h"
 #include "Wire.h"
 
 #include <QDebug>
@@ -122,8 +123,9 @@ void LiveChannel::onNewConnection()
         QPointer<QWebSocket> guard(socket);
         connect(client.joinTimer, &QTimer::timeout, this, [this, guard] {
             if (guard) {
+                const qint64 start = AddressCosts::threadCpuNs(); // saying so is part of the close
                 ServiceLog::info(QStringLiteral("live channel client joined no event in time; closing"));
-                drop(guard);
+                dropCharged(guard, start);
             }
         });
         connect(client.pingTimer, &QTimer::timeout, this, [this, guard] {
@@ -138,8 +140,9 @@ void LiveChannel::onNewConnection()
         });
         connect(client.timeoutTimer, &QTimer::timeout, this, [this, guard] {
             if (guard) {
+                const qint64 start = AddressCosts::threadCpuNs(); // saying so is part of the close
                 ServiceLog::info(QStringLiteral("live channel client stopped answering pings; closing"));
-                drop(guard);
+                dropCharged(guard, start);
             }
         });
         connect(socket, &QWebSocket::textMessageReceived, this, [this, guard](const QString &frame) {
@@ -154,7 +157,7 @@ void LiveChannel::onNewConnection()
         });
         connect(socket, &QWebSocket::disconnected, this, [this, guard] {
             if (guard)
-                drop(guard);
+                dropCharged(guard);
         });
         if (client.tcp) {
             // Queued: it looks at what the WebSocket reader left unread.
@@ -380,8 +383,9 @@ void LiveChannel::dropLater(QWebSocket *socket)
     QPointer<QWebSocket> guard(socket);
     QMetaObject::invokeMethod(this, [this, guard] {
         if (guard && m_clients.contains(guard.data())) {
+            const qint64 start = AddressCosts::threadCpuNs();
             ServiceLog::info(QStringLiteral("live channel client does not read its frames; closing"));
-            drop(guard);
+            dropCharged(guard, start);
         }
     }, Qt::QueuedConnection);
 }
@@ -769,6 +773,7 @@ void LiveChannel::drop(QWebSocket *socket)
     auto it = m_clients.find(socket);
     if (it == m_clients.end())
         return;
+    const bool counted = isCounted(it.value()); // before it leaves its room
     leave(socket);
     const bool wholeFrame = it->wholeFrame;
     const QString peerKey = it->peerKey;
@@ -779,9 +784,40 @@ void LiveChannel::drop(QWebSocket *socket)
     m_clients.remove(socket);
     socket->disconnect(this);
     socket->abort();
+    if (counted) {
+        m_freeing.insert(socket, peerKey);
+        socket->installEventFilter(this);
+    }
     socket->deleteLater();
     if (wholeFrame)
         releaseWholeFrame(peerKey);
+}
+
+void LiveChannel::dropCharged(QWebSocket *socket, qint64 startNs)
+{
+    const auto it = m_clients.constFind(socket);
+    if (it == m_clients.cend())
+        return;
+    const QString peerKey = it->peerKey;
+    ThreadCharge::Nesting nesting;
+    const ThreadCharge charge(isCounted(it.value()) ? m_costs : nullptr, peerKey, nesting, startNs);
+    drop(socket);
+}
+
+// Freeing a phone's closed socket (its deferred delete: the WebSocket, the
+// connection under it, its timers) is its address's, as an HTTP
+// connection's is.
+bool LiveChannel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::DeferredDelete)
+        return QObject::eventFilter(watched, event);
+    const auto it = m_freeing.constFind(watched);
+    if (it == m_freeing.cend() || !m_costs)
+        return QObject::eventFilter(watched, event);
+    const QString peerKey = it.value();
+    m_freeing.erase(it);
+    ThreadCharge::chargeFreeing(*m_costs, peerKey, [&] { watched->event(event); }); // deletes it
+    return true;
 }
 
 void LiveChannel::closeAll()
@@ -817,7 +853,9 @@ bool LiveChannel::evictOne(const QString &slotKey, bool guests)
     }
     if (!victim)
         return false;
-    drop(victim); // aborts: the slot is given back now, not after a closing handshake
+    // Aborted: the slot is given back now, not after a closing handshake. Its
+    // close is its own address's from here, not the newcomer's turn's.
+    dropCharged(victim, AddressCosts::threadCpuNs());
     return true;
 }
 

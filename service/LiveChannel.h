@@ -148,6 +148,10 @@ public:
     qint64 pendingOutput() const;
     void closeAll();
 
+protected:
+    // Frees a phone's socket that drop() closed, charging its address.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 Q_SIGNALS:
     // The set or the states of an event's connected guests changed: at
     // once after a quiet spell, then at most once per
@@ -214,7 +218,12 @@ private:
     // Forgets the event's counted guest states and tells guestsChanged.
     void guestsChangedAt(const QString &eventId);
     void leave(QWebSocket *socket);
+    // Closes the client; a phone's address is charged its freeing (eventFilter).
     void drop(QWebSocket *socket);
+    // Closes the client outside its frames' own charge (onText): a phone's
+    // address is charged what that takes, from its socket's turn when that
+    // brought the close, else from `startNs` or now (ThreadCharge).
+    void dropCharged(QWebSocket *socket, qint64 startNs = -1);
     void send(QWebSocket *socket, const QString &frame);
     void countOutput(QWebSocket *socket);
     bool addressFull(QWebSocket *socket) const;
@@ -265,6 +274,7 @@ private:
     std::function<DjToken(const QString &, const QString &)> m_verifyDj;
     QHash<QString, HintRound> m_hintRounds; // by event id and name
     AddressCosts *m_costs = nullptr;
+    QHash<QObject *, QString> m_freeing; // phones' closed sockets until freed, with their addresses
     // Upgrades handed to the WebSocket server, by peer address and port,
     // until they come out of it.
     QHash<QString, QPointer<QTcpSocket>> m_handshakes;

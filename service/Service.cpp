@@ -192,10 +192,12 @@ void ServiceLane::close()
     m_stopping = true;
     m_server.close();
     m_live->closeAll();
-    // Connections give back what they hold while the budgets still exist.
-    const QList<HttpConnection *> connections = m_httpConnections.keys();
+    // Connections give back what they hold while the budgets and turns still
+    // exist: the open ones, and those closed whose freeing was still to come
+    // (a connection freed with the lane's children, after its members, would
+    // touch them gone).
     m_httpConnections.clear();
-    qDeleteAll(connections);
+    qDeleteAll(findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly));
 }
 
 bool ServiceLane::open(QString *error)
@@ -440,7 +442,7 @@ void ServiceLane::onNewConnection()
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         const QHostAddress peer = socket->peerAddress();
         if (!m_limits.tryAcquire(peer, venueSide)
-            && !(makeRoomFor(peer, venueSide) && m_limits.tryAcquire(peer, venueSide))) {
+            && !(makeRoomFor(peer, venueSide, acceptStart) && m_limits.tryAcquire(peer, venueSide))) {
             // The service is full and this peer holds its share already.
             delete socket;
             const qint64 refused = AddressCosts::threadCpuNs();
@@ -507,7 +509,7 @@ void ServiceLane::holdSlot(QTcpSocket *socket, const QHostAddress &peer, bool ve
 // heaviest only takes the place of its own idle ones. A newcomer of the
 // venue side whose side is at its own cap takes the place of a venue
 // connection only: the DJ's machine keeps its share.
-bool ServiceLane::makeRoomFor(const QHostAddress &peer, bool venueSide)
+bool ServiceLane::makeRoomFor(const QHostAddress &peer, bool venueSide, qint64 &acceptStartNs)
 {
     if (!m_limits.fullFor(venueSide))
         return false;
@@ -531,6 +533,9 @@ bool ServiceLane::makeRoomFor(const QHostAddress &peer, bool venueSide)
             stalled = connection;
     }
     QString what;
+    // Closing a connection for the newcomer is charged to the closed one's
+    // address (from its close on): the newcomer's accept leaves it out.
+    const qint64 closeStart = AddressCosts::threadCpuNs();
     if (idlest) {
         idlest->evict();
         what = QStringLiteral("an idle connection");
@@ -544,6 +549,7 @@ bool ServiceLane::makeRoomFor(const QHostAddress &peer, bool venueSide)
     } else {
         return false;
     }
+    acceptStartNs += AddressCosts::threadCpuNs() - closeStart;
     ServiceLog::info(QStringLiteral("connection limit (%1) reached; closed %2 of %3 for %4"), m_limits.maxTotal(), what,
                      victimPeer, key);
     return m_limits.total() < before;

@@ -117,8 +117,9 @@ private:
     void holdSlot(QTcpSocket *socket, const QHostAddress &peer, bool venueSide);
     void updateAccepting();
     // Frees a slot for a newcomer of this peer when the lane is full;
-    // false when nothing may be closed for it.
-    bool makeRoomFor(const QHostAddress &peer, bool venueSide);
+    // false when nothing may be closed for it. What closing took is taken
+    // out of the newcomer's accept (`acceptStartNs` moves on by it).
+    bool makeRoomFor(const QHostAddress &peer, bool venueSide, qint64 &acceptStartNs);
     void onAcceptError(QAbstractSocket::SocketError error);
     HttpConnection::Pace pace(HttpConnection *connection);
     void scheduleBrakedTurns();

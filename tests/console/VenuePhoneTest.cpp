@@ -18,6 +18,7 @@
 #include "model/EventLinks.h"
 #include "webservice/ServerTarget.h"
 
+#include "ChildProcess.h"
 #include "ScreenRig.h"
 #include "StandInAppStoreTest.h"
 #include "Waits.h"
@@ -43,10 +44,15 @@ const QString kSong = QStringLiteral("Dancing in the Moonlight");
 const QString kArtist = QStringLiteral("Toploader");
 const QString kGuest = QStringLiteral("Phone Guest");
 
-// The phone, with its output read line by line.
+// The phone, with its output read line by line; it ends with the test
+// (JUKORA_PHONE runs it in the phone's namespace in its own place).
 class Phone {
 public:
-    Phone() { m_process.setProcessChannelMode(QProcess::SeparateChannels); }
+    Phone()
+    {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        jukora::test::endWithThisProcess(m_process);
+    }
     ~Phone()
     {
         if (m_process.state() != QProcess::NotRunning) {

@@ -1,4 +1,5 @@
 #include "DJTestSupport.h"
+#include "ChildProcess.h"
 #include "Waits.h"
 
 #include <QDir>
@@ -33,6 +34,7 @@ QByteArray hexBytes(const char *hex)
     if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
         return ::testing::AssertionFailure() << "xmllint is not installed (libxml2-utils)";
     QProcess process;
+    jukora::test::endWithThisProcess(process);
     process.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
     if (!process.waitForFinished(jukora::test::kGiveUpMs))
         return ::testing::AssertionFailure() << "xmllint did not finish";

@@ -5,8 +5,9 @@
 // tests/common/with-private-bus.sh with the mock service of
 // refusing_secret_service.py.
 
-#include "platform/QtKeychainBackend.h"
+#include "ChildProcess.h"
 #include "Waits.h"
+#include "platform/QtKeychainBackend.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -39,11 +40,12 @@ bool serviceOnBus()
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(kServiceName);
 }
 
-// The mock Secret Service for as long as it lives.
+// The mock Secret Service for as long as it lives, and never past the test.
 class MockSecretService {
 public:
     bool start(const QString &refusal)
     {
+        test::endWithThisProcess(m_process);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setStandardOutputFile(QProcess::nullDevice()); // dbusmock logs every call there
         m_process.start(qEnvironmentVariable("JUKORA_DBUSMOCK_PYTHON"),

@@ -9,6 +9,7 @@
 #include "RawClients.h"
 #include "ServiceHarness.h"
 #include "ServiceProcess.h"
+#include "VenueThread.h"
 #include "Waits.h"
 
 #include "service/AddressCosts.h"
@@ -33,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <malloc.h>
 #include <poll.h>
 #include <thread>
 
@@ -772,54 +774,190 @@ TEST(AddressCosts, ConnectionsOpenedAndClosedWithoutAByteAreChargedToTheirAddres
     qint64 chargedElsewhere = 0;
     config.onAddressCharged
         = [&](const QString &key, qint64 ns) { (key == laptopKey ? charged : chargedElsewhere) += ns; };
-    qint64 spent = 0;
-    int left = -1;
-    auto *dispatcher = new EpollDispatcher;
-    std::unique_ptr<QThread> venue(QThread::create([&] {
-        Service service(config);
-        if (!service.start())
-            return;
+    const VenueThread::Result result = VenueThread::run(config, [](VenueThread &venue) {
         constexpr int kBatches = 20;
         constexpr int kPerBatch = 10;
-        std::atomic<int> held {0}; // the venue's connections, as its thread last counted them
-        std::atomic<bool> done {false};
-        const auto until = [&](int count) {
-            while (held.load() != count && !done.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        };
-        const qint64 cpuBefore = AddressCosts::threadCpuNs();
-        std::thread laptop([&, port = service.port()] {
-            for (int batch = 0; batch < kBatches && !done.load(); ++batch) {
-                std::vector<std::unique_ptr<NativeClient>> connections;
-                for (int i = 0; i < kPerBatch; ++i)
-                    connections.push_back(std::make_unique<NativeClient>(port, "127.0.0.3", 0, "127.0.0.2"));
-                until(kPerBatch);
-                connections.clear();
-                until(0);
-            }
-            done = true;
-        });
-        QTimer beat; // the loop looks at least this often
-        beat.start(10);
-        QElapsedTimer waited;
-        waited.start();
-        while (!done.load() && waited.elapsed() < jukora::test::kGiveUpMs) {
-            dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
-            held = service.limits().total();
+        for (int batch = 0; batch < kBatches; ++batch) {
+            std::vector<std::unique_ptr<NativeClient>> connections;
+            for (int i = 0; i < kPerBatch; ++i)
+                connections.push_back(std::make_unique<NativeClient>(venue.port(), "127.0.0.3", 0, "127.0.0.2"));
+            venue.until(kPerBatch);
+            connections.clear();
+            venue.until(0);
         }
-        done = true;
-        laptop.join();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        spent = AddressCosts::threadCpuNs() - cpuBefore;
-        left = service.limits().total();
-    }));
-    venue->setEventDispatcher(dispatcher);
-    venue->start();
-    venue->wait();
-    ASSERT_EQ(left, 0) << "every connection was accepted and closed";
+    });
+    ASSERT_TRUE(result.started);
+    ASSERT_EQ(result.left, 0) << "every connection was accepted and closed";
     EXPECT_EQ(chargedElsewhere, 0);
-    EXPECT_GE(charged, spent / 2) << "charged " << charged << " ns of the " << spent << " ns the thread spent";
-    EXPECT_LE(charged, spent);
+    EXPECT_GE(charged, result.spentNs / 2)
+        << "charged " << charged << " ns of the " << result.spentNs << " ns the thread spent";
+    EXPECT_LE(charged, result.spentNs);
+}
+
+// Closing a phone's live socket is its address's cost too, however it
+// ends: its client's close frame, its client gone without one, a ping not
+// answered in time, the service closing it to make room for another
+// address's newcomer (a close packet is a frame, charged as frames are).
+// From when the
+// laptop's sockets are open (and, for the pings, pinged) until the closed
+// ones are freed, the venue's thread spends its time on closing and freeing
+// them (and on the newcomers' accepts): the laptop is charged at least half
+// of what was not the newcomers', and all together never more than the
+// thread spent. Where the loop stops right after the sockets' close, what
+// freeing them takes is charged to their address too.
+TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
+{
+    enum class Close { Frame, Vanish, PingUnanswered, RoomForANewcomer };
+    const struct {
+        const char *name;
+        Close close;
+    } cases[] = {
+        {"close frame", Close::Frame},
+        {"client vanishes", Close::Vanish},
+        {"ping unanswered", Close::PingUnanswered},
+        {"room for a newcomer", Close::RoomForANewcomer},
+    };
+    constexpr int kSockets = 24;
+    const QString laptopKey = ConnectionLimits::peerKey(QHostAddress(QStringLiteral("127.0.0.3")));
+    const QByteArray ping("\x81\x01"
+                          "2",
+                          3);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceConfig config = ServiceHarness::testConfig();
+        config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+        config.pingIntervalMs = c.close == Close::PingUnanswered ? 1000 : 10 * jukora::test::kGiveUpMs;
+        config.pingTimeoutMs = 300;
+        config.liveJoinTimeoutMs = 10 * jukora::test::kGiveUpMs;
+        if (c.close == Close::RoomForANewcomer)
+            config.maxConnections
+                = kSockets * 4 / 3; // the DJ's machine keeps a quarter: the venue's lane holds kSockets
+        qint64 laptop = 0;
+        qint64 others = 0;
+        config.onAddressCharged = [&](const QString &key, qint64 ns) { (key == laptopKey ? laptop : others) += ns; };
+        qint64 laptopAtMark = 0;
+        qint64 othersAtMark = 0;
+        qint64 laptopAtFreeing = 0;
+        // What is still open stays so until the service stops.
+        std::vector<std::unique_ptr<NativeClient>> sockets;
+        std::vector<std::unique_ptr<NativeClient>> arrivals;
+        const VenueThread::Result result = VenueThread::run(config, [&](VenueThread &venue) {
+            for (int i = 0; i < kSockets; ++i) {
+                auto live = std::make_unique<NativeClient>(venue.port(), "127.0.0.3", 0, "127.0.0.2");
+                ASSERT_TRUE(openLiveNow(*live));
+                sockets.push_back(std::move(live));
+            }
+            if (c.close == Close::PingUnanswered) {
+                for (const auto &live : sockets)
+                    ASSERT_TRUE(readUntil(*live, [&](const QByteArray &r) { return contains(r, ping); }));
+            }
+            venue.until(kSockets);
+            if (c.close != Close::RoomForANewcomer) {
+                venue.stopWhen(0);
+                venue.atFreeing([&] { laptopAtFreeing = laptop; });
+            }
+            // Every socket closes in the same turn of the loop (the loop's own
+            // turns are nobody's); for the pings, those of their deadline. The
+            // clients act first: what they spend of the thread is not counted.
+            venue.between([&] {
+                switch (c.close) {
+                case Close::Frame:
+                    for (const auto &live : sockets)
+                        sendNow(*live, QByteArray("\x88\x80\x11\x22\x33\x44", 6)); // masked, no payload
+                    break;
+                case Close::Vanish:
+                    sockets.clear();
+                    break;
+                case Close::PingUnanswered: // off the CPU until every socket's deadline passed
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2 * config.pingTimeoutMs));
+                    break;
+                case Close::RoomForANewcomer: // each takes the place of one of the laptop's
+                    for (int i = 0; i < kSockets / 2; ++i)
+                        arrivals.push_back(std::make_unique<NativeClient>(venue.port(), "127.0.0.4", 0, "127.0.0.2"));
+                    break;
+                }
+                laptopAtMark = laptop;
+                othersAtMark = others;
+                venue.mark();
+            });
+            if (c.close != Close::RoomForANewcomer) {
+                venue.until(0);
+                return;
+            }
+            int closed = 0;
+            QElapsedTimer waited;
+            waited.start();
+            while (closed < kSockets / 2 && waited.elapsed() < jukora::test::kGiveUpMs) {
+                closed = 0;
+                for (const auto &live : sockets) {
+                    live->pump();
+                    closed += live->closed ? 1 : 0;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_EQ(closed, kSockets / 2);
+        });
+        ASSERT_TRUE(result.started);
+        const qint64 charged = laptop - laptopAtMark;
+        const qint64 newcomers = others - othersAtMark;
+        EXPECT_EQ(result.left, c.close == Close::RoomForANewcomer ? kSockets : 0);
+        EXPECT_GE(charged, (result.spentNs - newcomers) / 2)
+            << "charged " << charged << " ns of the " << result.spentNs - newcomers << " ns the closes took";
+        EXPECT_LE(charged + newcomers, result.spentNs);
+        if (c.close != Close::RoomForANewcomer) {
+            const qint64 freeing = laptop - laptopAtFreeing;
+            EXPECT_GT(result.freeingNs, 0);
+            EXPECT_GE(freeing, result.freeingNs / 2)
+                << "charged " << freeing << " ns of the " << result.freeingNs << " ns the freeing took";
+            EXPECT_LE(freeing, result.freeingNs);
+        }
+    }
+}
+
+// The service stops while a laptop's connections of every kind are open
+// (keep-alive after a request that took its address's turn, a head and a
+// body half sent, live sockets) and as many others were closed in the turn
+// of its loop just before: those are closed, their freeing still to come.
+// Every one of them is freed before the budgets and turns it counts against
+// are gone.
+TEST(AddressCosts, TheServiceStopsWhilePhonesConnectionsAreOpenAndJustClosed)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.pingIntervalMs = 10 * jukora::test::kGiveUpMs;
+    config.liveJoinTimeoutMs = 10 * jukora::test::kGiveUpMs;
+    constexpr int kEach = 8; // of each kind, open and closing
+    // Memory is overwritten as it is freed (glibc), so that whatever touches
+    // what the service freed fails here too, not only under a sanitiser.
+    ::mallopt(M_PERTURB, 0xa5);
+    const auto unperturbed = qScopeGuard([] { ::mallopt(M_PERTURB, 0); });
+    const QByteArray health = "GET /api/health HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    std::vector<std::unique_ptr<NativeClient>> open;
+    std::vector<std::unique_ptr<NativeClient>> closing;
+    const VenueThread::Result result = VenueThread::run(
+        config,
+        [&](VenueThread &venue) {
+            for (int i = 0; i < 2 * kEach; ++i) {
+                auto &into = i % 2 ? open : closing;
+                auto keepAlive = std::make_unique<NativeClient>(venue.port(), "127.0.0.3", 0, "127.0.0.2");
+                auto head = std::make_unique<NativeClient>(venue.port(), "127.0.0.3", 0, "127.0.0.2");
+                auto body = std::make_unique<NativeClient>(venue.port(), "127.0.0.3", 0, "127.0.0.2");
+                auto live = std::make_unique<NativeClient>(venue.port(), "127.0.0.3", 0, "127.0.0.2");
+                ASSERT_TRUE(sendNow(*keepAlive, health));
+                ASSERT_TRUE(readUntil(*keepAlive, [](const QByteArray &r) { return r.endsWith("}"); }));
+                ASSERT_TRUE(sendNow(*head, health.left(20)));
+                ASSERT_TRUE(sendNow(*body, post("/api/guest/events/e1/requests", 1000) + "{\"title\":"));
+                ASSERT_TRUE(openLiveNow(*live));
+                for (auto *client : {&keepAlive, &head, &body, &live})
+                    into.push_back(std::move(*client));
+            }
+            venue.until(8 * kEach);
+            venue.stopWhen(4 * kEach);
+            venue.between([&] { closing.clear(); });
+        },
+        false);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.left, 4 * kEach) << "the closed connections were closed, the others open";
 }
 
 // The same idle thread while the DJ's lists wait for their share of the DJ's
