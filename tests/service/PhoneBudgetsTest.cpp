@@ -758,6 +758,48 @@ TEST(AddressCosts, AHandlersTimeIsChargedOnceBesideTheReadingAndAnswering)
     EXPECT_LT(request, tookNs + kHandlerNs / 2) << "charged " << request << " ns for a handler of " << tookNs << " ns";
 }
 
+// A connection closed to make room for a newcomer is charged its close
+// once: the close nests in the eviction's own charge. In-process, so the
+// lane runs on this thread, and no charge can exceed the CPU the process
+// spent meanwhile.
+TEST(AddressCosts, AConnectionClosedForANewcomerIsChargedItsCloseOnce)
+{
+    constexpr int kVenueSide = 6;
+    const QString laptopKey = ConnectionLimits::peerKey(QHostAddress(QStringLiteral("127.0.0.3")));
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.maxConnections = kVenueSide * 4 / 3; // the DJ's machine keeps a quarter
+    qint64 laptop = 0;
+    config.onAddressCharged = [&](const QString &key, qint64 ns) { laptop += key == laptopKey ? ns : 0; };
+    ServiceHarness h(config);
+    const auto processCpuNs = [] {
+        timespec t {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    std::vector<std::unique_ptr<NativeClient>> held;
+    for (int i = 0; i < kVenueSide; ++i) {
+        held.push_back(std::make_unique<NativeClient>(h.service().port(), "127.0.0.3", 0, "127.0.0.2"));
+        ASSERT_TRUE(held.back()->sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n"));
+        ASSERT_TRUE(held.back()->waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+    }
+    const qint64 chargedBefore = laptop;
+    const qint64 spentBefore = processCpuNs();
+    NativeClient newcomer(h.service().port(), "127.0.0.4", 0, "127.0.0.2");
+    ASSERT_TRUE(newcomer.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n"));
+    ASSERT_TRUE(newcomer.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+    const auto oneClosed = [&] {
+        return std::any_of(held.begin(), held.end(), [](const auto &c) {
+            c->pump();
+            return c->closed;
+        });
+    };
+    spinEventLoop(oneClosed);
+    ASSERT_TRUE(oneClosed()) << "the newcomer took an idle connection's place";
+    EXPECT_GT(laptop, chargedBefore);
+    EXPECT_LE(laptop - chargedBefore, processCpuNs() - spentBefore);
+}
+
 // Accepting and closing a phone's connection is its address's cost: a
 // laptop's connections opened and closed without a byte are charged what
 // they took of the venue's thread. The venue's lane runs on a thread of
