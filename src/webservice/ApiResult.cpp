@@ -17,6 +17,42 @@ QString ApiFailure::logText() const
     return APIError::unknownError().logText();
 }
 
+bool ApiFailure::mayHaveActed() const
+{
+    if (const TransportError *error = transportError()) {
+        switch (error->code) {
+        // Refused or never reached: the request was not sent.
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::SslHandshakeFailedError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::ProtocolUnknownError:
+        case QNetworkReply::TooManyRedirectsError:
+        case QNetworkReply::InsecureRedirectError:
+            return false;
+        default:
+            return true;
+        }
+    }
+    if (decodeError())
+        return true;
+    if (const APIError *error = apiError()) {
+        // A gateway that forwarded the request and got no answer in time.
+        if (error->kind() == APIError::Kind::ServerError || error->kind() == APIError::Kind::ServerMessage)
+            return error->status() == 502 || error->status() == 504;
+        return error->kind() == APIError::Kind::InvalidResponse;
+    }
+    return false;
+}
+
+QString ApiFailure::unsureDescription(platform::PreferencesStore &store)
+{
+    return localizedString(QStringLiteral("error_action_unsure"), store);
+}
+
 QString ApiFailure::localizedDescription(platform::PreferencesStore &store) const
 {
     if (transportError())

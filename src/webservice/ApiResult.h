@@ -45,6 +45,16 @@ public:
 
     bool is(APIError::Kind kind) const { return apiError() && apiError()->kind() == kind; }
 
+    // Whether the service may have done what was asked although no answer said
+    // so: the request went out and its answer was lost (the connection closed
+    // or timed out after sending, a gateway between us and the service gave up
+    // waiting, or a 2xx answer could not be read). Only the service's next list
+    // tells the outcome. False where nothing can have reached the service (no
+    // connection made, nothing sent) and for every answer the service gave.
+    bool mayHaveActed() const;
+    // The line a screen shows while such an outcome is unsure.
+    static QString unsureDescription(platform::PreferencesStore &store = platform::PreferencesStore::standard());
+
     // The only text a screen shows for a failure, in the interface language:
     // a refused sign-in (a 401 that outlived the token renewal) asks to sign in
     // again, a refusal names its status, a lost connection or an unreadable
