@@ -182,6 +182,15 @@ qint64 AddressCosts::overdrawnMs(const QString &key, qint64 nowMs)
     return debt;
 }
 
+bool AddressCosts::coversTurn(const QString &key, qint64 turnNs, qint64 nowMs)
+{
+    auto it = m_keys.find(key);
+    if (it == m_keys.end())
+        return burstNs() > 0 && burstNs() >= turnNs;
+    refill(it.value(), nowMs);
+    return it->creditNs > 0 && it->creditNs >= turnNs;
+}
+
 bool AddressCosts::reserveBody(const QString &key, qint64 bytes)
 {
     if (bytes <= 0)

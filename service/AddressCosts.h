@@ -82,6 +82,9 @@ public:
     qint64 charge(const QString &key, qint64 cpuNs, qint64 nowMs);
     // How long until the address has credit again (0: it has).
     qint64 overdrawnMs(const QString &key, qint64 nowMs);
+    // Whether the address's credit covers a turn of `turnNs` (one not known
+    // yet has a whole burst); never while it owes anything.
+    bool coversTurn(const QString &key, qint64 turnNs, qint64 nowMs);
     void setOnOverdrawn(std::function<void(const QString &key, qint64 forMs)> tell) { m_onOverdrawn = std::move(tell); }
     // Tests: told every charge (the address and what it was charged).
     void setOnCharged(std::function<void(const QString &key, qint64 ns)> tell) { m_onCharged = std::move(tell); }

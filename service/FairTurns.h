@@ -21,7 +21,12 @@
 // it waits one short turn however many addresses are busy. Once it has had
 // that turn it joins the end of the round while it still has work, and an
 // address that asks again before its place in the round came up is not new
-// again: a client cannot stay first by sending one request at a time.
+// again: a client cannot stay first by sending one request at a time,
+// unless it pays its way (setStanding): an address whose credit covers what
+// its last turn took asks as one with no work, before the next turn of the
+// round, so a phone that owes nothing is not queued behind the costly turns
+// of addresses in debt. Bounded by its credit: once its turns have spent it,
+// it waits for its place in the round like the others.
 //
 // Pure bookkeeping (no clock, no event loop): FairTurnsRunner below runs it.
 class FairTurns {
@@ -30,6 +35,11 @@ public:
         : m_quantumNs(qMax<qint64>(1, quantumNs))
     {
     }
+
+    // Whether the address pays its way: its credit covers `lastTurnNs`,
+    // what its last turn took (0 before its first).
+    using Standing = std::function<bool(const QString &key, qint64 lastTurnNs)>;
+    void setStanding(Standing paysItsWay) { m_paysItsWay = std::move(paysItsWay); }
 
     // A request of the address is ready; `ticket` names it.
     void add(const QString &key, quint64 ticket);
@@ -47,7 +57,11 @@ private:
     struct Flow {
         std::deque<quint64> queue;
         qint64 deficitNs = 0;
+        qint64 lastTurnNs = 0;
+        bool inNew = false; // its place is in m_new; a place in m_old is kept, not taken meanwhile
+        int inOld = 0;      // its places in m_old (at most one that counts)
     };
+    void toRound(const QString &key, Flow &flow);
 
     qint64 m_quantumNs;
     QHash<QString, Flow> m_flows;
@@ -56,6 +70,7 @@ private:
     QHash<quint64, QString> m_ticketKey;
     QString m_current; // whose turn next() handed out last
     int m_waiting = 0;
+    Standing m_paysItsWay;
 };
 
 class LaneGate;
@@ -75,6 +90,7 @@ public:
     void add(const QString &key, quint64 ticket, Turn turn);
     void forget(quint64 ticket);
     int waiting() const { return m_turns.waiting(); }
+    void setStanding(FairTurns::Standing paysItsWay) { m_turns.setStanding(std::move(paysItsWay)); }
     void setGate(LaneGate *gate) { m_gate = gate; }
 
 private:

@@ -47,6 +47,7 @@ ServiceLoad &ServiceLoad::operator+=(const ServiceLoad &other)
     livePendingOutput += other.livePendingOutput;
     liveClients += other.liveClients;
     brakedWaiting += other.brakedWaiting;
+    heldAccepts += other.heldAccepts;
     return *this;
 }
 
@@ -101,6 +102,8 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
                m_config.maxPendingOutputPerAddress, m_config.rateLimiterKeys, m_config.addressesCpuMsPerSecond,
                m_config.addressesCpuBurstMs, m_config.addressCpuBurstFloorMs, m_config.addressesWantedCpuMsPerSecond})
     , m_turns(m_config.addressTurnQuantumUs * 1000, m_config.addressTurnSliceUs * 1000)
+    , m_heldAccepts(m_config.heldAcceptsPerAddress, m_config.heldAcceptsMax)
+    , m_heldAcceptsTimer(new QTimer(this))
 {
     // An address that spent more time than it had waits its turn.
     m_costs.setOnOverdrawn([this](const QString &key, qint64 forMs) {
@@ -110,6 +113,11 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
     // for their share, a phone's debt holds it however idle this thread is.
     m_costs.setWantedElsewhere([this](qint64 nowMs) { return m_shared.listsHeld(nowMs); });
     m_costs.setThreadWait(&AddressCosts::threadWaitNs);
+    // A phone whose credit covers what its last turn took asks before the
+    // next turn of an address in debt.
+    m_turns.setStanding([this](const QString &key, qint64 lastTurnNs) {
+        return m_costs.coversTurn(key, lastTurnNs, AddressCosts::nowMs());
+    });
     if (m_config.onAddressCharged)
         m_costs.setOnCharged(m_config.onAddressCharged);
     if (m_side == Side::Venue)
@@ -161,6 +169,11 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
     });
     connect(&m_server, &QTcpServer::newConnection, this, &ServiceLane::onNewConnection);
     connect(&m_server, &QTcpServer::acceptError, this, &ServiceLane::onAcceptError);
+    m_server.setListenBacklogSize(qMax(1, m_config.listenBacklog));
+    if (m_side == Side::Venue)
+        m_server.setAdmit([this](qintptr descriptor, const QHostAddress &peer) { return admit(descriptor, peer); });
+    m_heldAcceptsTimer->setSingleShot(true);
+    connect(m_heldAcceptsTimer, &QTimer::timeout, this, &ServiceLane::releaseHeldAccepts);
 }
 
 void ServiceLane::link(std::shared_ptr<LaneLink> link)
@@ -191,6 +204,7 @@ void ServiceLane::close()
 {
     m_stopping = true;
     m_server.close();
+    m_heldAccepts.closeAll();
     m_live->closeAll();
     // Connections give back what they hold while the budgets and turns still
     // exist: the open ones, and those closed whose freeing was still to come
@@ -479,6 +493,68 @@ void ServiceLane::onNewConnection()
     updateAccepting();
 }
 
+// A phone's address in debt pays it back before it gets another connection:
+// its newcomer is held as the system accepted it, unread, until the address
+// has credit again, or closed at once when it holds its share of those. The
+// system accepts in the order connections came, so everything pending is
+// accepted and an honest phone's newcomer never waits behind these. What
+// accepting and holding (or closing) cost is the address's.
+bool ServiceLane::admit(qintptr descriptor, const QHostAddress &peer)
+{
+    const qint64 turn = EpollDispatcher::socketTurnStartCpuNs();
+    const qint64 start = turn >= 0 ? qMax(turn, m_acceptedCpuNs) : AddressCosts::threadCpuNs();
+    const QString key = ConnectionLimits::peerKey(peer);
+    const qint64 now = AddressCosts::nowMs();
+    const qint64 debtMs = m_costs.overdrawnMs(key, now);
+    if (debtMs <= 0)
+        return true;
+    if (m_heldAccepts.hold(key, descriptor, now + debtMs))
+        scheduleHeldAccepts();
+    else
+        ::close(int(descriptor));
+    m_acceptedCpuNs = AddressCosts::threadCpuNs();
+    m_costs.charge(key, m_acceptedCpuNs - start, now);
+    return false;
+}
+
+void ServiceLane::scheduleHeldAccepts()
+{
+    const qint64 next = m_heldAccepts.nextDueMs();
+    if (next < 0 || m_stopping) {
+        m_heldAcceptsTimer->stop();
+        return;
+    }
+    const int wait = int(qBound(qint64(0), next - AddressCosts::nowMs(), qint64(60'000)));
+    if (!m_heldAcceptsTimer->isActive() || m_heldAcceptsTimer->remainingTime() > wait)
+        m_heldAcceptsTimer->start(wait);
+}
+
+// Addresses whose time came get their held connections made, unless they
+// are still in debt (they wait on) or their peer left meanwhile (closed
+// without work).
+void ServiceLane::releaseHeldAccepts()
+{
+    const qint64 now = AddressCosts::nowMs();
+    bool made = false;
+    for (const QString &key : m_heldAccepts.due(now)) {
+        if (const qint64 debtMs = m_costs.overdrawnMs(key, now); debtMs > 0) {
+            m_heldAccepts.postpone(key, now + debtMs);
+            continue;
+        }
+        const qint64 start = AddressCosts::threadCpuNs();
+        for (const qintptr descriptor : m_heldAccepts.take(key)) {
+            if (peerLeft(descriptor))
+                ::close(int(descriptor));
+            else
+                made = m_server.addAccepted(descriptor) || made;
+        }
+        m_costs.charge(key, AddressCosts::threadCpuNs() - start, now);
+    }
+    if (made)
+        onNewConnection();
+    scheduleHeldAccepts();
+}
+
 // The slot stays taken for the socket's whole life, through a WebSocket
 // upgrade and its handshake, until the socket closes or goes away.
 void ServiceLane::holdSlot(QTcpSocket *socket, const QHostAddress &peer, bool venueSide)
@@ -640,6 +716,7 @@ ServiceLoad ServiceLane::load() const
     load.livePendingOutput = m_live->pendingOutput();
     load.liveClients = m_live->connectionCount();
     load.brakedWaiting = m_brake.waiting();
+    load.heldAccepts = m_heldAccepts.count();
     return load;
 }
 

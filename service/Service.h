@@ -8,6 +8,7 @@
 #include "FairTurns.h"
 #include "HttpConnection.h"
 #include "LaneGate.h"
+#include "LaneListener.h"
 #include "LiveChannel.h"
 #include "RefusalBrake.h"
 #include "RequestJournal.h"
@@ -48,6 +49,7 @@ struct ServiceLoad
     qint64 livePendingOutput = 0; // unsent live channel bytes
     int liveClients = 0;
     int brakedWaiting = 0;        // requests of refused addresses waiting for their turn
+    int heldAccepts = 0;          // connections of addresses in debt accepted and held unread
 
     ServiceLoad &operator+=(const ServiceLoad &other);
 };
@@ -121,6 +123,9 @@ private:
     // out of the newcomer's accept (`acceptStartNs` moves on by it).
     bool makeRoomFor(const QHostAddress &peer, bool venueSide, qint64 &acceptStartNs);
     void onAcceptError(QAbstractSocket::SocketError error);
+    bool admit(qintptr descriptor, const QHostAddress &peer);
+    void scheduleHeldAccepts();
+    void releaseHeldAccepts();
     HttpConnection::Pace pace(HttpConnection *connection);
     void scheduleBrakedTurns();
     void giveBrakedTurns();
@@ -153,7 +158,10 @@ private:
     bool m_acceptPaused = false;
     bool m_acceptRetryPending = false;
     bool m_stopping = false;
-    QTcpServer m_server;
+    // Connections of addresses in debt, held unread until they have credit.
+    HeldAccepts m_heldAccepts;
+    QTimer *m_heldAcceptsTimer = nullptr;
+    LaneListener m_server;
 
     std::unique_ptr<EventRoutes> m_events;
     std::unique_ptr<AuthRoutes> m_authRoutes;

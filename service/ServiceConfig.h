@@ -129,6 +129,15 @@ struct ServiceConfig
     // lets the loop read the sockets again after a slice of this much.
     qint64 addressTurnQuantumUs = 1000;
     qint64 addressTurnSliceUs = 2000;
+    // Venue mode: a new connection of an address in debt is accepted and
+    // held, unread, until the address has credit again (at most this many of
+    // one address and of all; past them it is closed at once), so a laptop
+    // opening connections it never uses pays its debt like one sending
+    // requests. The listen queue has room for this many connections waiting
+    // to be accepted (the system caps it at net.core.somaxconn).
+    int heldAcceptsPerAddress = 8;
+    int heldAcceptsMax = 32;
+    int listenBacklog = 4096;
     qint64 maxBodyBytesPerAddress = 16LL * 1024 * 1024;
     // The last quarter of the venue side's body budget is kept for addresses
     // holding at most this much (a guest's request or message is a few KB):

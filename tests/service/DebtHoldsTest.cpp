@@ -1,0 +1,194 @@
+// An address's debt holds what it asks next, connections included, and a
+// phone that owes nothing is not queued behind it: the fair turns' order
+// with addresses in and out of credit, the held connections' bookkeeping,
+// and the venue's lane holding an overdrawn address's newcomer while
+// another address's is accepted.
+
+#include "RawClients.h"
+#include "ServiceHarness.h"
+#include "Waits.h"
+
+#include "service/ConnectionLimits.h"
+#include "service/FairTurns.h"
+#include "service/LaneListener.h"
+
+#include <QHash>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+quint64 takeTurn(FairTurns &turns, qint64 tookNs)
+{
+    const quint64 ticket = turns.next();
+    if (ticket != 0)
+        turns.spent(tookNs);
+    return ticket;
+}
+
+} // namespace
+
+// Three addresses in debt keep a round of turns going. A phone that asks
+// again before its place in the round came up goes before the round's next
+// turn while its credit covers what its last turn took, every time, not
+// only the first.
+TEST(FairTurns, APhoneThatPaysItsWayGoesBeforeTheNextTurnOfTheRound)
+{
+    constexpr qint64 q = 1000;
+    const QHash<QString, qint64> credit {{"a", -5 * q}, {"b", -5 * q}, {"c", -5 * q}, {"phone", 10 * q}};
+    FairTurns turns(q);
+    turns.setStanding([&](const QString &key, qint64 lastTurnNs) {
+        const qint64 c = credit.value(key);
+        return c > 0 && c >= lastTurnNs;
+    });
+    for (quint64 i = 1; i <= 9; ++i) {
+        turns.add("a", 10 + i);
+        turns.add("b", 20 + i);
+        turns.add("c", 60 + i);
+    }
+    EXPECT_EQ(takeTurn(turns, q), 11u);
+    EXPECT_EQ(takeTurn(turns, q), 21u);
+    EXPECT_EQ(takeTurn(turns, q), 61u);
+    turns.add("phone", 31);
+    EXPECT_EQ(takeTurn(turns, q / 2), 31u) << "new: next";
+    EXPECT_EQ(takeTurn(turns, q), 12u);
+    // Its place in the round is behind b's and c's turns.
+    turns.add("phone", 32);
+    EXPECT_EQ(takeTurn(turns, q / 2), 32u) << "queued behind the round";
+    EXPECT_EQ(takeTurn(turns, q), 22u) << "the round goes on where it was";
+    turns.add("phone", 33);
+    EXPECT_EQ(takeTurn(turns, q / 2), 33u) << "every time while it pays its way";
+    EXPECT_EQ(takeTurn(turns, q), 62u);
+}
+
+// An address whose credit does not cover what its last turn took (in debt,
+// or short of it) is not new when it asks again: it waits for its place.
+TEST(FairTurns, AnAddressThatDoesNotPayItsWayWaitsForItsPlace)
+{
+    constexpr qint64 q = 1000;
+    constexpr qint64 costly = 20 * q;
+    for (const qint64 creditOfA : {-5 * q, q, costly - 1}) {
+        FairTurns round(q);
+        round.setStanding([&](const QString &key, qint64 lastTurnNs) {
+            const qint64 c = key == QLatin1String("a") ? creditOfA : 10 * q;
+            return c > 0 && c >= lastTurnNs;
+        });
+        round.add("a", 41);
+        round.add("b", 51);
+        round.add("b", 52);
+        EXPECT_EQ(takeTurn(round, costly), 41u);
+        EXPECT_EQ(takeTurn(round, q / 2), 51u);
+        round.add("a", 42);
+        EXPECT_EQ(takeTurn(round, q / 2), 52u) << "a asked anew with a credit of " << creditOfA << " and went first";
+        EXPECT_EQ(takeTurn(round, q), 42u) << "then a, alone in the round";
+        EXPECT_EQ(round.waiting(), 0);
+    }
+}
+
+// Whether an address's credit covers a turn: a new one's whole burst does;
+// once it spent more than it had, nothing does until the refill paid it.
+TEST(AddressCosts, CoversATurnWhileItsCreditLasts)
+{
+    AddressCosts costs({/*cpuMsPerSecond*/ 1, /*cpuBurstMs*/ 10});
+    EXPECT_TRUE(costs.coversTurn("a", 9'000'000, 0));
+    EXPECT_FALSE(costs.coversTurn("a", 11'000'000, 0));
+    costs.charge("a", 9'000'000, 0);
+    EXPECT_TRUE(costs.coversTurn("a", 1'000'000, 0));
+    EXPECT_FALSE(costs.coversTurn("a", 1'000'001, 0));
+    costs.charge("a", 2'000'000, 0);
+    EXPECT_FALSE(costs.coversTurn("a", 0, 0)) << "in debt";
+    EXPECT_FALSE(costs.coversTurn("a", 0, 1000)) << "paid back, nothing saved";
+    EXPECT_TRUE(costs.coversTurn("a", 0, 1001));
+}
+
+// Held connections: at most so many of one address and of all; an address
+// is due at its first one's time, and holds nothing once taken.
+TEST(HeldAccepts, HoldsWithinItsCapsUntilTheAddressIsDue)
+{
+    int pair[2];
+    std::vector<qintptr> descriptors;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        descriptors.push_back(pair[0]);
+        ::close(pair[1]);
+    }
+    HeldAccepts held(/*perAddress*/ 2, /*max*/ 2);
+    EXPECT_EQ(held.nextDueMs(), -1);
+    EXPECT_TRUE(held.hold("a", descriptors[0], 500));
+    EXPECT_TRUE(held.hold("a", descriptors[1], 400));
+    EXPECT_FALSE(held.hold("a", descriptors[2], 500)) << "past its address's share";
+    EXPECT_FALSE(held.hold("b", descriptors[2], 500)) << "past all";
+    ::close(int(descriptors[2]));
+    EXPECT_EQ(held.nextDueMs(), 500) << "due at its first one's time";
+    EXPECT_TRUE(held.due(499).isEmpty());
+    held.postpone("a", 700);
+    EXPECT_TRUE(held.due(600).isEmpty());
+    EXPECT_EQ(held.due(700), QStringList {"a"});
+    EXPECT_TRUE(peerLeft(descriptors[0])) << "its peer closed";
+    EXPECT_EQ(held.take("a"), (std::deque<qintptr> {descriptors[0], descriptors[1]}));
+    EXPECT_EQ(held.count(), 0);
+    EXPECT_EQ(held.nextDueMs(), -1);
+    ::close(int(descriptors[0]));
+    ::close(int(descriptors[1]));
+
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_FALSE(peerLeft(pair[0])) << "its peer is there and sent nothing";
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
+// In-process: a phone overdraws with its first request (a refill of 10 ms
+// a second, nothing saved up, its request 20 ms). Its next connection is
+// accepted and held unread, without a slot, while another address's
+// newcomer is accepted and answered; past its share of held connections a
+// further one is closed at once, unread; once its debt is paid the held one
+// is made and answered.
+TEST(AddressDebts, AnOverdrawnAddresssNextConnectionIsHeldWhileAnotherIsAccepted)
+{
+    constexpr qint64 kCostlyNs = 20'000'000;
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.addressCpuMsPerSecond = 10;
+    config.addressCpuBurstMs = 0;
+    config.addressesWantedCpuMsPerSecond = 0;
+    config.heldAcceptsPerAddress = 1;
+    config.beforeRequest = [](const HttpRequest &request) {
+        if (request.peer != QHostAddress(QStringLiteral("127.0.0.3")))
+            return;
+        const ThreadCpuTimer ran;
+        while (ran.elapsedNs() < kCostlyNs) { }
+    };
+    ServiceHarness h(config);
+    const quint16 port = h.service().port();
+    const QByteArray health = "GET /api/health HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+
+    NativeClient costly(port, "127.0.0.3", 0, "127.0.0.2");
+    ASSERT_TRUE(costly.sendAll(health));
+    ASSERT_TRUE(costly.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+    const int connections = h.service().load().connections;
+
+    NativeClient again(port, "127.0.0.3", 0, "127.0.0.2");
+    ASSERT_TRUE(again.sendAll(health));
+    spinEventLoop([&] { return h.service().load().heldAccepts == 1 || h.service().load().brakedWaiting > 0; });
+    EXPECT_EQ(h.service().load().heldAccepts, 1);
+    EXPECT_EQ(h.service().load().connections, connections) << "the held connection took a slot";
+
+    NativeClient other(port, "127.0.0.4", 0, "127.0.0.2");
+    ASSERT_TRUE(other.sendAll(health));
+    EXPECT_TRUE(other.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+
+    NativeClient third(port, "127.0.0.3", 0, "127.0.0.2");
+    ASSERT_TRUE(third.sendAll(health));
+    EXPECT_TRUE(third.waitClosed()) << "past its share of held connections";
+    EXPECT_TRUE(third.received.isEmpty()) << third.received.left(200).toStdString();
+    again.pump();
+    EXPECT_TRUE(again.received.isEmpty()) << "the held connection was read";
+    EXPECT_EQ(h.service().load().heldAccepts, 1);
+
+    EXPECT_TRUE(again.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }))
+        << "the held connection was never made";
+    EXPECT_EQ(h.service().load().heldAccepts, 0);
+}
