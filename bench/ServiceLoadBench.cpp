@@ -94,6 +94,12 @@
 //   readers              100 addresses (127.0.200.1 to .100) each reading the
 //                        event page as fast as it is answered on one
 //                        keep-alive connection
+//   fifty-budgeted       the fifty, each also holding fifteen guest posts
+//                        announcing 1 MiB and sending their first bytes
+//                        (as body-budget) and three slow readers (as
+//                        slow-readers): each under every budget of its own
+//   churn                20 addresses opening connections and closing them
+//                        without sending a byte, 5,400 a second in all
 //   cpu-hog              no phone: a process of one busy loop pinned on the
 //                        service's CPU at the same priority (a DJ program on
 //                        the same laptop), with the plain crowd
@@ -182,6 +188,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -215,6 +223,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <array>
@@ -242,6 +251,12 @@ constexpr int kHostileAddresses = 20;
 // fifty: 127.0.200.1 to .50, each a search every 185 ms (its limit is 60 in 10 s).
 constexpr int kFiftyAddresses = 50;
 constexpr int kFiftyGapMs = 185;
+constexpr int kFiftyBodies = 15;      // fifty-budgeted: half-sent 1-MiB posts an address
+constexpr int kFiftySlowReaders = 3;  // fifty-budgeted: slow readers an address
+constexpr int kChurnPerSecond = 5400; // churn: connections opened and closed a second
+// The honest phone: a fresh connection every 250 ms for one read of the event.
+constexpr quint32 kHonestAddress = (127u << 24) | (250u << 8) | 1u; // 127.0.250.1
+constexpr int kHonestGapMs = 250;
 // readers: 127.0.200.1 to .100, each reading the event page back to back.
 constexpr int kReaderAddresses = 100;
 // The words of the library's filler titles (its commonest trigrams).
@@ -343,6 +358,9 @@ private:
     Sample m_last;
 };
 
+// The service process: what the hostile phone's addresses were charged (ns).
+std::atomic<qint64> hostileChargedNs {0};
+
 int serve(const QStringList &args)
 {
     raiseFileLimit();
@@ -375,6 +393,10 @@ int serve(const QStringList &args)
             || pid.write(QByteArray::number(neighbour.processId())) <= 0)
             return 1;
     }
+    config.onAddressCharged = [](const QString &key, qint64 ns) {
+        if (key.startsWith(QLatin1String("127.0.200.")))
+            hostileChargedNs.fetch_add(ns, std::memory_order_relaxed);
+    };
     Service service(config);
     QString error;
     if (!service.start(&error)) {
@@ -386,6 +408,24 @@ int serve(const QStringList &args)
         return 1;
     port.close();
     StallWatch stalls;
+    // What the hostile phone's addresses (127.0.200.x) were charged, kept in
+    // a file the parent reads at the attack's start and end; written off the
+    // lanes' threads.
+    std::atomic<bool> serving {true};
+    std::thread chargedWriter([&serving, path = QDir(dir).filePath(QStringLiteral("hostile-charged"))] {
+        while (serving.load()) {
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(QByteArray::number(hostileChargedNs.load()));
+                file.commit();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    auto endWriter = qScopeGuard([&] {
+        serving = false;
+        chargedWriter.join();
+    });
     // Where the writes' answers waited (DiskSync's counts since the start,
     // every 5 s): the parent takes the evening's share from two of these lines.
     QTimer syncTimes;
@@ -1745,7 +1785,7 @@ public:
                     openPipelined(hostileAddress(a));
             }
         }
-        if (m_mode == QLatin1String("fifty")) {
+        if (m_mode == QLatin1String("fifty") || m_mode == QLatin1String("fifty-budgeted")) {
             // Each address within its own limits: under its 60 searches per
             // 10 s, each a costly one; together they want the whole thread.
             for (int a = 0; a < kFiftyAddresses; ++a)
@@ -1753,6 +1793,25 @@ public:
                     *kind = -1;
                     return costlySearchCall();
                 }, kFiftyGapMs);
+        }
+        if (m_mode == QLatin1String("fifty-budgeted")) {
+            for (int a = 0; a < kFiftyAddresses; ++a) {
+                for (int i = 0; i < kFiftyBodies; ++i)
+                    openBodyHold(QHostAddress(kFirstHostileAddress + quint32(a)));
+            }
+            m_slowAddresses = kFiftyAddresses;
+            m_slowMax = kFiftyAddresses * kFiftySlowReaders;
+            auto *tend = new QTimer(this);
+            connect(tend, &QTimer::timeout, this, [this] { tendSlowReaders(); });
+            tend->start(200);
+            tendSlowReaders();
+        }
+        if (m_mode == QLatin1String("churn")) {
+            auto *churn = new QTimer(this);
+            churn->setTimerType(Qt::PreciseTimer);
+            m_churnSince = nowMs();
+            connect(churn, &QTimer::timeout, this, [this] { tendChurn(); });
+            churn->start(2);
         }
         if (m_mode == QLatin1String("message-flood")) {
             for (int a = 0; a < kHostileAddresses; ++a) {
@@ -1791,6 +1850,9 @@ public:
     void stop()
     {
         m_stopped = true;
+        for (const auto &[fd, since] : m_churning)
+            ::close(fd);
+        m_churning.clear();
         if (m_timer)
             m_timer->stop();
         for (QTimer *timer : findChildren<QTimer *>())
@@ -1817,6 +1879,8 @@ public:
     qint64 flips = 0;     // guest-state frames written
     int slowReaders = 0;  // open at the end
     int slowCut = 0;      // slow readers the service closed
+    qint64 churned = 0;   // churn: connections made and closed
+    qint64 churnUnmade = 0; // churn: connections not made within 3 s, or refused
 
 private:
     QTcpSocket *newSocket(const QHostAddress &address)
@@ -2168,7 +2232,7 @@ private:
         }
         m_slow.erase(std::remove_if(m_slow.begin(), m_slow.end(), [](const SlowReader &r) { return r.fd < 0; }),
                      m_slow.end());
-        for (int n = 0; n < 100 && m_slow.size() < 900; ++n) {
+        for (int n = 0; n < 100 && int(m_slow.size()) < m_slowMax; ++n) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             if (fd < 0)
                 break;
@@ -2190,6 +2254,71 @@ private:
             m_slow.push_back({fd, false});
         }
         slowReaders = int(m_slow.size());
+    }
+
+    // Churn: as many connections opened as the clock asks for since the
+    // start (open loop: a slow service does not slow it), spread over the 20
+    // addresses; each is closed once made, without a byte, or after 3 s.
+    void tendChurn()
+    {
+        if (m_stopped)
+            return;
+        const double now = nowMs();
+        std::vector<pollfd> polls;
+        polls.reserve(m_churning.size());
+        for (const auto &[fd, since] : m_churning)
+            polls.push_back({fd, POLLOUT, 0});
+        ::poll(polls.data(), nfds_t(polls.size()), 0);
+        std::vector<std::pair<int, double>> still;
+        still.reserve(m_churning.size());
+        for (size_t i = 0; i < m_churning.size(); ++i) {
+            const auto [fd, since] = m_churning[i];
+            const short events = polls[i].revents;
+            if (events & (POLLERR | POLLHUP)) {
+                ::close(fd);
+                ++churnUnmade;
+            } else if (events & POLLOUT) {
+                ::close(fd);
+                ++churned;
+            } else if (now - since > 3000) {
+                ::close(fd);
+                ++churnUnmade;
+            } else {
+                still.push_back(m_churning[i]);
+            }
+        }
+        m_churning.swap(still);
+        const qint64 due = qint64((now - m_churnSince) * kChurnPerSecond / 1000);
+        for (; m_churnOpened < due && m_churning.size() < 4000; ++m_churnOpened) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                break;
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof(one)); // ports by the whole pair
+            sockaddr_in local {};
+            local.sin_family = AF_INET;
+            local.sin_addr.s_addr = htonl(kFirstHostileAddress + quint32(m_churnOpened % kHostileAddresses));
+            sockaddr_in service {};
+            service.sin_family = AF_INET;
+            service.sin_port = htons(m_port);
+            ::inet_pton(AF_INET, kVenueAddress, &service.sin_addr);
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof(local)) != 0) {
+                ::close(fd);
+                ++churnUnmade;
+                continue;
+            }
+            const int made = ::connect(fd, reinterpret_cast<sockaddr *>(&service), sizeof(service));
+            ++opened;
+            if (made == 0) {
+                ::close(fd);
+                ++churned;
+            } else if (errno == EINPROGRESS) {
+                m_churning.push_back({fd, now});
+            } else {
+                ::close(fd);
+                ++churnUnmade;
+            }
+        }
     }
 
     void closeSlowReaders()
@@ -2214,8 +2343,92 @@ private:
     QByteArray m_flipBatch;
     std::vector<SlowReader> m_slow;
     int m_slowAddresses = 1;
+    int m_slowMax = 900;
     int m_slowNext = 0;
+    std::vector<std::pair<int, double>> m_churning; // churn: connections being made, since when
+    double m_churnSince = 0;
+    qint64 m_churnOpened = 0;
     std::mt19937 m_random {11};
+};
+
+// ---- The honest phone ------------------------------------------------------------
+
+// One phone of the room that asks little, from an address of its own: every
+// 250 ms one read of the event on a fresh connection (a page opened anew),
+// whatever the last one took. A connection request the listen queue
+// dropped is sent again only after a second: its call shows it as a
+// connection that took 1 s or more.
+class HonestPhone : public QObject {
+public:
+    explicit HonestPhone(quint16 port)
+        : m_port(port)
+    {
+    }
+
+    void start()
+    {
+        m_timer = new QTimer(this);
+        m_timer->setTimerType(Qt::PreciseTimer);
+        connect(m_timer, &QTimer::timeout, this, [this] { ask(); });
+        m_timer->start(kHonestGapMs);
+    }
+    void stop()
+    {
+        m_stopped = true;
+        if (m_timer)
+            m_timer->stop();
+        for (QTcpSocket *socket : findChildren<QTcpSocket *>()) {
+            socket->disconnect(this);
+            socket->abort();
+        }
+    }
+
+    struct Call {
+        double sentAt = 0;     // nowMs()
+        double ms = 0;         // to the whole answer (or the failure)
+        double connectMs = -1; // until the connection was made; -1: never
+        int status = 0;        // 0: failed (no answer within 10 s, or cut)
+    };
+    std::vector<Call> calls;
+
+private:
+    void ask()
+    {
+        if (m_stopped)
+            return;
+        auto *socket = new QTcpSocket(this);
+        socket->bind(QHostAddress(kHonestAddress));
+        const double sentAt = nowMs();
+        auto connectedAt = std::make_shared<double>(-1);
+        auto buffer = std::make_shared<QByteArray>();
+        auto done = std::make_shared<bool>(false);
+        auto finish = [this, socket, sentAt, connectedAt, done](int status) {
+            if (*done)
+                return;
+            *done = true;
+            calls.push_back({sentAt, nowMs() - sentAt, *connectedAt < 0 ? -1 : *connectedAt - sentAt, status});
+            socket->disconnect(this);
+            socket->abort();
+            socket->deleteLater();
+        };
+        connect(socket, &QTcpSocket::connected, this, [this, socket, connectedAt] {
+            *connectedAt = nowMs();
+            socket->write("GET /api/guest/events/" + QByteArray(kEventId) + " HTTP/1.1\r\nHost: " + kVenueAddress + ':'
+                          + QByteArray::number(m_port) + "\r\nConnection: close\r\n\r\n");
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [socket, buffer, finish] {
+            *buffer += socket->readAll();
+            if (const auto reply = takeResponse(*buffer))
+                finish(reply->first);
+        });
+        connect(socket, &QTcpSocket::errorOccurred, this, [finish] { finish(0); });
+        QTimer::singleShot(10'000, socket, [finish] { finish(0); });
+        socket->connectToHost(QHostAddress(QString::fromLatin1(kVenueAddress)), m_port);
+    }
+
+    quint16 m_port;
+    QTimer *m_timer = nullptr;
+    bool m_stopped = false;
 };
 
 // ---- The DJ's side: the app's live objects -------------------------------------
@@ -2339,10 +2552,15 @@ struct Options {
     QString dataDir; // where the service keeps its store; a new folder in the temporary folder unless given
 };
 
-const QStringList kHostileModes {"half-sent",     "search", "seats",     "devices",     "list-flood",
-                                 "costly-search", "flips",  "pipelined", "body-budget", "body-budget-spread",
-                                 "slow-readers",  "all",    "cpu-hog",   "fifty",       "message-flood",
-                                 "readers"};
+const QStringList kHostileModes {"half-sent",      "search",
+                                 "seats",          "devices",
+                                 "list-flood",     "costly-search",
+                                 "flips",          "pipelined",
+                                 "body-budget",    "body-budget-spread",
+                                 "slow-readers",   "all",
+                                 "cpu-hog",        "fifty",
+                                 "message-flood",  "readers",
+                                 "fifty-budgeted", "churn"};
 
 const QStringList kNeighbours {"other-session", "own-session", "story-export"};
 
@@ -2572,6 +2790,10 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     hostileThread.start();
     Hostile hostile(o.hostile, port);
     hostile.moveToThread(&hostileThread);
+    QThread honestThread;
+    honestThread.start();
+    HonestPhone honest(port);
+    honest.moveToThread(&honestThread);
     const ProcessFigures parentBefore = figuresOf(::getpid());
     // This program's own threads: the crowd's, the DJ's machine's and the DJ app's (this one).
     qint64 crowdTid = 0, probeTid = 0;
@@ -2594,6 +2816,13 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     double djCpuAtAttack = -1, djCpuAfterAttack = -1;
     // The venue's lane runs on the service's main thread.
     ProcessFigures venueAtAttack, venueAfterAttack;
+    // What the hostile addresses were charged of the venue's lane (the
+    // service's count, in ns), at the attack's start and end.
+    auto hostileCharged = [&dir] {
+        QFile file(dir.filePath(QStringLiteral("hostile-charged")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : qint64(-1);
+    };
+    qint64 hostileChargedAtAttack = -1, hostileChargedAfterAttack = -1;
     // The service's stalls are counted from here: the library's import before is not the evening.
     const qint64 logAtEvening = QFileInfo(logPath).size();
     QElapsedTimer evening;
@@ -2601,6 +2830,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     const double eveningAt = nowMs();
     QMetaObject::invokeMethod(&crowd, [&crowd] { crowd.start(); });
     QMetaObject::invokeMethod(&probe, [&probe] { probe.start(); });
+    QMetaObject::invokeMethod(&honest, [&honest] { honest.start(); });
 
     // The busy neighbour on the service's CPU for the whole evening
     // (--neighbour): a busy loop or the app's story export in a session of
@@ -2670,6 +2900,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
             attackStartMs = nowMs();
             djCpuAtAttack = figuresOf(service.processId(), djTid).cpuSeconds;
             venueAtAttack = figuresOf(service.processId(), service.processId());
+            hostileChargedAtAttack = hostileCharged();
             if (hog) {
                 jukora::test::endWithThisProcess(hogProcess);
                 hogProcess.start(self, {QStringLiteral("--burn"), QString::number(cpus.size() >= 2 ? cpus.first() : -1)});
@@ -2696,6 +2927,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                 attackEndMs = nowMs();
                 djCpuAfterAttack = figuresOf(service.processId(), djTid).cpuSeconds;
                 venueAfterAttack = figuresOf(service.processId(), service.processId());
+                hostileChargedAfterAttack = hostileCharged();
                 QMetaObject::invokeMethod(&probe, [&probe, until = attackEndMs + 10'000] { probe.watchClosely(until); });
                 std::printf("  %3.0f s: the attack ends\n", t / 1000);
                 std::fflush(stdout);
@@ -2742,6 +2974,18 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     QMetaObject::invokeMethod(&crowd, [&crowd] { crowd.stopAll(); }, Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(&hostile, [&hostile] { hostile.stop(); }, Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(&probe, [&probe] { probe.stop(); }, Qt::BlockingQueuedConnection);
+    std::vector<HonestPhone::Call> honestCalls;
+    QMetaObject::invokeMethod(
+        &honest,
+        [&] {
+            honest.stop();
+            honestCalls = honest.calls;
+            for (QObject *child : honest.children())
+                delete child;
+        },
+        Qt::BlockingQueuedConnection);
+    honestThread.quit();
+    honestThread.wait();
     stopHog();
     stopNeighbour();
     std::map<QString, std::vector<double>> djLatencies;
@@ -2760,16 +3004,21 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         std::map<QByteArray, std::map<int, int>> statuses;
         qint64 flips = 0;
         int slowCut = 0;
+        qint64 churned = 0, churnUnmade = 0;
     } h;
     ProcessFigures hostileCpu;
-    QMetaObject::invokeMethod(&hostile, [&] {
-        h = {hostile.opened, hostile.closedByService, hostile.answered, hostile.joins, hostile.newRequests,
-             hostile.votes, hostile.statuses, hostile.flips, hostile.slowCut};
-        if (hostile.threadId() > 0)
-            hostileCpu = figuresOf(::getpid(), hostile.threadId());
-        for (QObject *child : hostile.children())
-            delete child;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &hostile,
+        [&] {
+            h = {hostile.opened,      hostile.closedByService, hostile.answered,   hostile.joins,
+                 hostile.newRequests, hostile.votes,           hostile.statuses,   hostile.flips,
+                 hostile.slowCut,     hostile.churned,         hostile.churnUnmade};
+            if (hostile.threadId() > 0)
+                hostileCpu = figuresOf(::getpid(), hostile.threadId());
+            for (QObject *child : hostile.children())
+                delete child;
+        },
+        Qt::BlockingQueuedConnection);
     hostileThread.quit();
     hostileThread.wait();
     const ProcessFigures serviceAfter = figuresOf(service.processId());
@@ -3067,6 +3316,12 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                     "%d votes acknowledged; its thread (normal priority): CPU %.1f s (%.0f%%), %.1f s waiting for a CPU\n",
                     h.joins, qlonglong(h.flips), h.slowCut, h.newRequests, h.votes, hostileCpu.cpuSeconds,
                     100 * hostileCpu.cpuSeconds / eveningSeconds, hostileCpu.waitSeconds);
+        if (o.hostile == QLatin1String("churn"))
+            std::printf("churn: %lld connections made and closed without a byte (%.0f a second over the attack), %lld "
+                        "not made within 3 s or refused\n",
+                        qlonglong(h.churned),
+                        attackEndMs > attackStartMs ? double(h.churned) / ((attackEndMs - attackStartMs) / 1000) : 0.0,
+                        qlonglong(h.churnUnmade));
     }
     // What the service said about connections it closed or storage that failed.
     QFile log(logPath);
@@ -3190,6 +3445,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                         100 * (djCpuAfterAttack - djCpuAtAttack) / ((attackEndMs - attackStartMs) / 1000));
         std::printf("\n");
     }
+    double hostileShare = -1; // % of what the venue's lane could run during the attack
     if (attackEndMs > attackStartMs && venueAfterAttack.cpuSeconds > 0) {
         // What the phones (the attack's addresses and the crowd) took of the
         // venue's lane: all its addresses together are promised half of what
@@ -3201,7 +3457,40 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
             "the venue's lane's thread during the attack: CPU %.1f s (%.1f%% of one CPU), waited for a CPU %.1f s; "
             "%.1f%% of the time it could run\n",
             ran, 100 * ran / seconds, waited, 100 * ran / std::max(1e-9, seconds - waited));
+        if (hostileChargedAtAttack >= 0 && hostileChargedAfterAttack >= hostileChargedAtAttack) {
+            const double charged = double(hostileChargedAfterAttack - hostileChargedAtAttack) / 1e9;
+            hostileShare = 100 * charged / std::max(1e-9, seconds - waited);
+            std::printf(
+                "the hostile addresses (127.0.200.x) were charged %.1f s of the venue's lane during the attack: "
+                "%.1f%% of the time it could run (promised: 50%% ± 5)\n",
+                charged, hostileShare);
+        }
     }
+    // The honest phone: over the evening and during the attack.
+    std::vector<double> honestAll, honestAttack;
+    int honestSlow = 0, honestResent = 0, honestFailed = 0;
+    for (const HonestPhone::Call &c : honestCalls) {
+        const bool during
+            = attackStartMs < 0 || (c.sentAt >= attackStartMs && (attackEndMs < 0 || c.sentAt <= attackEndMs));
+        if (c.status == 0) {
+            honestFailed += during ? 1 : 0;
+            continue;
+        }
+        honestAll.push_back(c.ms);
+        if (!during)
+            continue;
+        honestAttack.push_back(c.ms);
+        honestSlow += c.ms >= 250 ? 1 : 0;
+        honestResent += c.connectMs >= 1000 ? 1 : 0;
+    }
+    std::printf(
+        "the honest phone (127.0.250.1, a fresh connection every %d ms, one read of the event): %zu calls, p50 "
+        "%.1f ms, p99 %.1f ms, max %.1f ms; during the attack %zu calls, p50 %.1f ms, p99 %.1f ms, max %.1f ms, "
+        "%d of 250 ms or more, %d whose connection took 1 s or more (a connection request sent again), %d "
+        "failed\n",
+        kHonestGapMs, honestAll.size(), percentile(honestAll, 0.5), percentile(honestAll, 0.99),
+        percentile(honestAll, 1.0), honestAttack.size(), percentile(honestAttack, 0.5), percentile(honestAttack, 0.99),
+        percentile(honestAttack, 1.0), honestSlow, honestResent, honestFailed);
 
     // Lost: acknowledged but not stored or not in the DJ's lists. A write
     // whose connection was cut before its answer may be stored all the same:
@@ -3216,6 +3505,8 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     // A quiet evening keeps its goal of 100 ms for the guests; under attack they may wait up to 250 ms.
     const double routeGoal = o.hostile.isEmpty() ? 100 : 250;
     const bool routesOk = std::max(worstP99, worstAttackP99) < routeGoal;
+    const bool honestOk
+        = !honestAttack.empty() && percentile(honestAttack, 0.99) < routeGoal && honestResent == 0 && honestFailed == 0;
     const bool djOk = djAttackP99 < 100 && djAttackFailed == 0 && !djLatencies.empty();
     const bool recoveryOk = recoveryMs <= 2000;
     const bool liveOk = percentile(live, 0.99) < 100 && percentile(liveAttack, 0.99) < 100 && missingAtConsole == 0;
@@ -3238,6 +3529,12 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     std::printf("  honest guests' routes p99 < %.0f ms                  %s (worst route %.1f ms over the evening, "
                 "%.1f ms during the attack)\n",
                 routeGoal, verdict(routesOk), worstP99, worstAttackP99);
+    if (hostileShare >= 0)
+        std::printf("  the hostile addresses within 50 %% ± 5 of the lane %s (%.1f%%)\n", verdict(hostileShare <= 55),
+                    hostileShare);
+    std::printf("  the honest phone p99 < %.0f ms, none resent          %s (%.1f ms during the attack; %d connection "
+                "requests sent again, %d failed)\n",
+                routeGoal, verdict(honestOk), percentile(honestAttack, 0.99), honestResent, honestFailed);
     std::printf("  live update to the DJ p99 < 100 ms                  %s (%.1f ms over the evening, %.1f ms during "
                 "the attack, at the DJ's console)\n",
                 verdict(liveOk), percentile(live, 0.99), percentile(liveAttack, 0.99));
@@ -3250,7 +3547,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     std::fflush(stdout);
     if (o.writesOnly)
         return writesOk && rssOk ? 0 : 1;
-    return routesOk && djOk && recoveryOk && liveOk && writesOk && rssOk ? 0 : 1;
+    return routesOk && honestOk && djOk && recoveryOk && liveOk && writesOk && rssOk ? 0 : 1;
 }
 
 } // namespace
