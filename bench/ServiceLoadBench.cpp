@@ -254,9 +254,11 @@ constexpr int kFiftyGapMs = 185;
 constexpr int kFiftyBodies = 15;      // fifty-budgeted: half-sent 1-MiB posts an address
 constexpr int kFiftySlowReaders = 3;  // fifty-budgeted: slow readers an address
 constexpr int kChurnPerSecond = 5400; // churn: connections opened and closed a second
-// The honest phone: a fresh connection every 250 ms for one read of the event.
-constexpr quint32 kHonestAddress = (127u << 24) | (250u << 8) | 1u; // 127.0.250.1
-constexpr int kHonestGapMs = 250;
+// The honest phones: ten addresses, each a fresh connection every 2 s for
+// one read of the event (together one every 200 ms).
+constexpr quint32 kHonestAddress = (127u << 24) | (250u << 8) | 1u; // 127.0.250.1 to .10
+constexpr int kHonestPhones = 10;
+constexpr int kHonestGapMs = 2000;
 // readers: 127.0.200.1 to .100, each reading the event page back to back.
 constexpr int kReaderAddresses = 100;
 // The words of the library's filler titles (its commonest trigrams).
@@ -397,6 +399,36 @@ int serve(const QStringList &args)
         if (key.startsWith(QLatin1String("127.0.200.")))
             hostileChargedNs.fetch_add(ns, std::memory_order_relaxed);
     };
+    // The crowd's phones held for their address's debt (the hostile ones
+    // and the honest phone apart): each hold from its start to the end the
+    // debt last said, counted when the next one starts or at a report.
+    struct Hold {
+        qint64 since = 0;
+        qint64 until = 0;
+    };
+    auto holds = std::make_shared<QHash<QString, Hold>>();
+    auto heldCounts = std::make_shared<std::array<qint64, 5>>(); // ≥ 250 ms, ≥ 1 s, ≥ 5 s, longest ms, holds
+    auto countHold = [heldCounts](const Hold &h) {
+        const qint64 ms = h.until - h.since;
+        auto &c = *heldCounts;
+        c[0] += ms >= 250;
+        c[1] += ms >= 1000;
+        c[2] += ms >= 5000;
+        c[3] = std::max(c[3], ms);
+        ++c[4];
+    };
+    config.onAddressHeld = [holds, countHold](const QString &key, qint64 forMs) {
+        if (key.startsWith(QLatin1String("127.0.200.")) || key.startsWith(QLatin1String("127.0.250.")))
+            return;
+        const qint64 now = AddressCosts::nowMs();
+        Hold &h = (*holds)[key];
+        if (now >= h.until) {
+            if (h.until > 0)
+                countHold(h);
+            h.since = now;
+        }
+        h.until = std::max(h.until, now + forMs);
+    };
     Service service(config);
     QString error;
     if (!service.start(&error)) {
@@ -449,6 +481,25 @@ int serve(const QStringList &args)
         std::fprintf(stderr, "%s\n", line.constData());
     });
     syncTimes.start(5000);
+    // The crowd's holds so far, every 5 s (those under way as they stand).
+    QTimer holdTimes;
+    QObject::connect(&holdTimes, &QTimer::timeout, [holds, heldCounts] {
+        const qint64 now = AddressCosts::nowMs();
+        std::array<qint64, 5> c = *heldCounts;
+        for (const Hold &h : std::as_const(*holds)) {
+            if (h.until <= 0)
+                continue;
+            const qint64 ms = std::min(now, h.until) - h.since;
+            c[0] += ms >= 250;
+            c[1] += ms >= 1000;
+            c[2] += ms >= 5000;
+            c[3] = std::max(c[3], ms);
+            ++c[4];
+        }
+        std::fprintf(stderr, "[Holds] %lld %lld %lld %lld %lld\n", qlonglong(c[0]), qlonglong(c[1]), qlonglong(c[2]),
+                     qlonglong(c[3]), qlonglong(c[4]));
+    });
+    holdTimes.start(5000);
     return QCoreApplication::exec();
 }
 
@@ -2353,11 +2404,12 @@ private:
 
 // ---- The honest phone ------------------------------------------------------------
 
-// One phone of the room that asks little, from an address of its own: every
-// 250 ms one read of the event on a fresh connection (a page opened anew),
-// whatever the last one took. A connection request the listen queue
-// dropped is sent again only after a second: its call shows it as a
-// connection that took 1 s or more.
+// Phones of the room that ask little, each from an address of its own,
+// well within its share of the venue's lane in a crowd of 300: every 2 s
+// one read of the event on a fresh connection (a page opened anew),
+// whatever the last one took; ten of them, one after another every 200 ms.
+// A connection request the listen queue dropped is sent again only after a
+// second: its call shows it as a connection that took 1 s or more.
 class HonestPhone : public QObject {
 public:
     explicit HonestPhone(quint16 port)
@@ -2370,7 +2422,7 @@ public:
         m_timer = new QTimer(this);
         m_timer->setTimerType(Qt::PreciseTimer);
         connect(m_timer, &QTimer::timeout, this, [this] { ask(); });
-        m_timer->start(kHonestGapMs);
+        m_timer->start(kHonestGapMs / kHonestPhones);
     }
     void stop()
     {
@@ -2397,7 +2449,7 @@ private:
         if (m_stopped)
             return;
         auto *socket = new QTcpSocket(this);
-        socket->bind(QHostAddress(kHonestAddress));
+        socket->bind(QHostAddress(kHonestAddress + quint32(m_next++ % kHonestPhones)));
         const double sentAt = nowMs();
         auto connectedAt = std::make_shared<double>(-1);
         auto buffer = std::make_shared<QByteArray>();
@@ -2429,6 +2481,7 @@ private:
     quint16 m_port;
     QTimer *m_timer = nullptr;
     bool m_stopped = false;
+    int m_next = 0;
 };
 
 // ---- The DJ's side: the app's live objects -------------------------------------
@@ -3335,8 +3388,13 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         double stallMs = 0, longest = 0, ranMs = 0, waitedMs = 0, blockedMs = 0;
         QByteArrayList longStalls;
         std::pair<QByteArray, QByteArray> syncLines; // DiskSync's last line before the evening, and its last
+        std::pair<QByteArray, QByteArray> holdLines; // the same for the crowd's holds
         while (!log.atEnd()) {
             const QByteArray line = log.readLine().trimmed();
+            if (line.startsWith("[Holds]")) {
+                (log.pos() <= logAtEvening ? holdLines.first : holdLines.second) = line;
+                continue;
+            }
             if (line.startsWith("[DiskSync]")) {
                 (log.pos() <= logAtEvening ? syncLines.first : syncLines.second) = line;
                 continue;
@@ -3359,6 +3417,19 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         }
         for (const auto &[line, count] : notes)
             std::printf("service log (%d×): %s\n", count, line.constData());
+        // The guests' phones their debt held (requests and new connections
+        // waiting for the refill): what a slow call with the crowd's thread
+        // idle and the service's loop turning waited behind.
+        if (!holdLines.second.isEmpty()) {
+            const QList<QByteArray> before = holdLines.first.split(' ');
+            const QList<QByteArray> after = holdLines.second.split(' ');
+            auto field = [](const QList<QByteArray> &f, int i) { return i < f.size() ? f[i].toLongLong() : 0; };
+            std::printf("guests' phones held for their address's debt during the evening: %lld holds, %lld of 250 ms or "
+                        "more, %lld of 1 s or more, %lld of 5 s or more, the longest %.1f s\n",
+                        field(after, 5) - field(before, 5), field(after, 1) - field(before, 1),
+                        field(after, 2) - field(before, 2), field(after, 3) - field(before, 3),
+                        double(field(after, 4)) / 1000);
+        }
         // DiskSync's counts: the last line before the evening taken from the last one.
         if (!syncLines.second.isEmpty()) {
             const QList<QByteArray> before = syncLines.first.split(' ');
@@ -3484,11 +3555,12 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         honestResent += c.connectMs >= 1000 ? 1 : 0;
     }
     std::printf(
-        "the honest phone (127.0.250.1, a fresh connection every %d ms, one read of the event): %zu calls, p50 "
+        "the honest phones (127.0.250.1 to .%d, each a fresh connection every %d ms for one read of the event): "
+        "%zu calls, p50 "
         "%.1f ms, p99 %.1f ms, max %.1f ms; during the attack %zu calls, p50 %.1f ms, p99 %.1f ms, max %.1f ms, "
         "%d of 250 ms or more, %d whose connection took 1 s or more (a connection request sent again), %d "
         "failed\n",
-        kHonestGapMs, honestAll.size(), percentile(honestAll, 0.5), percentile(honestAll, 0.99),
+        kHonestPhones, kHonestGapMs, honestAll.size(), percentile(honestAll, 0.5), percentile(honestAll, 0.99),
         percentile(honestAll, 1.0), honestAttack.size(), percentile(honestAttack, 0.5), percentile(honestAttack, 0.99),
         percentile(honestAttack, 1.0), honestSlow, honestResent, honestFailed);
 
@@ -3532,7 +3604,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     if (hostileShare >= 0)
         std::printf("  the hostile addresses within 50 %% ± 5 of the lane %s (%.1f%%)\n", verdict(hostileShare <= 55),
                     hostileShare);
-    std::printf("  the honest phone p99 < %.0f ms, none resent          %s (%.1f ms during the attack; %d connection "
+    std::printf("  the honest phones p99 < %.0f ms, none resent         %s (%.1f ms during the attack; %d connection "
                 "requests sent again, %d failed)\n",
                 routeGoal, verdict(honestOk), percentile(honestAttack, 0.99), honestResent, honestFailed);
     std::printf("  live update to the DJ p99 < 100 ms                  %s (%.1f ms over the evening, %.1f ms during "

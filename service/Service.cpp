@@ -108,6 +108,8 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
     // An address that spent more time than it had waits its turn.
     m_costs.setOnOverdrawn([this](const QString &key, qint64 forMs) {
         m_brake.hold(key, m_brakeClock.elapsed(), forMs);
+        if (m_config.onAddressHeld)
+            m_config.onAddressHeld(key, forMs);
     });
     // Guests' writes cost the DJ's lane its lists' pushes: while those wait
     // for their share, a phone's debt holds it however idle this thread is.

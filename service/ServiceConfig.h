@@ -191,6 +191,10 @@ struct ServiceConfig
     // Tests: told, on the lane's thread, every charge to a phone's address
     // (AddressCosts), whatever it paid for.
     std::function<void(const QString &address, qint64 ns)> onAddressCharged;
+    // Tests and the load benchmark: told, on the lane's thread, each time a
+    // phone's address is found in debt and held (its requests and new
+    // connections wait), with how long the debt holds it from now (ms).
+    std::function<void(const QString &address, qint64 forMs)> onAddressHeld;
     // Tests: the clocks the DJ's list pushes go by, in place of the
     // system's: the time they are paced and their budget refilled by (a
     // monotonic clock in ms), and what a push costs (the pushing thread's
