@@ -3424,11 +3424,11 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
             const QList<QByteArray> before = holdLines.first.split(' ');
             const QList<QByteArray> after = holdLines.second.split(' ');
             auto field = [](const QList<QByteArray> &f, int i) { return i < f.size() ? f[i].toLongLong() : 0; };
-            std::printf("guests' phones held for their address's debt during the evening: %lld holds, %lld of 250 ms or "
-                        "more, %lld of 1 s or more, %lld of 5 s or more, the longest %.1f s\n",
-                        field(after, 5) - field(before, 5), field(after, 1) - field(before, 1),
-                        field(after, 2) - field(before, 2), field(after, 3) - field(before, 3),
-                        double(field(after, 4)) / 1000);
+            std::printf(
+                "guests' phones held for their address's debt during the evening: %lld holds, %lld of 250 ms or "
+                "more, %lld of 1 s or more, %lld of 5 s or more, the longest %.1f s\n",
+                field(after, 5) - field(before, 5), field(after, 1) - field(before, 1),
+                field(after, 2) - field(before, 2), field(after, 3) - field(before, 3), double(field(after, 4)) / 1000);
         }
         // DiskSync's counts: the last line before the evening taken from the last one.
         if (!syncLines.second.isEmpty()) {
