@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,6 +64,21 @@ TEST(FairTurns, APhoneThatPaysItsWayGoesBeforeTheNextTurnOfTheRound)
     turns.add("phone", 33);
     EXPECT_EQ(takeTurn(turns, q / 2), 33u) << "every time while it pays its way";
     EXPECT_EQ(takeTurn(turns, q), 62u);
+
+    // A newcomer that asks again before it left the newcomers' line has one
+    // place there: its quantum spent, its next ask waits for the round.
+    FairTurns fresh(q);
+    fresh.setStanding([](const QString &, qint64) { return true; });
+    fresh.add("a", 71);
+    fresh.add("a", 72);
+    EXPECT_EQ(takeTurn(fresh, q), 71u);
+    fresh.add("phone", 81);
+    EXPECT_EQ(takeTurn(fresh, q / 2), 81u);
+    fresh.add("phone", 82);
+    EXPECT_EQ(takeTurn(fresh, q / 2), 82u) << "within its quantum";
+    fresh.add("phone", 83);
+    EXPECT_EQ(takeTurn(fresh, q), 72u) << "its quantum spent: the round's turn first";
+    EXPECT_EQ(takeTurn(fresh, q), 83u);
 }
 
 // An address whose credit does not cover what its last turn took (in debt,
@@ -138,6 +155,29 @@ TEST(HeldAccepts, HoldsWithinItsCapsUntilTheAddressIsDue)
     EXPECT_FALSE(peerLeft(pair[0])) << "its peer is there and sent nothing";
     ::close(pair[0]);
     ::close(pair[1]);
+
+    // A peer that reset its connection (closed with nothing lingering) left too.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    const int accepted = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+    EXPECT_FALSE(peerLeft(accepted));
+    const linger reset {1, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+    ::close(client);
+    pollfd arrived {accepted, POLLIN, 0};
+    ASSERT_EQ(::poll(&arrived, 1, jukora::test::kGiveUpMs), 1);
+    EXPECT_TRUE(peerLeft(accepted)) << "reset by its peer"; // once: the system tells a reset to one read only
+    ::close(accepted);
+    ::close(listener);
 }
 
 // In-process: a phone overdraws with its first request (a refill of 10 ms
