@@ -395,10 +395,14 @@ int serve(const QStringList &args)
             || pid.write(QByteArray::number(neighbour.processId())) <= 0)
             return 1;
     }
-    config.onAddressCharged = [](const QString &key, qint64 ns) {
-        if (key.startsWith(QLatin1String("127.0.200.")))
-            hostileChargedNs.fetch_add(ns, std::memory_order_relaxed);
-    };
+    // Under an attack only: a quiet evening's service does no more than
+    // jukora-service's.
+    const bool countHostile = args.contains(QStringLiteral("--count-hostile"));
+    if (countHostile)
+        config.onAddressCharged = [](const QString &key, qint64 ns) {
+            if (key.startsWith(QLatin1String("127.0.200.")))
+                hostileChargedNs.fetch_add(ns, std::memory_order_relaxed);
+        };
     // The crowd's phones held for their address's debt (the hostile ones
     // and the honest phone apart): each hold from its start to the end the
     // debt last said, counted when the next one starts or at a report.
@@ -443,7 +447,7 @@ int serve(const QStringList &args)
     // What the hostile phone's addresses (127.0.200.x) were charged, kept in
     // a file the parent reads at the attack's start and end; written off the
     // lanes' threads.
-    std::atomic<bool> serving {true};
+    std::atomic<bool> serving {countHostile};
     std::thread chargedWriter([&serving, path = QDir(dir).filePath(QStringLiteral("hostile-charged"))] {
         while (serving.load()) {
             QSaveFile file(path);
@@ -2718,6 +2722,8 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         serveArgs << QStringLiteral("--neighbour-burn") << QString::number(neighbourCpu);
     if (o.qtDispatcher)
         serveArgs << QStringLiteral("--qt-dispatcher");
+    if (!o.hostile.isEmpty())
+        serveArgs << QStringLiteral("--count-hostile");
     const QString logPath = dir.filePath(QStringLiteral("service.log"));
     QProcess service;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -2883,7 +2889,10 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     const double eveningAt = nowMs();
     QMetaObject::invokeMethod(&crowd, [&crowd] { crowd.start(); });
     QMetaObject::invokeMethod(&probe, [&probe] { probe.start(); });
-    QMetaObject::invokeMethod(&honest, [&honest] { honest.start(); });
+    // The honest phones under an attack only: the quiet evening stays the
+    // evening the runs before measured.
+    if (!o.hostile.isEmpty())
+        QMetaObject::invokeMethod(&honest, [&honest] { honest.start(); });
 
     // The busy neighbour on the service's CPU for the whole evening
     // (--neighbour): a busy loop or the app's story export in a session of
@@ -3554,15 +3563,16 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         honestSlow += c.ms >= 250 ? 1 : 0;
         honestResent += c.connectMs >= 1000 ? 1 : 0;
     }
-    std::printf(
-        "the honest phones (127.0.250.1 to .%d, each a fresh connection every %d ms for one read of the event): "
-        "%zu calls, p50 "
-        "%.1f ms, p99 %.1f ms, max %.1f ms; during the attack %zu calls, p50 %.1f ms, p99 %.1f ms, max %.1f ms, "
-        "%d of 250 ms or more, %d whose connection took 1 s or more (a connection request sent again), %d "
-        "failed\n",
-        kHonestPhones, kHonestGapMs, honestAll.size(), percentile(honestAll, 0.5), percentile(honestAll, 0.99),
-        percentile(honestAll, 1.0), honestAttack.size(), percentile(honestAttack, 0.5), percentile(honestAttack, 0.99),
-        percentile(honestAttack, 1.0), honestSlow, honestResent, honestFailed);
+    if (!o.hostile.isEmpty())
+        std::printf(
+            "the honest phones (127.0.250.1 to .%d, each a fresh connection every %d ms for one read of the event): "
+            "%zu calls, p50 "
+            "%.1f ms, p99 %.1f ms, max %.1f ms; during the attack %zu calls, p50 %.1f ms, p99 %.1f ms, max %.1f ms, "
+            "%d of 250 ms or more, %d whose connection took 1 s or more (a connection request sent again), %d "
+            "failed\n",
+            kHonestPhones, kHonestGapMs, honestAll.size(), percentile(honestAll, 0.5), percentile(honestAll, 0.99),
+            percentile(honestAll, 1.0), honestAttack.size(), percentile(honestAttack, 0.5),
+            percentile(honestAttack, 0.99), percentile(honestAttack, 1.0), honestSlow, honestResent, honestFailed);
 
     // Lost: acknowledged but not stored or not in the DJ's lists. A write
     // whose connection was cut before its answer may be stored all the same:
@@ -3577,8 +3587,9 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     // A quiet evening keeps its goal of 100 ms for the guests; under attack they may wait up to 250 ms.
     const double routeGoal = o.hostile.isEmpty() ? 100 : 250;
     const bool routesOk = std::max(worstP99, worstAttackP99) < routeGoal;
-    const bool honestOk
-        = !honestAttack.empty() && percentile(honestAttack, 0.99) < routeGoal && honestResent == 0 && honestFailed == 0;
+    const bool honestOk = o.hostile.isEmpty()
+                          || !honestAttack.empty() && percentile(honestAttack, 0.99) < routeGoal && honestResent == 0
+                                 && honestFailed == 0;
     const bool djOk = djAttackP99 < 100 && djAttackFailed == 0 && !djLatencies.empty();
     const bool recoveryOk = recoveryMs <= 2000;
     const bool liveOk = percentile(live, 0.99) < 100 && percentile(liveAttack, 0.99) < 100 && missingAtConsole == 0;
@@ -3604,9 +3615,11 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     if (hostileShare >= 0)
         std::printf("  the hostile addresses within 50 %% ± 5 of the lane %s (%.1f%%)\n", verdict(hostileShare <= 55),
                     hostileShare);
-    std::printf("  the honest phones p99 < %.0f ms, none resent         %s (%.1f ms during the attack; %d connection "
-                "requests sent again, %d failed)\n",
-                routeGoal, verdict(honestOk), percentile(honestAttack, 0.99), honestResent, honestFailed);
+    if (!o.hostile.isEmpty())
+        std::printf(
+            "  the honest phones p99 < %.0f ms, none resent         %s (%.1f ms during the attack; %d connection "
+            "requests sent again, %d failed)\n",
+            routeGoal, verdict(honestOk), percentile(honestAttack, 0.99), honestResent, honestFailed);
     std::printf("  live update to the DJ p99 < 100 ms                  %s (%.1f ms over the evening, %.1f ms during "
                 "the attack, at the DJ's console)\n",
                 verdict(liveOk), percentile(live, 0.99), percentile(liveAttack, 0.99));
