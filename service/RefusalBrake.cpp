@@ -34,6 +34,29 @@ void RefusalBrake::hold(const QString &key, qint64 nowMs, qint64 forMs)
     it->nextTurn = qMax(it->nextTurn, until);
 }
 
+void RefusalBrake::letGo(const QString &key, qint64 nowMs)
+{
+    auto it = m_keys.find(key);
+    if (it == m_keys.end() || it->heldUntil <= nowMs)
+        return;
+    const bool refusedToo = nowMs < it->until && it->refusals >= m_brakeAfter;
+    if (it->nextTurn == it->heldUntil && !refusedToo)
+        it->nextTurn = nowMs;
+    if (it->until == it->heldUntil)
+        it->until = refusedToo ? it->until : nowMs;
+    it->heldUntil = nowMs;
+}
+
+QStringList RefusalBrake::held(qint64 nowMs) const
+{
+    QStringList keys;
+    for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it) {
+        if (it->heldUntil > nowMs)
+            keys << it.key();
+    }
+    return keys;
+}
+
 RefusalBrake::Turn RefusalBrake::request(const QString &key, quint64 ticket, qint64 nowMs)
 {
     auto it = m_keys.find(key);

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 
@@ -37,6 +38,12 @@ public:
     // (AddressCosts): its requests wait their turn as a braked address's
     // do, the next no earlier than `forMs` from now.
     void hold(const QString &key, qint64 nowMs, qint64 forMs);
+    // The address's hold for its debt ends now: the debt was let go (the
+    // thread is not wanted) before the refill would have paid it. A brake
+    // for refusals stays.
+    void letGo(const QString &key, qint64 nowMs);
+    // Addresses held for their debt (not only braked for refusals) now.
+    QStringList held(qint64 nowMs) const;
     // Whether a request of the address may be read now; Wait queues the
     // ticket until due() hands it out.
     Turn request(const QString &key, quint64 ticket, qint64 nowMs);

@@ -26,6 +26,10 @@
 
 namespace {
 
+// While addresses are held for a debt, how often the lane looks whether
+// the thread still wants it paid.
+constexpr qint64 kHeldDebtRecheckMs = 250;
+
 // Descriptors kept free of connections: the store, its journal, accepted
 // sockets waiting in the server's queue.
 constexpr rlim_t kReservedDescriptors = 64;
@@ -727,6 +731,9 @@ ServiceLoad ServiceLane::load() const
 HttpConnection::Pace ServiceLane::pace(HttpConnection *connection)
 {
     const QString key = ConnectionLimits::peerKey(connection->peerAddress());
+    // A debt the thread no longer wants paid holds nobody (AddressCosts).
+    if (m_brake.braked(key, m_brakeClock.elapsed()) && m_costs.overdrawnMs(key, AddressCosts::nowMs()) == 0)
+        m_brake.letGo(key, m_brakeClock.elapsed());
     switch (m_brake.request(key, quintptr(connection), m_brakeClock.elapsed())) {
     case RefusalBrake::Turn::Now:
         return HttpConnection::Pace::Go;
@@ -746,13 +753,29 @@ void ServiceLane::scheduleBrakedTurns()
         m_brakeTimer->stop();
         return;
     }
-    const int wait = int(qBound(qint64(0), next - m_brakeClock.elapsed(), qint64(60'000)));
+    // A debt holds only while the thread is wanted: while some wait for
+    // theirs, whether it still does is looked at again every so often.
+    const qint64 recheck = m_brake.held(m_brakeClock.elapsed()).isEmpty() ? 60'000 : kHeldDebtRecheckMs;
+    const int wait = int(qBound(qint64(0), next - m_brakeClock.elapsed(), recheck));
     if (!m_brakeTimer->isActive() || m_brakeTimer->remainingTime() > wait)
         m_brakeTimer->start(wait);
 }
 
+// Addresses held for a debt that is let go meanwhile (the phones no longer
+// want the thread) wait no longer: a hold set in a busy moment does not
+// outlast it by the tens of seconds a crowd's small refill would take.
+void ServiceLane::letGoDebtsNotWanted()
+{
+    const qint64 now = m_brakeClock.elapsed();
+    for (const QString &key : m_brake.held(now)) {
+        if (m_costs.overdrawnMs(key, AddressCosts::nowMs()) == 0)
+            m_brake.letGo(key, now);
+    }
+}
+
 void ServiceLane::giveBrakedTurns()
 {
+    letGoDebtsNotWanted();
     for (const quint64 ticket : m_brake.due(m_brakeClock.elapsed())) {
         auto *connection = reinterpret_cast<HttpConnection *>(quintptr(ticket));
         if (m_httpConnections.contains(connection))

@@ -129,6 +129,7 @@ private:
     HttpConnection::Pace pace(HttpConnection *connection);
     void scheduleBrakedTurns();
     void giveBrakedTurns();
+    void letGoDebtsNotWanted();
 
     ServiceConfig m_config;
     const Side m_side;

@@ -11,6 +11,7 @@
 #include "service/ConnectionLimits.h"
 #include "service/FairTurns.h"
 #include "service/LaneListener.h"
+#include "service/RefusalBrake.h"
 
 #include <QHash>
 
@@ -231,4 +232,55 @@ TEST(AddressDebts, AnOverdrawnAddresssNextConnectionIsHeldWhileAnotherIsAccepted
     EXPECT_TRUE(again.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }))
         << "the held connection was never made";
     EXPECT_EQ(h.service().load().heldAccepts, 0);
+}
+
+// A hold for a debt ends when the debt is let go: the refusal brake's pace
+// stays, the hold's wait does not.
+TEST(AddressDebts, AHoldLetGoEndsAtOnceAndARefusalBrakeStays)
+{
+    using Turn = RefusalBrake::Turn;
+    RefusalBrake brake(/*holdMs*/ 1000, /*paceMs*/ 50, /*maxWaiting*/ 4, /*brakeAfter*/ 1);
+    brake.hold("a", 100, 30'000);
+    brake.hold("b", 100, 30'000);
+    brake.refused("b", 100);
+    QStringList held = brake.held(100);
+    held.sort();
+    EXPECT_EQ(held, (QStringList {"a", "b"}));
+    EXPECT_EQ(brake.request("a", 1, 200), Turn::Wait);
+    brake.letGo("a", 300);
+    EXPECT_EQ(brake.due(300), QList<quint64> {1}) << "the waiting request goes on";
+    EXPECT_EQ(brake.request("a", 2, 300), Turn::Now);
+    brake.letGo("b", 300);
+    EXPECT_TRUE(brake.braked("b", 300)) << "its refusal still brakes it";
+    EXPECT_TRUE(brake.held(300).isEmpty());
+}
+
+// In-process: a phone spends 200 ms of the thread at once with almost no
+// refill (1 ms a second): its debt would hold it for minutes. Its next
+// request waits while the thread is wanted (the phones spent 20 ms of it
+// in the last second) and goes on once nobody wants it.
+TEST(AddressDebts, AHeldPhoneGoesOnOnceTheThreadIsNoLongerWanted)
+{
+    constexpr qint64 kCostlyNs = 200'000'000;
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.addressCpuMsPerSecond = 1;
+    config.addressCpuBurstMs = 0;
+    config.addressesWantedCpuMsPerSecond = 20;
+    std::atomic<bool> costlyDone {false};
+    config.beforeRequest = [&](const HttpRequest &request) {
+        if (costlyDone.exchange(true))
+            return;
+        const ThreadCpuTimer ran;
+        while (ran.elapsedNs() < kCostlyNs) { }
+    };
+    qint64 heldForMs = 0;
+    config.onAddressHeld = [&](const QString &, qint64 forMs) { heldForMs = qMax(heldForMs, forMs); };
+    ServiceHarness h(config);
+    const QByteArray health = "GET /api/health HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    NativeClient phone(h.service().port(), "127.0.0.3", 0, "127.0.0.2");
+    ASSERT_TRUE(phone.sendAll(health + health));
+    ASSERT_TRUE(phone.waitFor([](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == 2; }))
+        << "the second request waited for the whole debt";
+    EXPECT_GT(heldForMs, jukora::test::kGiveUpMs) << "the phone was never held for its debt";
 }
