@@ -154,7 +154,7 @@ TEST(DjLaneFirst, TheVenuesLaneKeepsItsShareBesideABusyProgramOfItsSession)
     ASSERT_NE(service.port(), 0) << service.output().toStdString();
     pinProcess(service.pid(), cpu);
     QProcess sibling;
-    sibling.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+    startBusyLoop(sibling);
     ASSERT_TRUE(sibling.waitForStarted());
     auto stopSibling = qScopeGuard([&] {
         sibling.kill();
