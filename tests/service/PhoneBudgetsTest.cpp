@@ -924,13 +924,17 @@ TEST(AddressCosts, ConnectionsOpenedAndClosedWithoutAByteAreChargedToTheirAddres
 // ends: its client's close frame, its client gone without one, a ping not
 // answered in time, the service closing it to make room for another
 // address's newcomer (a close packet is a frame, charged as frames are).
-// From when the
-// laptop's sockets are open (and, for the pings, pinged) until the closed
-// ones are freed, the venue's thread spends its time on closing and freeing
-// them (and on the newcomers' accepts): the laptop is charged at least half
-// of what was not the newcomers', and all together never more than the
-// thread spent. Where the loop stops right after the sockets' close, what
-// freeing them takes is charged to their address too.
+// From when the laptop's sockets are open (and, for the pings, pinged)
+// until the closed ones are freed, the venue's thread spends its time on
+// closing and freeing them (and on the newcomers' accepts): each socket's
+// close is charged to the laptop, all together never more than the thread
+// spent, nor the charges of one turn of its loop more than that turn took.
+// Where the loop stops right after the sockets' close, freeing them (the
+// WebSocket and the connection under it, freed apart) is charged to their
+// address too, never more than it took. How much of the thread's time is
+// the laptop's charge and how much the loop's own (its turns, the events'
+// dispatch, the clock's reads) varies with what else the machine runs: a
+// tenth is asked for, which a charge left out falls far short of.
 TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
 {
     enum class Close { Frame, Vanish, PingUnanswered, RoomForANewcomer };
@@ -959,11 +963,24 @@ TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
             config.maxConnections
                 = kSockets * 4 / 3; // the DJ's machine keeps a quarter: the venue's lane holds kSockets
         qint64 laptop = 0;
+        int laptopCharges = 0;        // of more than nothing
+        int laptopChargesInTurns = 0; // in the loop's socket turns (not freeing)
         qint64 others = 0;
-        config.onAddressCharged = [&](const QString &key, qint64 ns) { (key == laptopKey ? laptop : others) += ns; };
+        TurnCharges turns;
+        config.onAddressCharged = [&](const QString &key, qint64 ns) {
+            (key == laptopKey ? laptop : others) += ns;
+            if (key == laptopKey && ns > 0) {
+                ++laptopCharges;
+                laptopChargesInTurns += EpollDispatcher::socketTurnStartCpuNs() >= 0 ? 1 : 0;
+            }
+            turns.charged(ns);
+        };
         qint64 laptopAtMark = 0;
+        int laptopChargesAtMark = 0;
+        int laptopChargesInTurnsAtMark = 0;
         qint64 othersAtMark = 0;
         qint64 laptopAtFreeing = 0;
+        int laptopChargesAtFreeing = 0;
         // What is still open stays so until the service stops.
         std::vector<std::unique_ptr<NativeClient>> sockets;
         std::vector<std::unique_ptr<NativeClient>> arrivals;
@@ -980,7 +997,10 @@ TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
             venue.until(kSockets);
             if (c.close != Close::RoomForANewcomer) {
                 venue.stopWhen(0);
-                venue.atFreeing([&] { laptopAtFreeing = laptop; });
+                venue.atFreeing([&] {
+                    laptopAtFreeing = laptop;
+                    laptopChargesAtFreeing = laptopCharges;
+                });
             }
             // Every socket closes in the same turn of the loop (the loop's own
             // turns are nobody's); for the pings, those of their deadline. The
@@ -1003,7 +1023,10 @@ TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
                     break;
                 }
                 laptopAtMark = laptop;
+                laptopChargesAtMark = laptopCharges;
+                laptopChargesInTurnsAtMark = laptopChargesInTurns;
                 othersAtMark = others;
+                turns.countFromHere();
                 venue.mark();
             });
             if (c.close != Close::RoomForANewcomer) {
@@ -1027,13 +1050,22 @@ TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
         const qint64 charged = laptop - laptopAtMark;
         const qint64 newcomers = others - othersAtMark;
         EXPECT_EQ(result.left, c.close == Close::RoomForANewcomer ? kSockets : 0);
-        EXPECT_GE(charged, (result.spentNs - newcomers) / 2)
+        // Each socket's close is charged: before the freeing, or where the
+        // freeing comes in later turns, in the newcomers' turns.
+        if (c.close == Close::RoomForANewcomer)
+            EXPECT_GE(laptopChargesInTurns - laptopChargesInTurnsAtMark, kSockets / 2);
+        else
+            EXPECT_GE(laptopChargesAtFreeing - laptopChargesAtMark, kSockets);
+        EXPECT_GE(charged, (result.spentNs - newcomers) / 10)
             << "charged " << charged << " ns of the " << result.spentNs - newcomers << " ns the closes took";
         EXPECT_LE(charged + newcomers, result.spentNs);
+        EXPECT_LE(turns.mostOverNs(), 0) << "a turn that spent " << turns.mostOverSpentNs() << " ns was charged "
+                                         << turns.mostOverNs() << " ns more";
         if (c.close != Close::RoomForANewcomer) {
             const qint64 freeing = laptop - laptopAtFreeing;
             EXPECT_GT(result.freeingNs, 0);
-            EXPECT_GE(freeing, result.freeingNs / 2)
+            EXPECT_GE(laptopCharges - laptopChargesAtFreeing, kSockets);
+            EXPECT_GE(freeing, result.freeingNs / 10)
                 << "charged " << freeing << " ns of the " << result.freeingNs << " ns the freeing took";
             EXPECT_LE(freeing, result.freeingNs);
         }
