@@ -79,14 +79,12 @@ struct Running {
 const struct Program {
     const char *name;
     Running (*start)();
-    bool onlyStandardDescriptors; // it opens none of its own
 } kPrograms[] = {
     {"the service",
      [] {
          auto service = std::make_shared<ServiceProcess>();
          return Running {service, service->port() != 0 ? service->pid() : 0};
-     },
-     false},
+     }},
     {"a busy loop",
      [] {
          const std::shared_ptr<QProcess> busy(new QProcess, [](QProcess *process) {
@@ -96,8 +94,7 @@ const struct Program {
          });
          startBusyLoop(*busy);
          return Running {busy, busy->waitForStarted(jukora::test::kGiveUpMs) ? busy->processId() : 0};
-     },
-     true},
+     }},
 };
 
 // The descriptors the process holds, each with what it refers to.
@@ -149,8 +146,9 @@ TEST(ServiceEndsWithTestDeathTest, AProgramEndsWithATestThatAbortsOrIsKilled)
 
 // A child started while the test holds a descriptor without close-on-exec
 // (as a test's parent hands down the pipe it reads the test's output from:
-// a child that kept it would keep ctest waiting) holds only its standard
-// three: the busy loop nothing else, the service none of the test's.
+// a child that kept it would keep ctest waiting) holds none of the test's
+// pipes and sockets besides its standard three (what it opens itself, as
+// the system's loader does its libraries, is its own).
 TEST(ServiceEndsWithTest, AProgramATestStartsHoldsNoneOfTheTestsDescriptors)
 {
     int pipe[2];
@@ -160,8 +158,12 @@ TEST(ServiceEndsWithTest, AProgramATestStartsHoldsNoneOfTheTestsDescriptors)
         ::close(pipe[1]);
     });
     const QMap<int, QString> own = descriptorsOf(::getpid());
-    const QStringList pipeEnds {own.value(pipe[0]), own.value(pipe[1])};
-    ASSERT_FALSE(pipeEnds.contains(QString()));
+    QStringList tests;
+    for (const QString &held : own) {
+        if (held.startsWith(QLatin1String("pipe:")) || held.startsWith(QLatin1String("socket:")))
+            tests << held;
+    }
+    ASSERT_TRUE(tests.contains(own.value(pipe[0])) && tests.contains(own.value(pipe[1])));
     for (const Program &program : kPrograms) {
         SCOPED_TRACE(program.name);
         const Running running = program.start();
@@ -169,11 +171,9 @@ TEST(ServiceEndsWithTest, AProgramATestStartsHoldsNoneOfTheTestsDescriptors)
         const QMap<int, QString> held = descriptorsOf(running.pid);
         ASSERT_TRUE(held.contains(0) && held.contains(1) && held.contains(2));
         for (auto it = held.cbegin(); it != held.cend(); ++it) {
-            EXPECT_FALSE(it.key() > 2 && pipeEnds.contains(it.value()))
-                << "holds the test's pipe as " << it.key() << " (" << it.value().toStdString() << ")";
+            EXPECT_FALSE(it.key() > 2 && tests.contains(it.value()))
+                << "holds the test's " << it.value().toStdString() << " as " << it.key();
         }
-        if (program.onlyStandardDescriptors)
-            EXPECT_EQ(held.keys(), QList<int>({0, 1, 2}));
     }
 }
 

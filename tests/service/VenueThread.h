@@ -156,8 +156,9 @@ private:
 // in that turn, each client charged from where its own work began (in the
 // listener's turn a newcomer from the system's accept, a connection closed
 // for it from its close). Told every charge on the venue's thread; charges
-// made outside a socket turn (a deferred delete, a timer) are not counted
-// here, nor a live frame's, whose charge adds a fixed part it did not time.
+// made outside a socket turn (a deferred delete, a timer) are not counted.
+// Count from where no live frames come: a frame's charge adds a fixed part
+// it did not time.
 class TurnCharges {
 public:
     void countFromHere() { m_counting = true; }
