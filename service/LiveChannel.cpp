@@ -779,14 +779,20 @@ void LiveChannel::drop(QWebSocket *socket)
     const QString peerKey = it->peerKey;
     if (m_costs && it->outputCounted > 0)
         m_costs->addOutput(peerKey, -it->outputCounted);
-    if (it->tcp)
-        it->tcp->disconnect(this);
+    const QPointer<QTcpSocket> tcp = it->tcp;
+    if (tcp)
+        tcp->disconnect(this);
     m_clients.remove(socket);
     socket->disconnect(this);
     socket->abort();
     if (counted) {
-        m_freeing.insert(socket, peerKey);
-        socket->installEventFilter(this);
+        // The connection under it is freed apart from it, later.
+        for (QObject *freed : {static_cast<QObject *>(socket), static_cast<QObject *>(tcp.data())}) {
+            if (!freed)
+                continue;
+            m_freeing.insert(freed, peerKey);
+            freed->installEventFilter(this);
+        }
     }
     socket->deleteLater();
     if (wholeFrame)

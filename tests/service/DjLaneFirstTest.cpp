@@ -11,6 +11,7 @@
 #include "Waits.h"
 
 #include "service/AddressCosts.h"
+#include "service/LaneGate.h"
 #include "service/PushPacer.h"
 #include "service/ServiceContext.h"
 
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <sched.h>
 #include <sys/resource.h>
 #include <thread>
@@ -154,7 +156,7 @@ TEST(DjLaneFirst, TheVenuesLaneKeepsItsShareBesideABusyProgramOfItsSession)
     ASSERT_NE(service.port(), 0) << service.output().toStdString();
     pinProcess(service.pid(), cpu);
     QProcess sibling;
-    sibling.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+    startBusyLoop(sibling);
     ASSERT_TRUE(sibling.waitForStarted());
     auto stopSibling = qScopeGuard([&] {
         sibling.kill();
@@ -186,31 +188,72 @@ TEST(DjLaneFirst, TheVenuesLaneKeepsItsShareBesideABusyProgramOfItsSession)
                                << " of the time it wanted the CPU, the busy program " << busy;
 }
 
-// Both lanes on one CPU, each kept busy: the venue's lane steps aside for
-// the DJ's (whose loop says it has work), and still serves its phones.
-TEST(DjLaneFirst, TheVenuesLaneStepsAsideWhileTheDjsLaneWorks)
+// Both lanes busy on one CPU, with the service's own settings: the DJ's
+// lane works on a request without end, the phones keep the venue's lane
+// busy (each of their requests takes 2 ms of its thread). The venue's lane
+// first steps aside for the 50 ms it starts with saved up, and from then
+// on nine times as long as it runs itself (the DJ's share of nine tenths).
+// Measured against the venue's lane's own thread time, which a busy machine
+// does not stretch: a step that overran is paid back by the next ones.
+TEST(DjLaneFirst, TheVenuesLaneStepsAsideNineTimesAsLongAsItRuns)
 {
+    constexpr qint64 kMs = 1'000'000;
+    constexpr qint64 kPhoneRequestNs = 2 * kMs;
     const cpu_set_t allowed = jukora::test::allowedCpus();
     const int cpu = jukora::test::firstAllowedCpu();
     ASSERT_GE(cpu, 0);
     // This thread (the venue's lane) and the threads it starts (the DJ's).
     ASSERT_TRUE(jukora::test::pinThreadTo(cpu));
     auto unpin = qScopeGuard([&] { ::sched_setaffinity(0, sizeof allowed, &allowed); });
+    std::atomic<bool> djWorks {false};
+    std::atomic<bool> djDone {false};
+    const QThread *venueLane = QThread::currentThread();
     ServiceConfig config = ServiceHarness::testConfig();
     config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.beforeRequest = [&](const HttpRequest &) {
+        if (QThread::currentThread() == venueLane) {
+            const ThreadCpuTimer ran;
+            while (ran.elapsedNs() < kPhoneRequestNs) { }
+            return;
+        }
+        djWorks = true;
+        QElapsedTimer worked;
+        worked.start();
+        while (!djDone.load() && worked.elapsed() < jukora::test::kGiveUpMs) { }
+    };
     ServiceHarness h(config);
-    ASSERT_NE(h.service().laneGate(), nullptr);
-    HealthAskers dj(h.service().port(), {"127.0.0.1", "127.0.0.1"}, "127.0.0.1", 32);
-    HealthAskers phones(h.service().port(), {"127.0.0.10", "127.0.0.11"}, "127.0.0.2", 4);
-    ASSERT_TRUE(dj.connected() && phones.connected());
+    const LaneGate *gate = h.service().laneGate();
+    ASSERT_NE(gate, nullptr);
+    const auto endDjsWork = qScopeGuard([&] { djDone = true; });
+    NativeClient dj(h.service().port(), "127.0.0.1", 0, "127.0.0.1");
+    ASSERT_TRUE(dj.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    // Without a turn of the venue's loop meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (!djWorks.load() && waited.elapsed() < jukora::test::kGiveUpMs)
+        QThread::msleep(1);
+    ASSERT_TRUE(djWorks.load());
+
+    spinEventLoop([&] { return gate->stepsAside() > 0; });
+    const qint64 first = gate->steppedAsideNs();
+    EXPECT_GE(first, 45 * kMs) << "the first step aside took " << first << " ns";
+    EXPECT_LT(first, 1000 * kMs) << "the first step aside took " << first << " ns";
+
+    HealthAskers phones(h.service().port(), {"127.0.0.10", "127.0.0.11"}, "127.0.0.2", 2);
+    ASSERT_TRUE(phones.connected());
+    const qint64 steppedBefore = gate->steppedAsideNs();
+    const ThreadCpuTimer ran;
     spinEventLoop([&] {
-        dj.ask();
         phones.ask();
-        return h.service().laneGate()->stepsAside() >= 3;
+        return ran.elapsedNs() >= 100 * kMs;
     });
-    EXPECT_GE(h.service().laneGate()->stepsAside(), 3);
-    EXPECT_GT(h.service().laneGate()->steppedAsideNs(), 0);
-    EXPECT_EQ(h.get(QStringLiteral("/api/health")).status, 200);
+    const qint64 ranNs = ran.elapsedNs();
+    const qint64 steppedNs = gate->steppedAsideNs() - steppedBefore;
+    const double times = double(steppedNs) / double(ranNs);
+    EXPECT_GE(times, 7) << "stepped aside " << steppedNs << " ns while it ran " << ranNs << " ns";
+    EXPECT_LE(times, 11) << "stepped aside " << steppedNs << " ns while it ran " << ranNs << " ns";
+    djDone = true;
+    EXPECT_TRUE(dj.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
 }
 
 // A flood of guests' writes keeps the store's sync busy; here the sync that
@@ -378,8 +421,9 @@ TEST(DjLaneFirst, AMessageListOfTwoMiBHoldsTheNextOneAboutHalfASecond)
 // addresses' share shrinks on a busy machine: a thread spinning on one CPU
 // beside a second spinner pinned to the same CPU waits at least as long as
 // that spinner ran meanwhile, whatever else the machine runs (there it
-// waits three times as long as it runs itself: its nice is 5, the other
-// spinner's 0). Counted in the threads' own CPU time, never the clock's.
+// waits three times as long as it runs itself: its nice is 5 above the
+// other spinner's, which is the process's own, whatever the suite was
+// started at). Counted in the threads' own CPU time, never the clock's.
 TEST(DjLaneFirst, TheThreadsWaitForACpuIsReadFromTheSystem)
 {
     ASSERT_GE(AddressCosts::threadWaitNs(), 0) << "the system keeps no run-queue wait here";
@@ -405,7 +449,10 @@ TEST(DjLaneFirst, TheThreadsWaitForACpuIsReadFromTheSystem)
     qint64 waitedNs = 0;
     qint64 ranNs = 0;
     std::thread([&] {
-        if (!jukora::test::pinThreadTo(cpu) || ::setpriority(PRIO_PROCESS, id_t(::gettid()), 5) != 0)
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, 0);
+        if (!jukora::test::pinThreadTo(cpu) || errno != 0
+            || ::setpriority(PRIO_PROCESS, id_t(::gettid()), qMin(nice + 5, 19)) != 0)
             return;
         const qint64 waited = AddressCosts::threadWaitNs();
         const ThreadCpuTimer ran;

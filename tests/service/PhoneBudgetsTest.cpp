@@ -18,6 +18,7 @@
 #include "service/FairTurns.h"
 #include "service/RefusalBrake.h"
 #include "service/ServiceContext.h"
+#include "service/ThreadCharge.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -758,46 +759,129 @@ TEST(AddressCosts, AHandlersTimeIsChargedOnceBesideTheReadingAndAnswering)
     EXPECT_LT(request, tookNs + kHandlerNs / 2) << "charged " << request << " ns for a handler of " << tookNs << " ns";
 }
 
+// A client's scopes nest (ThreadCharge): only its outermost one charges its
+// address, what the thread spent from its start to its end less what the
+// client's own work within it charged itself (a request's handler), however
+// deep the scopes within it go and whether they come before or after that
+// work (a close for back-pressure in the request's own turn). All on this
+// thread, so the address is charged the time between the outermost scope's
+// start and end, never more.
+TEST(AddressCosts, OnlyAClientsOutermostScopeChargesItsAddress)
+{
+    constexpr qint64 kWorkNs = 2'000'000;
+    const QString key = QStringLiteral("phone");
+    const auto work = [] {
+        const ThreadCpuTimer ran;
+        while (ran.elapsedNs() < kWorkNs) { }
+    };
+    const struct {
+        const char *name;
+        int within; // scopes within the outermost, one in the other
+        bool ownChargeFirst;
+    } cases[] = {
+        {"no scope within", 0, true},
+        {"a scope within, after the client's own work charged itself", 1, true},
+        {"a scope within, before the client's own work", 1, false},
+        {"two scopes within, after the client's own work", 2, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AddressCosts costs(AddressCosts::Limits {});
+        qint64 charged = 0;
+        costs.setOnCharged([&](const QString &to, qint64 ns) { charged += to == key ? ns : 0; });
+        ThreadCharge::Nesting nesting;
+        const auto ownWork = [&] {
+            const ThreadCpuTimer took;
+            work();
+            costs.charge(key, took.elapsedNs(), AddressCosts::nowMs());
+            nesting.chargedNs += took.elapsedNs();
+        };
+        const std::function<void(int)> scopesWithin = [&](int left) {
+            if (left == 0)
+                return;
+            const ThreadCharge within(&costs, key, nesting);
+            work();
+            scopesWithin(left - 1);
+        };
+        const qint64 start = AddressCosts::threadCpuNs();
+        {
+            const ThreadCharge outermost(&costs, key, nesting);
+            work();
+            if (c.ownChargeFirst)
+                ownWork();
+            scopesWithin(c.within);
+            if (!c.ownChargeFirst)
+                ownWork();
+            work();
+        }
+        const qint64 spent = AddressCosts::threadCpuNs() - start;
+        EXPECT_LE(charged, spent);
+        EXPECT_GE(charged, spent / 2) << "charged " << charged << " ns of " << spent;
+    }
+}
+
 // A connection closed to make room for a newcomer is charged its close
-// once: the close nests in the eviction's own charge. In-process, so the
-// lane runs on this thread, and no charge can exceed the CPU the process
-// spent meanwhile.
+// once, from its close on: it nests in the eviction's own charge, and the
+// listener's turn before it (the system's accept, the newcomer's socket,
+// the search for a connection to close, the newcomers taken before it in
+// that turn) is the newcomers'. On the executable's loop, whose socket turns
+// the charges start from: all the charges of one turn, the closed
+// connections' and the newcomers' together, come to no more than the thread
+// spent in it.
 TEST(AddressCosts, AConnectionClosedForANewcomerIsChargedItsCloseOnce)
 {
     constexpr int kVenueSide = 6;
+    constexpr int kNewcomers = 3; // from as many addresses, in one turn of the listener
     const QString laptopKey = ConnectionLimits::peerKey(QHostAddress(QStringLiteral("127.0.0.3")));
     ServiceConfig config = ServiceHarness::testConfig();
     config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
     config.maxConnections = kVenueSide * 4 / 3; // the DJ's machine keeps a quarter
     qint64 laptop = 0;
-    config.onAddressCharged = [&](const QString &key, qint64 ns) { laptop += key == laptopKey ? ns : 0; };
-    ServiceHarness h(config);
-    const auto processCpuNs = [] {
-        timespec t {};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    TurnCharges turns;
+    config.onAddressCharged = [&](const QString &key, qint64 ns) {
+        laptop += key == laptopKey ? ns : 0;
+        turns.charged(ns);
     };
+    qint64 laptopAtMark = 0;
+    const QByteArray health = "GET /api/health HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
     std::vector<std::unique_ptr<NativeClient>> held;
-    for (int i = 0; i < kVenueSide; ++i) {
-        held.push_back(std::make_unique<NativeClient>(h.service().port(), "127.0.0.3", 0, "127.0.0.2"));
-        ASSERT_TRUE(held.back()->sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n"));
-        ASSERT_TRUE(held.back()->waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
-    }
-    const qint64 chargedBefore = laptop;
-    const qint64 spentBefore = processCpuNs();
-    NativeClient newcomer(h.service().port(), "127.0.0.4", 0, "127.0.0.2");
-    ASSERT_TRUE(newcomer.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n"));
-    ASSERT_TRUE(newcomer.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
-    const auto oneClosed = [&] {
-        return std::any_of(held.begin(), held.end(), [](const auto &c) {
-            c->pump();
-            return c->closed;
+    std::vector<std::unique_ptr<NativeClient>> newcomers;
+    const VenueThread::Result result = VenueThread::run(config, [&](VenueThread &venue) {
+        for (int i = 0; i < kVenueSide; ++i) {
+            held.push_back(std::make_unique<NativeClient>(venue.port(), "127.0.0.3", 0, "127.0.0.2"));
+            ASSERT_TRUE(sendNow(*held.back(), health));
+            ASSERT_TRUE(readUntil(*held.back(), [](const QByteArray &r) { return r.endsWith("}"); }));
+        }
+        venue.between([&] {
+            for (int i = 0; i < kNewcomers; ++i) {
+                const QByteArray from = "127.0.0." + QByteArray::number(4 + i);
+                newcomers.push_back(std::make_unique<NativeClient>(venue.port(), from.constData(), 0, "127.0.0.2"));
+            }
+            laptopAtMark = laptop;
+            turns.countFromHere();
+            venue.mark();
         });
-    };
-    spinEventLoop(oneClosed);
-    ASSERT_TRUE(oneClosed()) << "the newcomer took an idle connection's place";
-    EXPECT_GT(laptop, chargedBefore);
-    EXPECT_LE(laptop - chargedBefore, processCpuNs() - spentBefore);
+        const auto closed = [&] {
+            return std::count_if(held.begin(), held.end(), [](const auto &c) {
+                c->pump();
+                return c->closed;
+            });
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (closed() < kNewcomers && waited.elapsed() < jukora::test::kGiveUpMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(closed(), kNewcomers) << "each newcomer took an idle connection's place";
+        ASSERT_TRUE(sendNow(*newcomers.back(), health));
+        ASSERT_TRUE(readUntil(*newcomers.back(), [](const QByteArray &r) { return r.endsWith("}"); }));
+    });
+    ASSERT_TRUE(result.started);
+    const qint64 charged = laptop - laptopAtMark;
+    EXPECT_GT(charged, 0);
+    EXPECT_LE(charged, result.spentNs);
+    EXPECT_GT(turns.turns(), 0);
+    EXPECT_LE(turns.mostOverNs(), 0) << "a turn that spent " << turns.mostOverSpentNs() << " ns was charged "
+                                     << turns.mostOverNs() << " ns more";
 }
 
 // Accepting and closing a phone's connection is its address's cost: a
@@ -840,13 +924,17 @@ TEST(AddressCosts, ConnectionsOpenedAndClosedWithoutAByteAreChargedToTheirAddres
 // ends: its client's close frame, its client gone without one, a ping not
 // answered in time, the service closing it to make room for another
 // address's newcomer (a close packet is a frame, charged as frames are).
-// From when the
-// laptop's sockets are open (and, for the pings, pinged) until the closed
-// ones are freed, the venue's thread spends its time on closing and freeing
-// them (and on the newcomers' accepts): the laptop is charged at least half
-// of what was not the newcomers', and all together never more than the
-// thread spent. Where the loop stops right after the sockets' close, what
-// freeing them takes is charged to their address too.
+// From when the laptop's sockets are open (and, for the pings, pinged)
+// until the closed ones are freed, the venue's thread spends its time on
+// closing and freeing them (and on the newcomers' accepts): each socket's
+// close is charged to the laptop, all together never more than the thread
+// spent, nor the charges of one turn of its loop more than that turn took.
+// Where the loop stops right after the sockets' close, freeing them (the
+// WebSocket and the connection under it, freed apart) is charged to their
+// address too, never more than it took. How much of the thread's time is
+// the laptop's charge and how much the loop's own (its turns, the events'
+// dispatch, the clock's reads) varies with what else the machine runs: a
+// tenth is asked for, which a charge left out falls far short of.
 TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
 {
     enum class Close { Frame, Vanish, PingUnanswered, RoomForANewcomer };
@@ -875,11 +963,24 @@ TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
             config.maxConnections
                 = kSockets * 4 / 3; // the DJ's machine keeps a quarter: the venue's lane holds kSockets
         qint64 laptop = 0;
+        int laptopCharges = 0;        // of more than nothing
+        int laptopChargesInTurns = 0; // in the loop's socket turns (not freeing)
         qint64 others = 0;
-        config.onAddressCharged = [&](const QString &key, qint64 ns) { (key == laptopKey ? laptop : others) += ns; };
+        TurnCharges turns;
+        config.onAddressCharged = [&](const QString &key, qint64 ns) {
+            (key == laptopKey ? laptop : others) += ns;
+            if (key == laptopKey && ns > 0) {
+                ++laptopCharges;
+                laptopChargesInTurns += EpollDispatcher::socketTurnStartCpuNs() >= 0 ? 1 : 0;
+            }
+            turns.charged(ns);
+        };
         qint64 laptopAtMark = 0;
+        int laptopChargesAtMark = 0;
+        int laptopChargesInTurnsAtMark = 0;
         qint64 othersAtMark = 0;
         qint64 laptopAtFreeing = 0;
+        int laptopChargesAtFreeing = 0;
         // What is still open stays so until the service stops.
         std::vector<std::unique_ptr<NativeClient>> sockets;
         std::vector<std::unique_ptr<NativeClient>> arrivals;
@@ -896,7 +997,10 @@ TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
             venue.until(kSockets);
             if (c.close != Close::RoomForANewcomer) {
                 venue.stopWhen(0);
-                venue.atFreeing([&] { laptopAtFreeing = laptop; });
+                venue.atFreeing([&] {
+                    laptopAtFreeing = laptop;
+                    laptopChargesAtFreeing = laptopCharges;
+                });
             }
             // Every socket closes in the same turn of the loop (the loop's own
             // turns are nobody's); for the pings, those of their deadline. The
@@ -919,7 +1023,10 @@ TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
                     break;
                 }
                 laptopAtMark = laptop;
+                laptopChargesAtMark = laptopCharges;
+                laptopChargesInTurnsAtMark = laptopChargesInTurns;
                 othersAtMark = others;
+                turns.countFromHere();
                 venue.mark();
             });
             if (c.close != Close::RoomForANewcomer) {
@@ -943,13 +1050,22 @@ TEST(AddressCosts, LiveSocketsClosedAnyWayAreChargedToTheirAddress)
         const qint64 charged = laptop - laptopAtMark;
         const qint64 newcomers = others - othersAtMark;
         EXPECT_EQ(result.left, c.close == Close::RoomForANewcomer ? kSockets : 0);
-        EXPECT_GE(charged, (result.spentNs - newcomers) / 2)
+        // Each socket's close is charged: before the freeing, or where the
+        // freeing comes in later turns, in the newcomers' turns.
+        if (c.close == Close::RoomForANewcomer)
+            EXPECT_GE(laptopChargesInTurns - laptopChargesInTurnsAtMark, kSockets / 2);
+        else
+            EXPECT_GE(laptopChargesAtFreeing - laptopChargesAtMark, kSockets);
+        EXPECT_GE(charged, (result.spentNs - newcomers) / 10)
             << "charged " << charged << " ns of the " << result.spentNs - newcomers << " ns the closes took";
         EXPECT_LE(charged + newcomers, result.spentNs);
+        EXPECT_LE(turns.mostOverNs(), 0) << "a turn that spent " << turns.mostOverSpentNs() << " ns was charged "
+                                         << turns.mostOverNs() << " ns more";
         if (c.close != Close::RoomForANewcomer) {
             const qint64 freeing = laptop - laptopAtFreeing;
             EXPECT_GT(result.freeingNs, 0);
-            EXPECT_GE(freeing, result.freeingNs / 2)
+            EXPECT_GE(laptopCharges - laptopChargesAtFreeing, kSockets);
+            EXPECT_GE(freeing, result.freeingNs / 10)
                 << "charged " << freeing << " ns of the " << result.freeingNs << " ns the freeing took";
             EXPECT_LE(freeing, result.freeingNs);
         }

@@ -16,6 +16,12 @@ void startService(QProcess &process, const QStringList &arguments, std::function
     process.start(QStringLiteral(JUKORA_SERVICE_BINARY), arguments);
 }
 
+void startBusyLoop(QProcess &process)
+{
+    jukora::test::endWithThisProcess(process);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+}
+
 quint16 waitUntilListening(QProcess &process, QByteArray *output)
 {
     if (!process.waitForStarted(jukora::test::kGiveUpMs))

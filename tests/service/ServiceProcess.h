@@ -10,6 +10,9 @@
 // ends with the test, however the test ends (jukora::test::endWithThisProcess);
 // `inChild` runs in the child before the service (its limits, say).
 void startService(QProcess &process, const QStringList &arguments, std::function<void()> inChild = {});
+// Starts a busy program (a shell that spins) in `process`, which ends with
+// the test as the service does.
+void startBusyLoop(QProcess &process);
 // Waits until the service started in `process` says where it listens, giving
 // up at the shared deadline or when it ends. Its port, or 0; what it printed
 // is appended to `output`.

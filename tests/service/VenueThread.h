@@ -20,10 +20,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <poll.h>
 #include <thread>
+#include <unordered_map>
 
 class VenueThread {
 public:
@@ -147,6 +149,43 @@ private:
     std::function<void()> m_call;
     std::function<void()> m_atFreeing;
     qint64 m_markNs = 0;
+};
+
+// The charges made in each socket turn of the venue's loop (EpollDispatcher)
+// from countFromHere() on: together they never exceed what the thread spent
+// in that turn, each client charged from where its own work began (in the
+// listener's turn a newcomer from the system's accept, a connection closed
+// for it from its close). Told every charge on the venue's thread; charges
+// made outside a socket turn (a deferred delete, a timer) are not counted.
+// Count from where no live frames come: a frame's charge adds a fixed part
+// it did not time.
+class TurnCharges {
+public:
+    void countFromHere() { m_counting = true; }
+    void charged(qint64 ns)
+    {
+        const qint64 turn = EpollDispatcher::socketTurnStartCpuNs();
+        if (turn < 0 || !m_counting)
+            return;
+        qint64 &sum = m_sums[turn];
+        sum += ns;
+        const qint64 spent = AddressCosts::threadCpuNs() - turn;
+        if (sum - spent > m_mostOverNs) {
+            m_mostOverNs = sum - spent;
+            m_mostOverSpentNs = spent;
+        }
+    }
+    // The most the charges of one turn came to beyond what it had spent
+    // (at most 0 where no turn was overcharged), and what that turn spent.
+    qint64 mostOverNs() const { return m_mostOverNs; }
+    qint64 mostOverSpentNs() const { return m_mostOverSpentNs; }
+    int turns() const { return int(m_sums.size()); }
+
+private:
+    bool m_counting = false;
+    std::unordered_map<qint64, qint64> m_sums; // by the turn's start
+    qint64 m_mostOverNs = std::numeric_limits<qint64>::min();
+    qint64 m_mostOverSpentNs = 0;
 };
 
 // The laptop's side, without an event loop: sends everything, waiting while

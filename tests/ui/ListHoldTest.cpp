@@ -319,7 +319,7 @@ TEST(ListHold, APressOnARowThatJustCameUnderThePointerActsOnNothing)
         hold.pressed(key, c.place);
         EXPECT_EQ(hold.acts(key), c.acts);
         EXPECT_EQ(refused.count(), c.acts ? 0 : 1);
-        if (!c.acts)
+        if (!c.acts && !refused.isEmpty())
             EXPECT_EQ(refused.first().first().toString(), key);
     }
 }
