@@ -12,10 +12,10 @@
 
 #include <QClipboard>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
