@@ -187,8 +187,11 @@ TEST(AppStoreRequests, AnActionWhoseAnswerWasLostIsUnsureUntilTheNextList)
             }
             EXPECT_EQ(desk.requestActionError(3), webservice::ApiFailure::unsureDescription(rig.prefs()));
             EXPECT_TRUE(desk.requestOutcomeUnsure(3));
+            // Another event's list says nothing of it.
+            store.requestStore()->setRequestsOf(QStringLiteral("evt-other"), {makeRequest(3, action.asked)});
+            EXPECT_TRUE(desk.requestOutcomeUnsure(3));
             // The service's next list, whatever it says, settles it.
-            store.requestStore()->setRequests({makeRequest(3, action.asked)});
+            store.requestStore()->setRequestsOf(QStringLiteral("evt1"), {makeRequest(3, action.asked)});
             EXPECT_EQ(desk.requestActionError(3), std::nullopt);
             EXPECT_FALSE(desk.requestOutcomeUnsure(3));
         }
