@@ -91,7 +91,7 @@ QString AdRoutes::ownedAd(qint64 djId, const HttpRequest &request)
     const QString id = canonicalUuid(request.param(0));
     if (id.isEmpty()
         || m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM ads WHERE id = ? AND dj_id = ?"), {id, djId}).toInt() == 0)
-        throw HttpError(404, QStringLiteral("ad not found"));
+        throw HttpError(404, QStringLiteral("ad not found"), QStringLiteral("ad_not_found"));
     return id;
 }
 

@@ -85,7 +85,7 @@ QSqlRecord ContestRoutes::ownedContest(qint64 djId, const QString &id)
 {
     const auto row = m_ctx.db.row(QStringLiteral("SELECT * FROM contests WHERE id = ? AND dj_id = ?"), {id, djId});
     if (!row)
-        throw HttpError(404, QStringLiteral("contest not found"));
+        throw HttpError(404, QStringLiteral("contest not found"), QStringLiteral("contest_not_found"));
     return *row;
 }
 
@@ -370,7 +370,7 @@ HttpResponse ContestRoutes::deleteHistory(HttpRequest &request)
     Database::Transaction tx(m_ctx.db);
     if (m_ctx.db.changes(QStringLiteral("DELETE FROM contest_winners WHERE id = ? AND contest_id = ? AND current = 0"),
                          {request.param(1), c.value("id")}) == 0)
-        throw HttpError(404, QStringLiteral("history entry not found"));
+        throw HttpError(404, QStringLiteral("history entry not found"), QStringLiteral("history_entry_not_found"));
     tx.commit();
     return HttpResponse::ok();
 }

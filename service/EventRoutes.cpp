@@ -392,7 +392,7 @@ HttpResponse EventRoutes::deleteMessage(HttpRequest &request)
     const qint64 messageId = ServiceContext::idParam(request, 1);
     Database::Transaction tx(m_ctx.db);
     if (m_ctx.db.changes(QStringLiteral("DELETE FROM messages WHERE id = ? AND event_id = ?"), {messageId, eventId}) == 0)
-        throw HttpError(404, QStringLiteral("message not found"));
+        throw HttpError(404, QStringLiteral("message not found"), QStringLiteral("message_not_found"));
     tx.commit();
     m_ctx.publishMessages(eventId, {messageId});
     return HttpResponse::ok();
@@ -402,8 +402,21 @@ HttpResponse EventRoutes::deleteMessages(HttpRequest &request)
 {
     const DjIdentity dj = m_ctx.requireDj(request);
     const QString eventId = m_ctx.ownedEvent(dj, request.param(0)).value("id").toString();
+    // "upTo": the newest message of the list the DJ was shown; what came
+    // later (ids only grow) stays. Without it every message goes.
+    std::optional<qint64> upTo;
+    if (request.query.hasQueryItem(QStringLiteral("upTo"))) {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+        const QString text = request.queryValue(QStringLiteral("upTo"));
+        if (!digits.match(text).hasMatch())
+            throw HttpError(400, QStringLiteral("\"upTo\" must be a message id"), QStringLiteral("invalid_input"));
+        upTo = text.toLongLong();
+    }
     Database::Transaction tx(m_ctx.db);
-    m_ctx.db.exec(QStringLiteral("DELETE FROM messages WHERE event_id = ?"), {eventId});
+    if (upTo)
+        m_ctx.db.exec(QStringLiteral("DELETE FROM messages WHERE event_id = ? AND id <= ?"), {eventId, *upTo});
+    else
+        m_ctx.db.exec(QStringLiteral("DELETE FROM messages WHERE event_id = ?"), {eventId});
     tx.commit();
     m_ctx.publishMessages(eventId, {ServiceContext::kWholeList});
     return HttpResponse::ok();
@@ -427,7 +440,7 @@ HttpResponse EventRoutes::replyToMessage(HttpRequest &request)
     const auto answered = m_ctx.db.row(QStringLiteral("SELECT session_id FROM messages WHERE id = ? AND event_id = ?"),
                                        {messageId, eventId});
     if (!answered)
-        throw HttpError(404, QStringLiteral("message not found"));
+        throw HttpError(404, QStringLiteral("message not found"), QStringLiteral("message_not_found"));
     const QString sessionId = answered->value(0).toString();
     m_ctx.db.exec(QStringLiteral("UPDATE messages SET is_read = 1 WHERE id = ?"), {messageId});
     const QString now = Wire::isoNow();

@@ -120,7 +120,7 @@ void LibraryRoutes::registerRoutes(Router &router)
 qint64 LibraryRoutes::ownedLibrary(qint64 djId, qint64 libraryId)
 {
     if (m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM libraries WHERE id = ? AND dj_id = ?"), {libraryId, djId}).toInt() == 0)
-        throw HttpError(404, QStringLiteral("library not found"));
+        throw HttpError(404, QStringLiteral("library not found"), QStringLiteral("library_not_found"));
     return libraryId;
 }
 
@@ -409,7 +409,7 @@ HttpResponse LibraryRoutes::deletePlaylist(HttpRequest &request)
     const qint64 id = ServiceContext::idParam(request, 0);
     Database::Transaction tx(m_ctx.db);
     if (m_ctx.db.changes(QStringLiteral("DELETE FROM playlists WHERE id = ? AND dj_id = ?"), {id, dj.id}) == 0)
-        throw HttpError(404, QStringLiteral("playlist not found"));
+        throw HttpError(404, QStringLiteral("playlist not found"), QStringLiteral("playlist_not_found"));
     tx.commit();
     return HttpResponse::ok();
 }
@@ -420,7 +420,7 @@ HttpResponse LibraryRoutes::reorderPlaylist(HttpRequest &request)
     const qint64 id = ServiceContext::idParam(request, 0);
     const QList<qint64> order = readIds(JsonInput::parse(request.body).array("trackIds", 100'000), "trackIds");
     if (m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM playlists WHERE id = ? AND dj_id = ?"), {id, dj.id}).toInt() == 0)
-        throw HttpError(404, QStringLiteral("playlist not found"));
+        throw HttpError(404, QStringLiteral("playlist not found"), QStringLiteral("playlist_not_found"));
     QList<qint64> current;
     for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT track_id FROM playlist_tracks WHERE playlist_id = ?"), {id}))
         current.append(r.value(0).toLongLong());

@@ -112,7 +112,7 @@ HttpResponse ModerationRoutes::deleteBan(HttpRequest &request)
     const qint64 id = ServiceContext::idParam(request, 0);
     Database::Transaction tx(m_ctx.db);
     if (m_ctx.db.changes(QStringLiteral("DELETE FROM bans WHERE id = ? AND dj_id = ?"), {id, dj.id}) == 0)
-        throw HttpError(404, QStringLiteral("ban not found"));
+        throw HttpError(404, QStringLiteral("ban not found"), QStringLiteral("ban_not_found"));
     tx.commit();
     return HttpResponse::ok();
 }

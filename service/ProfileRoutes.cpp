@@ -53,7 +53,7 @@ qint64 ProfileRoutes::ownedProfile(qint64 djId, const HttpRequest &request)
 {
     const qint64 id = ServiceContext::idParam(request, 0);
     if (m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM profiles WHERE id = ? AND dj_id = ?"), {id, djId}).toInt() == 0)
-        throw HttpError(404, QStringLiteral("profile not found"));
+        throw HttpError(404, QStringLiteral("profile not found"), QStringLiteral("profile_not_found"));
     return id;
 }
 

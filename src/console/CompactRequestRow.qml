@@ -136,7 +136,7 @@ Rectangle {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 9 + root.sizeOffset
-            color: root.colors.red
+            color: row.errorIsUnsure ? root.colors.secondaryText : root.colors.red
         }
     }
 }

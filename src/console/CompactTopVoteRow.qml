@@ -168,7 +168,7 @@ Rectangle {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 9 + root.sizeOffset
-        color: root.colors.red
+        color: row.errorIsUnsure ? root.colors.secondaryText : root.colors.red
     }
 
     Component.onCompleted: if (tab) tab.rowAppeared(requestId)

@@ -104,7 +104,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.caption
-                color: Theme.red
+                color: row.errorIsUnsure ? Theme.secondaryText : Theme.red
             }
             RowLayout {
                 visible: root.guestName.length > 0

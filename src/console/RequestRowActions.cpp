@@ -41,9 +41,11 @@ void RequestRowActions::setSettings(SettingsStore *settings)
 void RequestRowActions::updateErrorText()
 {
     const QString text = m_requests ? m_requests->requestActionError(m_request.id).value_or(QString()) : QString();
-    if (m_errorText == text)
+    const bool unsure = m_requests && m_requests->requestOutcomeUnsure(m_request.id);
+    if (m_errorText == text && m_errorIsUnsure == unsure)
         return;
     m_errorText = text;
+    m_errorIsUnsure = unsure;
     Q_EMIT errorTextChanged();
 }
 

@@ -17,7 +17,9 @@ namespace jukora::console {
 // task; nothing is disabled while it runs and the row changes no list: the
 // request moves when the live channel delivers the changed list. A failed
 // confirm, decline or played shows at the row (errorText, kept by the store,
-// so a row made anew shows it too) until one of them goes through; deck
+// so a row made anew shows it too) until one of them goes through; one whose
+// answer was lost says its outcome is unsure (errorIsUnsure) until the next
+// list; deck
 // loading reports through the DJ software manager, with the event's tracks
 // (session) and the settings in use.
 class RequestRowActions : public QObject {
@@ -31,6 +33,8 @@ class RequestRowActions : public QObject {
     Q_PROPERTY(QVariant request READ requestValue WRITE setRequestValue NOTIFY requestChanged)
     /// Why the last confirm, decline or played of this request failed; empty when none did.
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    /// Whether errorText says the outcome is unsure (the answer was lost) rather than that it failed.
+    Q_PROPERTY(bool errorIsUnsure READ errorIsUnsure NOTIFY errorTextChanged)
 
 public:
     explicit RequestRowActions(QObject *parent = nullptr);
@@ -48,6 +52,7 @@ public:
     QVariant requestValue() const { return QVariant::fromValue(m_request); }
     void setRequestValue(const QVariant &value);
     QString errorText() const { return m_errorText; }
+    bool errorIsUnsure() const { return m_errorIsUnsure; }
 
     Q_INVOKABLE void confirm();
     Q_INVOKABLE void decline();
@@ -80,6 +85,7 @@ private:
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] { Q_EMIT settingsChanged(); }};
     MusicRequest m_request;
     QString m_errorText;
+    bool m_errorIsUnsure = false;
 };
 
 } // namespace jukora::console

@@ -62,7 +62,7 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.caption2
-                color: Theme.red
+                color: actions.errorIsUnsure ? Theme.secondaryText : Theme.red
             }
         }
         RowLayout {

@@ -26,6 +26,7 @@ struct KeptReply {
     QString id;
     QString content;
     QString sentAt; // with milliseconds
+    QString firstSentAt; // likewise; empty in what earlier versions kept: sentAt
     QString error;
     QString eventId;
     QString conversation;
@@ -34,10 +35,15 @@ struct KeptReply {
 
     static KeptReply decode(json::Reader &r)
     {
-        return {r.required<QString>(u"id"),           r.required<QString>(u"content"),
-                r.required<QString>(u"sentAt"),       r.value<QString>(u"error", QString()),
-                r.required<QString>(u"eventId"),      r.required<QString>(u"conversation"),
-                r.required<qint64>(u"messageId"),     r.required<QString>(u"sessionId")};
+        return {r.required<QString>(u"id"),
+                r.required<QString>(u"content"),
+                r.required<QString>(u"sentAt"),
+                r.value<QString>(u"firstSentAt", QString()),
+                r.value<QString>(u"error", QString()),
+                r.required<QString>(u"eventId"),
+                r.required<QString>(u"conversation"),
+                r.required<qint64>(u"messageId"),
+                r.required<QString>(u"sessionId")};
     }
 
     QJsonObject toJson() const
@@ -46,6 +52,7 @@ struct KeptReply {
             .set(QStringLiteral("id"), id)
             .set(QStringLiteral("content"), content)
             .set(QStringLiteral("sentAt"), sentAt)
+            .set(QStringLiteral("firstSentAt"), firstSentAt)
             .set(QStringLiteral("error"), error)
             .set(QStringLiteral("eventId"), eventId)
             .set(QStringLiteral("conversation"), conversation)
@@ -66,7 +73,8 @@ bool isCopyOf(const GuestMessage &listed, const DJReply &reply)
     if (!listed.isDjReply || listed.content != reply.content)
         return false;
     const std::optional<QDateTime> listedAt = parseIsoDateTime(listed.createdAt);
-    return !listedAt || *listedAt >= reply.sentAt.addSecs(-kReplyEchoSlackSeconds);
+    const QDateTime &first = reply.firstSentAt.isValid() ? reply.firstSentAt : reply.sentAt;
+    return listedAt && *listedAt >= first.addSecs(-kReplyEchoSlackSeconds);
 }
 
 MessageDesk::MessageDesk(EventServiceApi &api, SettingsStore &settings, MessageStore &messageStore, QObject *parent)
@@ -99,6 +107,8 @@ void MessageDesk::restoreUnsent()
             continue;
         reply.content = k.content;
         reply.sentAt = *sentAt;
+        const std::optional<QDateTime> firstSentAt = parseIsoDateTimeWithFraction(k.firstSentAt);
+        reply.firstSentAt = firstSentAt ? std::min(*firstSentAt, *sentAt) : *sentAt;
         reply.state = DJReply::State::failed;
         reply.error = k.error;
         reply.target = ReplyTarget {k.eventId, k.conversation, k.messageId, k.sessionId};
@@ -114,7 +124,8 @@ void MessageDesk::keepUnsent()
         if (!reply.unsent)
             continue;
         kept.append(KeptReply {reply.id.toString(QUuid::WithoutBraces), reply.content,
-                               reply.sentAt.toUTC().toString(Qt::ISODateWithMs), reply.error, reply.target.eventId,
+                               reply.sentAt.toUTC().toString(Qt::ISODateWithMs),
+                               reply.firstSentAt.toUTC().toString(Qt::ISODateWithMs), reply.error, reply.target.eventId,
                                reply.target.conversation, reply.target.messageId, reply.target.sessionId});
     }
     // The newest, when there are too many.
@@ -183,6 +194,8 @@ QCoro::Task<webservice::ApiStatus> MessageDesk::deliver(QUuid id)
     reply->state = DJReply::State::sending;
     reply->error.clear();
     reply->sentAt = QDateTime::currentDateTimeUtc();
+    if (!reply->firstSentAt.isValid())
+        reply->firstSentAt = reply->sentAt;
     const ReplyTarget target = reply->target;
     const QString content = reply->content;
     Q_EMIT repliesChanged();

@@ -48,6 +48,9 @@ struct DJReply {
     // It failed and is not sent yet: kept in the preferences, so a restart
     // (or a crash) brings it back as failed.
     bool unsent = false;
+    // The first press of send: a copy of any attempt is dated after it
+    // (invalid: as sentAt).
+    QDateTime firstSentAt;
     bool operator==(const DJReply &) const = default;
 };
 
@@ -56,8 +59,9 @@ struct DJReply {
 inline constexpr qint64 kReplyEchoSlackSeconds = 5;
 
 // Whether a message of the service's list may be the copy of `reply`: a DJ
-// reply with its text, not dated before its send less the slack. A date that
-// does not read cannot be placed: it may be the copy.
+// reply with its text, not dated before its first send less the slack (any of
+// its attempts may be the one the service took). A date that does not read
+// cannot be placed: it is no sign of a copy.
 bool isCopyOf(const GuestMessage &listed, const DJReply &reply);
 
 // The guests' messages of the connected event and the DJ's replies to them.

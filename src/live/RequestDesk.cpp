@@ -18,6 +18,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace jukora::live {
 
 using detail::logLine;
@@ -40,6 +42,8 @@ RequestDesk::RequestDesk(RequestDeskParts parts, QObject *parent) : QObject(pare
     connect(&m_parts.session, &EventSession::eventDataLoaded, this, &RequestDesk::loadExportedRequestIds);
     // A refusal spoke of the previous event's list: it goes once the active event's list shows.
     connect(&m_parts.requestStore, &RequestStore::requestsWritten, this, &RequestDesk::clearRefusalsOnceListed);
+    // A list of the service settles what a call whose answer was lost did.
+    connect(&m_parts.requestStore, &RequestStore::requestsWritten, this, &RequestDesk::settleUnsureOnceListed);
 }
 
 void RequestDesk::setKnownRequestIds(const QSet<qint64> &ids)
@@ -68,13 +72,14 @@ QCoro::Task<> RequestDesk::confirmRequest(MusicRequest request)
     if (!ticket)
         co_return;
     QPointer<RequestDesk> self(this);
+    const quint64 listsBefore = m_listsWritten;
     const webservice::ApiStatus status
         = co_await m_parts.api.updateRequestStatus(ticket->eventId(), request.id, RequestStatus::confirmed);
     // The request belongs to the event it was confirmed in; another event's
     // playlist, overlay and error lines are not its to change.
     if (!self || !ticket->stillActive())
         co_return;
-    reportRequestAction(request.id, status, RequestAction::confirm);
+    reportRequestAction(request.id, status, RequestAction::confirm, listsBefore);
     if (!status)
         co_return;
     if (m_parts.overlayFeed.overlayConfig().showRequestAccepted) {
@@ -99,11 +104,12 @@ QCoro::Task<> RequestDesk::declineRequest(MusicRequest request)
     if (!ticket)
         co_return;
     QPointer<RequestDesk> self(this);
+    const quint64 listsBefore = m_listsWritten;
     const webservice::ApiStatus status
         = co_await m_parts.api.updateRequestStatus(ticket->eventId(), request.id, RequestStatus::declined);
     if (!self || !ticket->stillActive())
         co_return;
-    reportRequestAction(request.id, status, RequestAction::decline);
+    reportRequestAction(request.id, status, RequestAction::decline, listsBefore);
     if (!status)
         co_return;
     co_await m_parts.djManager.removeTrackFromEventPlaylist(request, m_parts.session.cachedTracks(),
@@ -120,12 +126,13 @@ QCoro::Task<> RequestDesk::markRequestPlayed(qint64 requestId)
     if (!ticket)
         co_return;
     QPointer<RequestDesk> self(this);
+    const quint64 listsBefore = m_listsWritten;
     const webservice::ApiStatus status
         = co_await m_parts.api.updateRequestStatus(ticket->eventId(), requestId, RequestStatus::played);
     // The request is the event's it was marked in: the error lines of the
     // event active now are not its to change.
     if (self && ticket->stillActive())
-        reportRequestAction(requestId, status, RequestAction::played);
+        reportRequestAction(requestId, status, RequestAction::played, listsBefore);
 }
 
 QCoro::Task<std::optional<ExportFailure>> RequestDesk::exportConfirmedRequests()
@@ -223,6 +230,11 @@ std::optional<QString> RequestDesk::requestActionError(qint64 requestId) const
     return *found;
 }
 
+bool RequestDesk::requestOutcomeUnsure(qint64 requestId) const
+{
+    return m_unsureRequestIds.contains(requestId);
+}
+
 std::optional<EventTicket> RequestDesk::listTicket(qint64 requestId)
 {
     const QString listEvent = listEventOf(m_parts.settings, m_parts.requestStore.eventId());
@@ -234,6 +246,7 @@ std::optional<EventTicket> RequestDesk::listTicket(qint64 requestId)
                 .arg(requestId)
                 .arg(listEvent, m_parts.settings.current().activeEventId));
     m_requestActionErrorsAt.remove(requestId);
+    m_unsureRequestIds.remove(requestId);
     m_requestActionErrors.insert(requestId, listOfAnotherEventText(m_parts.settings.preferences()));
     m_refusedRequestIds.insert(requestId);
     Q_EMIT requestActionErrorsChanged();
@@ -251,17 +264,68 @@ void RequestDesk::clearRefusalsOnceListed()
     Q_EMIT requestActionErrorsChanged();
 }
 
-void RequestDesk::reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action)
+void RequestDesk::settleUnsureOnceListed()
+{
+    ++m_listsWritten;
+    if (m_unsureRequestIds.isEmpty()
+        || !isListOfActiveEvent(m_parts.settings, listEventOf(m_parts.settings, m_parts.requestStore.eventId())))
+        return;
+    for (const qint64 id : std::as_const(m_unsureRequestIds))
+        m_requestActionErrors.remove(id);
+    m_unsureRequestIds.clear();
+    Q_EMIT requestActionErrorsChanged();
+}
+
+bool RequestDesk::listedAs(qint64 requestId, RequestAction action) const
+{
+    RequestStatus wanted = RequestStatus::confirmed;
+    switch (action) {
+    case RequestAction::confirm:
+        wanted = RequestStatus::confirmed;
+        break;
+    case RequestAction::decline:
+        wanted = RequestStatus::declined;
+        break;
+    case RequestAction::played:
+        wanted = RequestStatus::played;
+        break;
+    }
+    const QList<MusicRequest> &listed = m_parts.requestStore.requests();
+    return std::any_of(listed.cbegin(), listed.cend(),
+                       [&](const MusicRequest &r) { return r.id == requestId && r.status == wanted; });
+}
+
+void RequestDesk::reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action,
+                                      quint64 listsBefore)
 {
     m_refusedRequestIds.remove(requestId);
+    m_unsureRequestIds.remove(requestId);
+    m_requestActionErrorsAt.remove(requestId);
+    const bool wasShown = m_requestActionErrors.remove(requestId) > 0;
     if (status) {
-        m_requestActionErrorsAt.remove(requestId);
-        if (m_requestActionErrors.remove(requestId) > 0)
+        if (wasShown)
             Q_EMIT requestActionErrorsChanged();
         m_parts.session.clearActionFailure();
         return;
     }
     platform::PreferencesStore &preferences = m_parts.settings.preferences();
+    if (status.failure().mayHaveActed()) {
+        // The call went out and its answer was lost: only the service's list
+        // tells whether it acted. A list that came after the call went out
+        // and has the request as asked already did; otherwise the request
+        // stays where the lists put it, with a line saying so until the next.
+        logLine(QStringLiteral("request %1: status change unanswered: %2")
+                    .arg(requestId)
+                    .arg(plainDescription(status.failure())));
+        if (m_listsWritten == listsBefore || !listedAs(requestId, action)) {
+            m_requestActionErrors.insert(requestId, webservice::ApiFailure::unsureDescription(preferences));
+            m_unsureRequestIds.insert(requestId);
+            Q_EMIT requestActionErrorsChanged();
+        } else if (wasShown) {
+            Q_EMIT requestActionErrorsChanged();
+        }
+        return;
+    }
     QString format;
     switch (action) {
     case RequestAction::confirm:
@@ -285,6 +349,7 @@ void RequestDesk::clearActionErrors()
 {
     m_requestActionErrorsAt.clear();
     m_refusedRequestIds.clear();
+    m_unsureRequestIds.clear();
     if (!m_requestActionErrors.isEmpty()) {
         m_requestActionErrors.clear();
         Q_EMIT requestActionErrorsChanged();

@@ -83,7 +83,11 @@ public:
     QCoro::Task<> markRequestPlayed(qint64 requestId);
     // Why the DJ's last confirm, decline or played of this request failed;
     // nothing once one of them went through (requestActionErrorsChanged).
+    // When its answer was lost (ApiFailure::mayHaveActed) the line says the
+    // outcome is unsure (requestOutcomeUnsure) until the service's next list
+    // of the event shows where the request is.
     std::optional<QString> requestActionError(qint64 requestId) const;
+    bool requestOutcomeUnsure(qint64 requestId) const;
 
     // Writes every confirmed request into the event playlist of the DJ program
     // and remembers them as exported. Nothing on success.
@@ -107,7 +111,12 @@ private:
     // to connectionError; a success clears the request's error and a
     // connectionError that an action left.
     enum class RequestAction { confirm, decline, played };
-    void reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action);
+    // `listsBefore`: m_listsWritten when the call went out.
+    void reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action,
+                             quint64 listsBefore);
+    // Whether the list stored now has the request in the status the action asks.
+    bool listedAs(qint64 requestId, RequestAction action) const;
+    void settleUnsureOnceListed();
     // The event of the request list shown, or nothing (the refusal shown at
     // the request) when another event is active now.
     std::optional<EventTicket> listTicket(qint64 requestId);
@@ -126,6 +135,8 @@ private:
     QHash<qint64, QString> m_requestActionErrors;
     QHash<qint64, quint64> m_requestActionErrorsAt; // the failure number of each
     QSet<qint64> m_refusedRequestIds;               // refused for another event's list
+    QSet<qint64> m_unsureRequestIds;                // answer lost, until the next list
+    quint64 m_listsWritten = 0;                     // lists stored so far
 };
 
 } // namespace jukora::live

@@ -45,7 +45,8 @@ QCoro::Task<AdsFailure> APIClientAdsApi::updateAd(EventAd ad)
 
 QCoro::Task<AdsFailure> APIClientAdsApi::deleteAd(QUuid id)
 {
-    const auto result = co_await m_client.authorizedDelete(webservice::APIClient::adPath(id));
+    const QStringList gone {QStringLiteral("ad_not_found")};
+    const auto result = co_await m_client.authorizedDelete(webservice::APIClient::adPath(id), gone);
     co_return failureOf(result);
 }
 

@@ -54,6 +54,16 @@ std::optional<APIError> codeRefusal(const QByteArray &body)
     return APIError::wrongCode(left ? int(std::clamp<qint64>(*left, 0, 1000)) : 0);
 }
 
+// The service's "code" word of a refusal, when the body carries one.
+QString errorCode(const QByteArray &body)
+{
+    const auto document = json::Document::parse(body);
+    if (!document)
+        return {};
+    const json::Value code = document->root().value(u"code");
+    return code.isString() ? code.toString() : QString();
+}
+
 } // namespace
 
 bool bearerChallengeRefusesToken(const QByteArray &challenge)
@@ -180,7 +190,8 @@ QCoro::Task<APIClient::RawReply> APIClient::send(QUrl url, QByteArray method, st
 }
 
 QCoro::Task<ApiResult<QByteArray>> APIClient::perform(QString path, QByteArray method, std::optional<QByteArray> body,
-                                                      bool authorised, bool checkWithBody, QByteArray contentType)
+                                                      bool authorised, bool checkWithBody, QByteArray contentType,
+                                                      QStringList goneCodes)
 {
     const std::optional<QUrl> url = makeUrl(serverUrl(), path);
     if (!url)
@@ -209,6 +220,11 @@ QCoro::Task<ApiResult<QByteArray>> APIClient::perform(QString path, QByteArray m
         if (reply.status == 401)
             co_return APIError::unauthorized();
     }
+    // A delete whose record the service says is not there (already deleted,
+    // by an earlier call whose answer was lost or by someone else) is done.
+    // Any other 404 (the event gone, no such route, a proxy's page) is not.
+    if (reply.status == 404 && !goneCodes.isEmpty() && goneCodes.contains(errorCode(reply.body)))
+        co_return QByteArray();
     if (auto error = validateResponse(reply.status, checkWithBody ? &reply.body : nullptr))
         co_return *error;
     co_return reply.body;
@@ -272,9 +288,11 @@ QCoro::Task<ApiResult<QByteArray>> APIClient::authorizedPut(QString path, QByteA
     co_return co_await perform(path, QByteArrayLiteral("PUT"), body, true, true);
 }
 
-QCoro::Task<ApiResult<QByteArray>> APIClient::authorizedDelete(QString path)
+QCoro::Task<ApiResult<QByteArray>> APIClient::authorizedDelete(QString path, QStringList goneCodes)
 {
-    co_return co_await perform(path, QByteArrayLiteral("DELETE"), std::nullopt, true, true);
+    const QByteArray noContentType;
+    co_return co_await perform(path, QByteArrayLiteral("DELETE"), std::nullopt, true, true, noContentType,
+                               std::move(goneCodes));
 }
 
 QCoro::Task<ApiResult<QByteArray>> APIClient::authorizedPostStrings(QString path, QMap<QString, QString> body)

@@ -99,7 +99,9 @@ public:
     QCoro::Task<ApiResult<QByteArray>> authorizedPatch(QString path, QByteArray body);
     QCoro::Task<ApiResult<QByteArray>> authorizedPost(QString path, QByteArray body);
     QCoro::Task<ApiResult<QByteArray>> authorizedPut(QString path, QByteArray body);
-    QCoro::Task<ApiResult<QByteArray>> authorizedDelete(QString path);
+    // A delete answered 404 with one of `goneCodes` (the service's word for
+    // "no such record": deleted already) succeeds with an empty body.
+    QCoro::Task<ApiResult<QByteArray>> authorizedDelete(QString path, QStringList goneCodes = {});
     QCoro::Task<ApiResult<QByteArray>> authorizedPostStrings(QString path, QMap<QString, QString> body);
 
     // ---- Sign-in and tokens (no bearer; the status check never reads the body)
@@ -212,7 +214,10 @@ public:
     QCoro::Task<ApiStatus> deleteMessageOf(QString eventId, qint64 messageId);
     // DELETE /api/events/{active}/messages.
     QCoro::Task<ApiStatus> deleteAllMessages();
-    QCoro::Task<ApiStatus> deleteAllMessagesOf(QString eventId);
+    // DELETE /api/events/{eventId}/messages[?upTo={id}]: with a bound, only
+    // the messages up to that id (the newest of the list the DJ was shown);
+    // what came later stays.
+    QCoro::Task<ApiStatus> deleteAllMessagesOf(QString eventId, std::optional<qint64> upToId);
     // POST /api/events/{active}/messages/{id}/reply {"content", "sessionId"}.
     QCoro::Task<ApiStatus> replyToMessage(qint64 messageId, QString content, QString sessionId);
     QCoro::Task<ApiStatus> replyToMessageOf(QString eventId, qint64 messageId, QString content, QString sessionId);
@@ -397,8 +402,11 @@ private:
     // authorised one renews its token once after a 401 that refused the
     // token (or when it had none to send) and repeats once.
     // `contentType` empty: "application/json" when there is a body.
+    // `goneCodes`: the service's codes of a 404 that says the record a
+    // delete names is not there, which makes the call a success.
     QCoro::Task<ApiResult<QByteArray>> perform(QString path, QByteArray method, std::optional<QByteArray> body,
-                                               bool authorised, bool checkWithBody, QByteArray contentType = {});
+                                               bool authorised, bool checkWithBody, QByteArray contentType = {},
+                                               QStringList goneCodes = {});
     // The token to repeat a request with that was refused with `refused`: the
     // token another request renewed meanwhile, else the result of one
     // exchange that every request refused at the same time waits for.

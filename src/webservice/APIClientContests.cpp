@@ -119,7 +119,8 @@ QCoro::Task<ApiResult<ContestDTO>> APIClient::duplicateContest(QString contestId
 
 QCoro::Task<ApiStatus> APIClient::deleteContest(QString contestId)
 {
-    co_return discardBody(co_await authorizedDelete(contestPath(contestId)));
+    const QStringList gone {QStringLiteral("contest_not_found")};
+    co_return discardBody(co_await authorizedDelete(contestPath(contestId), gone));
 }
 
 QCoro::Task<ApiStatus> APIClient::resetContest(QString contestId)
@@ -129,8 +130,10 @@ QCoro::Task<ApiStatus> APIClient::resetContest(QString contestId)
 
 QCoro::Task<ApiStatus> APIClient::deleteContestHistoryEntry(QString contestId, QString historyEntryId)
 {
-    co_return discardBody(
-        co_await authorizedDelete(contestPath(contestId, QStringLiteral("/history/") + pathSegment(historyEntryId))));
+    // The entry goes with its contest too.
+    const QStringList gone {QStringLiteral("history_entry_not_found"), QStringLiteral("contest_not_found")};
+    co_return discardBody(co_await authorizedDelete(
+        contestPath(contestId, QStringLiteral("/history/") + pathSegment(historyEntryId)), gone));
 }
 
 QCoro::Task<ApiStatus> APIClient::updateContestDesign(QString contestId, QJsonObject design)

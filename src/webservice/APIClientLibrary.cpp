@@ -113,7 +113,8 @@ QCoro::Task<ApiStatus> APIClient::renameLibrary(qint64 libraryId, QString name)
 
 QCoro::Task<ApiStatus> APIClient::deleteLibrary(qint64 libraryId)
 {
-    co_return discardBody(co_await authorizedDelete(libraryPath(libraryId)));
+    const QStringList gone {QStringLiteral("library_not_found")};
+    co_return discardBody(co_await authorizedDelete(libraryPath(libraryId), gone));
 }
 
 QCoro::Task<ApiResult<ImportTracksResponse>> APIClient::uploadTracks(QList<TrackInput> tracks,
@@ -214,7 +215,8 @@ QCoro::Task<ApiResult<QList<ServerPlaylist>>> APIClient::fetchPlaylists(bool inc
 
 QCoro::Task<ApiStatus> APIClient::deletePlaylist(qint64 playlistId)
 {
-    co_return discardBody(co_await authorizedDelete(playlistPath(playlistId)));
+    const QStringList gone {QStringLiteral("playlist_not_found")};
+    co_return discardBody(co_await authorizedDelete(playlistPath(playlistId), gone));
 }
 
 QCoro::Task<ApiStatus> APIClient::reorderPlaylist(qint64 playlistId, QList<qint64> trackIds)

@@ -82,8 +82,9 @@ QCoro::Task<ApiResult<qint64>> APIClient::createBan(QString deviceId, std::optio
 
 QCoro::Task<ApiStatus> APIClient::deleteBan(qint64 banId)
 {
+    const QStringList gone {QStringLiteral("ban_not_found")};
     const ApiStatus lifted
-        = discardBody(co_await authorizedDelete(QStringLiteral("/api/moderation/bans/") + pathSegment(banId)));
+        = discardBody(co_await authorizedDelete(QStringLiteral("/api/moderation/bans/") + pathSegment(banId), gone));
     if (lifted)
         Q_EMIT banLifted(banId);
     co_return lifted;

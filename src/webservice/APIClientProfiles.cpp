@@ -165,7 +165,8 @@ QCoro::Task<ApiResult<DJProfileEntry>> APIClient::updateProfile(DJProfileEntry p
 
 QCoro::Task<ApiStatus> APIClient::deleteProfile(qint64 profileId)
 {
-    co_return discardBody(co_await authorizedDelete(profilePath(profileId)));
+    const QStringList gone {QStringLiteral("profile_not_found")};
+    co_return discardBody(co_await authorizedDelete(profilePath(profileId), gone));
 }
 
 } // namespace jukora::webservice

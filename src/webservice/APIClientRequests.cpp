@@ -78,19 +78,22 @@ QCoro::Task<ApiStatus> APIClient::deleteMessageOf(QString eventId, qint64 messag
 {
     if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
-    co_return discardBody(co_await authorizedDelete(eventPath(eventId, QStringLiteral("/messages/") + pathSegment(messageId))));
+    const QStringList gone {QStringLiteral("message_not_found")};
+    co_return discardBody(
+        co_await authorizedDelete(eventPath(eventId, QStringLiteral("/messages/") + pathSegment(messageId)), gone));
 }
 
 QCoro::Task<ApiStatus> APIClient::deleteAllMessages()
 {
-    co_return co_await deleteAllMessagesOf(activeEventId());
+    co_return co_await deleteAllMessagesOf(activeEventId(), std::nullopt);
 }
 
-QCoro::Task<ApiStatus> APIClient::deleteAllMessagesOf(QString eventId)
+QCoro::Task<ApiStatus> APIClient::deleteAllMessagesOf(QString eventId, std::optional<qint64> upToId)
 {
     if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
-    co_return discardBody(co_await authorizedDelete(eventPath(eventId, QStringLiteral("/messages"))));
+    const QString bound = upToId ? QStringLiteral("?upTo=") + QString::number(*upToId) : QString();
+    co_return discardBody(co_await authorizedDelete(eventPath(eventId, QStringLiteral("/messages") + bound)));
 }
 
 QCoro::Task<ApiStatus> APIClient::replyToMessage(qint64 messageId, QString content, QString sessionId)

@@ -44,18 +44,27 @@ private:
     qint64 m_read = 0;
 };
 
+// Requests that change nothing at the server.
+bool isSafeRead(const QByteArray &method)
+{
+    return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
+
 } // namespace
 
 QNetworkReply *sendOnce(QNetworkAccessManager &network, QNetworkRequest request, const QByteArray &method,
                         const std::optional<QByteArray> &body)
 {
-    if (!body)
+    if (!body && isSafeRead(method))
         return network.sendCustomRequest(request, method);
     // Streamed as it is, not copied into a buffer Qt could read again: that
-    // needs the length up front.
-    request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+    // needs the length up front. A write without a body goes out the same
+    // way with an empty one (Content-Length: 0), which Qt cannot read again
+    // either.
+    const QByteArray bytes = body.value_or(QByteArray());
+    request.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    auto *device = new OneReadBody(*body);
+    auto *device = new OneReadBody(bytes);
     QNetworkReply *reply = network.sendCustomRequest(request, method, device);
     device->setParent(reply);
     return reply;

@@ -18,8 +18,11 @@ namespace jukora::webservice {
 // first copy may already have acted, so both would. Here the body cannot be
 // read a second time: Qt ends the reply with ContentReSendError instead, which
 // the caller takes as a call without an answer, as after a timeout.
-// Without a body the request goes out as Qt sends it. The reply belongs to
-// the caller; the body lives as long as the reply.
+// A write without a body (a DELETE, a POST that names all in its path) is
+// sent with an empty body of that kind, so it is not sent again either. Only
+// a safe read (GET, HEAD, OPTIONS) without a body goes out as Qt sends it: sending it
+// again changes nothing. The reply belongs to the caller; the body lives as
+// long as the reply.
 QNetworkReply *sendOnce(QNetworkAccessManager &network, QNetworkRequest request, const QByteArray &method,
                         const std::optional<QByteArray> &body);
 

@@ -12,9 +12,10 @@
 
 #include <QClipboard>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QGuiApplication>
+#include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -291,6 +292,20 @@ TEST(RequestsView, RowActionsReachTheStoreAndTheDeck)
     ASSERT_TRUE(QTest::qWaitFor([&] { return cleared.count() == 1; }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(compact.errorText().isEmpty());
     EXPECT_TRUE(row.errorText().isEmpty());
+    EXPECT_FALSE(row.errorIsUnsure());
+
+    // One whose answer was lost says its outcome is unsure, as such, until
+    // the service's next list.
+    rig.api.failures.insert(
+        7, webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")});
+    row.confirm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return compact.errorIsUnsure(); }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(compact.errorText(), webservice::ApiFailure::unsureDescription(rig.preferences.store()));
+    EXPECT_TRUE(row.errorIsUnsure());
+    rig.requests->requestStore()->setRequests({makeRequest(7, RequestStatus::confirmed)});
+    EXPECT_TRUE(compact.errorText().isEmpty());
+    EXPECT_FALSE(compact.errorIsUnsure());
+    rig.api.failures.remove(7);
 
     // Demo requests never reach the web service.
     const qsizetype sent = rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size();

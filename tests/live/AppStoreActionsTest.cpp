@@ -8,9 +8,13 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkReply>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 using namespace jukora;
 using namespace jukora::live;
@@ -133,6 +137,80 @@ TEST(AppStoreRequests, FailedActionsSpeakTheInterfaceLanguageNeverTheServicesTex
     rig.api.status = [] { return Done {}; };
     run(store.requests()->markRequestPlayed(7));
     EXPECT_EQ(store.connectionError(), std::nullopt);
+}
+
+// A confirm, decline or played whose answer was lost (the connection closed
+// after it went out) may have acted: the row says the outcome is unsure, not
+// that it failed, and the dashboard says nothing failed. The request stays
+// where the service's lists put it; the next list settles it and the line
+// goes. A list that came while the call was out already settles it when it
+// has the request as asked; one that has it as before does not. Replies wait
+// on the test clock.
+TEST(AppStoreRequests, AnActionWhoseAnswerWasLostIsUnsureUntilTheNextList)
+{
+    using namespace std::chrono_literals;
+    const webservice::ApiFailure lost
+        = webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")};
+    ASSERT_TRUE(lost.mayHaveActed());
+    const struct {
+        const char *name;
+        RequestStatus asked;
+        std::function<QCoro::Task<>(RequestDesk &)> press;
+    } actions[] = {
+        {"confirm", RequestStatus::confirmed, [](RequestDesk &d) { return d.confirmRequest(makeRequest(3)); }},
+        {"decline", RequestStatus::declined, [](RequestDesk &d) { return d.declineRequest(makeRequest(3)); }},
+        {"played", RequestStatus::played, [](RequestDesk &d) { return d.markRequestPlayed(3); }},
+    };
+    enum class ListCame { none, asAsked, asBefore };
+    for (const auto &action : actions) {
+        for (const ListCame during : {ListCame::none, ListCame::asAsked, ListCame::asBefore}) {
+            SCOPED_TRACE(std::string(action.name) + " list while out: " + std::to_string(int(during)));
+            AppStoreRig rig;
+            AppStore &store = rig.make();
+            RequestDesk &desk = *store.requests();
+            store.requestStore()->setRequests({makeRequest(3)});
+            rig.api.replyDelay = 10ms;
+            rig.api.status = [lost] { return ApiStatus(lost); };
+            auto pressed = action.press(desk);
+            if (during == ListCame::asAsked)
+                store.requestStore()->setRequests({makeRequest(3, action.asked)});
+            else if (during == ListCame::asBefore)
+                store.requestStore()->setRequests({makeRequest(3)});
+            rig.scheduler->advance(10ms);
+            ASSERT_EQ(rig.api.calls.size(), 1);
+
+            EXPECT_EQ(store.connectionError(), std::nullopt);
+            if (during == ListCame::asAsked) {
+                EXPECT_EQ(desk.requestActionError(3), std::nullopt);
+                EXPECT_FALSE(desk.requestOutcomeUnsure(3));
+                continue;
+            }
+            EXPECT_EQ(desk.requestActionError(3), webservice::ApiFailure::unsureDescription(rig.prefs()));
+            EXPECT_TRUE(desk.requestOutcomeUnsure(3));
+            // Another event's list says nothing of it.
+            store.requestStore()->setRequestsOf(QStringLiteral("evt-other"), {makeRequest(3, action.asked)});
+            EXPECT_TRUE(desk.requestOutcomeUnsure(3));
+            // The service's next list, whatever it says, settles it.
+            store.requestStore()->setRequestsOf(QStringLiteral("evt1"), {makeRequest(3, action.asked)});
+            EXPECT_EQ(desk.requestActionError(3), std::nullopt);
+            EXPECT_FALSE(desk.requestOutcomeUnsure(3));
+        }
+    }
+
+    // A failure where nothing reached the service says it failed, as before,
+    // and the next list does not take the line away.
+    AppStoreRig rig;
+    AppStore &store = rig.make();
+    rig.api.status = [] {
+        return ApiStatus(webservice::TransportError {QNetworkReply::ConnectionRefusedError, QStringLiteral("refused")});
+    };
+    run(store.requests()->confirmRequest(makeRequest(3)));
+    const std::optional<QString> failed = store.requests()->requestActionError(3);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_NE(*failed, webservice::ApiFailure::unsureDescription(rig.prefs()));
+    EXPECT_FALSE(store.requests()->requestOutcomeUnsure(3));
+    store.requestStore()->setRequests({makeRequest(3)});
+    EXPECT_EQ(store.requests()->requestActionError(3), failed);
 }
 
 // After a reconnect the reload answers what failed before it: the errors of

@@ -242,9 +242,10 @@ TEST(MessageDesk, AFailedReplyWhoseCopyTheServiceListsCountsAsSent)
     };
     const QList<Case> cases {
         {"its copy", [&] { return QList {copy(7, QStringLiteral("s1"), QStringLiteral("Kommt gleich"))}; }, true},
+        // It cannot be placed after the send: no sign, whatever its age.
         {"a copy with a date that does not read",
          [&] { return QList {copy(7, QStringLiteral("s1"), QStringLiteral("Kommt gleich"), QStringLiteral("soon"))}; },
-         true},
+         false},
         {"another text", [&] { return QList {copy(7, QStringLiteral("s1"), QStringLiteral("Kommt"))}; }, false},
         {"another conversation", [&] { return QList {copy(7, QStringLiteral("s2"), QStringLiteral("Kommt gleich"))}; },
          false},
@@ -348,4 +349,40 @@ TEST(MessageDesk, ACopyMayBeDatedUpToTheSlackBeforeTheSend)
         listed.createdAt = reply.sentAt.addSecs(-secondsBefore).toString(Qt::ISODate);
         EXPECT_EQ(isCopyOf(listed, reply), copy) << secondsBefore;
     }
+}
+
+// A reply sent again is still the reply sent first: the service may have
+// taken any attempt. The first went out (its answer lost, the app restarted),
+// the second fails more than the slack later; the copy of the first settles
+// the reply, and a third press sends nothing.
+TEST(MessageDesk, ACopyOfAnEarlierAttemptSettlesAReplySentAgain)
+{
+    DeskRig rig;
+    const QDateTime firstPress = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QString key = QString::fromLatin1(MessageDesk::kUnsentRepliesKey);
+    ASSERT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("Kommt gleich")).ok());
+    // The first attempt, as kept across the restart, a minute ago.
+    QByteArray kept = *rig.preferences.store().bytes(key);
+    const QString at = rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1"))
+                           .first()
+                           .sentAt.toUTC()
+                           .toString(Qt::ISODateWithMs);
+    kept.replace(at.toUtf8(), firstPress.toString(Qt::ISODateWithMs).toUtf8());
+    rig.preferences.store().setBytes(key, kept);
+    rig.restart();
+    const QUuid id = rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first().id;
+
+    ASSERT_FALSE(QCoro::waitFor(rig.desk->sendAgain(id)).ok());
+    GuestMessage copy = makeMessage(7, QStringLiteral("Kommt gleich"));
+    copy.isDjReply = true;
+    copy.sessionId = QStringLiteral("s1");
+    copy.createdAt = firstPress.addSecs(1).toString(Qt::ISODate);
+    rig.store->setMessagesOf(QStringLiteral("evt1"), {copy});
+    EXPECT_EQ(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first().state, DJReply::State::sent);
+
+    const qsizetype sends = rig.api.calls.filter(QStringLiteral("Kommt gleich")).size();
+    EXPECT_FALSE(QCoro::waitFor(rig.desk->sendAgain(id)).ok());
+    EXPECT_EQ(rig.api.calls.filter(QStringLiteral("Kommt gleich")).size(), sends);
+    rig.restart();
+    EXPECT_TRUE(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).isEmpty());
 }

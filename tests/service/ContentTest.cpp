@@ -333,7 +333,9 @@ TEST_F(ContentFixture, ContestRoundDrawAndHistory)
     EXPECT_EQ(history.at(0).toObject().value("round").toInt(), 1);
     const QString historyId = history.at(0).toObject().value("id").toString();
     EXPECT_EQ(h.request("DELETE", "/api/dj/contests/" + id + "/history/" + historyId, {}, dj.accessToken).status, 200);
-    EXPECT_EQ(h.request("DELETE", "/api/dj/contests/" + id + "/history/" + historyId, {}, dj.accessToken).status, 404);
+    const auto gone = h.request("DELETE", "/api/dj/contests/" + id + "/history/" + historyId, {}, dj.accessToken);
+    EXPECT_EQ(gone.status, 404);
+    EXPECT_EQ(gone.json.value("code").toString(), "history_entry_not_found");
     EXPECT_EQ(h.request("POST", "/api/dj/contests/" + id + "/draw", "{}", dj.accessToken).status, 409); // nobody in round 2
 }
 

@@ -150,6 +150,58 @@ TEST(Events, MessagesRepliesAndDeletion)
     EXPECT_GT(after.json.value("message").toObject().value("id").toInteger(), id + 1);
 }
 
+// "Delete all" with a bound deletes the messages up to it only: what a guest
+// wrote after the list the DJ was shown stays. Without one every message
+// goes, as before; a bound that is no id is refused and deletes nothing. A
+// message delete whose message is gone says so by its code; one whose event
+// is gone says that instead.
+TEST(Events, DeleteAllUpToAMessageKeepsWhatCameLater)
+{
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    const auto write = [&](const QString &text) {
+        const auto sent = h.send(
+            "POST", "/api/guest/events/e1/messages",
+            {{"content", text}, {"guestName", "Ann"}, {"deviceId", "device-aaaa"}, {"sessionId", "session-aaaa"}});
+        EXPECT_EQ(sent.status, 201);
+        return sent.json.value("message").toObject().value("id").toInteger();
+    };
+    const auto listed = [&] {
+        QStringList out;
+        for (const QJsonValue &m : h.get("/api/events/e1/messages", dj.accessToken).json.value("messages").toArray())
+            out << m.toObject().value("content").toString();
+        return out;
+    };
+    write("one");
+    const qint64 shown = write("two");
+    write("three");
+    for (const char *bad : {"?upTo=", "?upTo=two", "?upTo=-1"}) {
+        const auto refused
+            = h.request("DELETE", QStringLiteral("/api/events/e1/messages") + QLatin1String(bad), {}, dj.accessToken);
+        EXPECT_EQ(refused.status, 400) << bad;
+    }
+    EXPECT_EQ(listed(), (QStringList {"one", "two", "three"}));
+    EXPECT_EQ(
+        h.request("DELETE", QStringLiteral("/api/events/e1/messages?upTo=%1").arg(shown), {}, dj.accessToken).status,
+        200);
+    EXPECT_EQ(listed(), QStringList {"three"});
+    EXPECT_EQ(
+        h.request("DELETE", QStringLiteral("/api/events/e1/messages?upTo=%1").arg(shown), {}, dj.accessToken).status,
+        200);
+    EXPECT_EQ(listed(), QStringList {"three"});
+    EXPECT_EQ(h.request("DELETE", "/api/events/e1/messages", {}, dj.accessToken).status, 200);
+    EXPECT_TRUE(listed().isEmpty());
+
+    const auto gone = h.request("DELETE", QStringLiteral("/api/events/e1/messages/%1").arg(shown), {}, dj.accessToken);
+    EXPECT_EQ(gone.status, 404);
+    EXPECT_EQ(gone.json.value("code").toString(), "message_not_found");
+    const auto noEvent
+        = h.request("DELETE", QStringLiteral("/api/events/e9/messages/%1").arg(shown), {}, dj.accessToken);
+    EXPECT_EQ(noEvent.status, 404);
+    EXPECT_EQ(noEvent.json.value("code").toString(), "event_not_found");
+}
+
 TEST(Events, PreferencesRoundTripAndPinChange)
 {
     ServiceHarness h;

@@ -1,4 +1,4 @@
-// A request with a body sent once over HTTP/2, which Qt speaks with an HTTPS
+// A write (with a body or, as a delete, without) sent once over HTTP/2, which Qt speaks with an HTTPS
 // server that offers it by ALPN (as a hosted service or a streaming service's
 // API may): the body arrives once, whole and with its length said up front,
 // and the answer is read as over HTTP/1.1; a request the server took and left
@@ -114,6 +114,8 @@ TEST(SendOnceHttp2, ABodyArrivesOnceWholeAndAnUnansweredOneIsNotSentAgain)
         QByteArray method;
         qsizetype size;
         const char *ending; // how the peer ends the request (http2-peer.mjs)
+        // Sent without a body, as a delete is.
+        bool bodiless = false;
     } cases[] = {
         // Larger than HTTP/2's first flow-control window (64 KiB - 1).
         {"answered, larger than the window", "POST", 300'000, "answer"},
@@ -124,6 +126,11 @@ TEST(SendOnceHttp2, ABodyArrivesOnceWholeAndAnUnansweredOneIsNotSentAgain)
         {"GOAWAY naming none as taken", "PATCH", 40, "refuse"},
         {"stream reset", "POST", 40, "reset"},
         {"stream refused as not processed", "PUT", 40, "unheard"},
+        // A write without a body goes out once too, with an empty one.
+        {"bodiless, answered", "DELETE", 0, "answer", true},
+        {"bodiless, connection closed", "DELETE", 0, "close", true},
+        {"bodiless, GOAWAY naming none as taken", "DELETE", 0, "refuse", true},
+        {"bodiless, stream reset", "POST", 0, "reset", true},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -132,8 +139,9 @@ TEST(SendOnceHttp2, ABodyArrivesOnceWholeAndAnUnansweredOneIsNotSentAgain)
         const QByteArray body = bodyOf(c.size);
         // A manager of its own: no connection left from the case before.
         QNetworkAccessManager network;
-        const std::unique_ptr<QNetworkReply> reply(webservice::sendOnce(
-            network, peer.request(QStringLiteral("/write/%1/%2").arg(id, QLatin1String(c.ending))), c.method, body));
+        const std::unique_ptr<QNetworkReply> reply(
+            webservice::sendOnce(network, peer.request(QStringLiteral("/write/%1/%2").arg(id, QLatin1String(c.ending))),
+                                 c.method, c.bodiless ? std::nullopt : std::optional<QByteArray>(body)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, test::kGiveUpMs));
 
         if (qstrcmp(c.ending, "answer") == 0) {

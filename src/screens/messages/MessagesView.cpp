@@ -232,8 +232,10 @@ void MessagesView::setShowDeleteAllConfirm(bool on)
     if (m_showDeleteAllConfirm == on)
         return;
     m_showDeleteAllConfirm = on;
-    // The question is about the list shown as it opens.
+    // The question is about the list shown as it opens: its event, and its
+    // newest message, past which nothing is deleted.
     m_deleteAllAskedFor = on ? std::optional<QString>(listEventId()) : std::nullopt;
+    m_deleteAllUpTo = on ? newestShownMessage() : 0;
     Q_EMIT sheetsChanged();
 }
 
@@ -457,6 +459,7 @@ void MessagesView::cancelSelectMode()
 void MessagesView::clearAllMessages()
 {
     const std::optional<QString> asked = std::exchange(m_deleteAllAskedFor, std::nullopt);
+    const qint64 upTo = asked ? std::exchange(m_deleteAllUpTo, 0) : newestShownMessage();
     m_showDeleteAllConfirm = false;
     Q_EMIT sheetsChanged();
     if (!m_messages)
@@ -471,17 +474,34 @@ void MessagesView::clearAllMessages()
     const std::optional<QString> eventId = listEventForAction();
     if (!eventId)
         return;
+    // A message that came after the question stays, here and at the service.
     QSet<qint64> ids;
-    for (const GuestMessage &m : m_messages->messages())
-        ids.insert(m.id);
-    if (m_desk) {
-        for (const Conversation &c : std::as_const(m_conversations))
-            m_desk->forgetConversation(*eventId, c.sessionId);
+    for (const GuestMessage &m : m_messages->messages()) {
+        if (m.id <= upTo)
+            ids.insert(m.id);
     }
-    deleteAll(*eventId, ids);
+    if (m_desk) {
+        for (const Conversation &c : std::as_const(m_conversations)) {
+            const bool stays = std::any_of(c.messages.cbegin(), c.messages.cend(),
+                                           [upTo](const GuestMessage &m) { return m.id > upTo; });
+            if (!stays)
+                m_desk->forgetConversation(*eventId, c.sessionId);
+        }
+    }
+    deleteAll(*eventId, ids, upTo);
 }
 
-QCoro::Task<> MessagesView::deleteAll(QString eventId, QSet<qint64> ids)
+qint64 MessagesView::newestShownMessage() const
+{
+    qint64 newest = 0;
+    if (m_messages) {
+        for (const GuestMessage &m : m_messages->messages())
+            newest = std::max(newest, m.id);
+    }
+    return newest;
+}
+
+QCoro::Task<> MessagesView::deleteAll(QString eventId, QSet<qint64> ids, qint64 upTo)
 {
     if (!m_messages)
         co_return;
@@ -491,7 +511,7 @@ QCoro::Task<> MessagesView::deleteAll(QString eventId, QSet<qint64> ids)
     if (!api)
         co_return; // nothing is deleted (logged)
     messages->beginDeleting(ids);
-    const webservice::ApiStatus result = co_await api->deleteAllMessagesOf(eventId);
+    const webservice::ApiStatus result = co_await api->deleteAllMessagesOf(eventId, upTo);
     if (messages)
         messages->endDeleting(ids, result ? ids : QSet<qint64>());
     if (result)

@@ -188,7 +188,10 @@ public:
     // The tasks behind the actions, for tests to await.
     // `hidden`: the caller already took the ids out of the lists (beginDeleting).
     QCoro::Task<> deleteMessages(QString eventId, QString sessionId, QSet<qint64> ids, bool hidden = false);
-    QCoro::Task<> deleteAll(QString eventId, QSet<qint64> ids);
+    // Deletes the event's messages up to `upTo` (`ids`: those shown).
+    QCoro::Task<> deleteAll(QString eventId, QSet<qint64> ids, qint64 upTo);
+    // The id of the newest message listed now (0: none).
+    qint64 newestShownMessage() const;
     QCoro::Task<> sendTemplates();
     QCoro::Task<> sendBroadcast(QString content);
 
@@ -236,6 +239,7 @@ private:
     QSet<QString> m_selectedSessionIds;
     bool m_showDeleteAllConfirm = false;
     std::optional<QString> m_deleteAllAskedFor; // the list's event when "delete all" asked
+    qint64 m_deleteAllUpTo = 0;                 // its newest message then
     bool m_showTemplateEditor = false;
     bool m_showBroadcastSheet = false;
     bool m_showFontSizePopover = false;

@@ -233,6 +233,19 @@ QCoro::Task<> ModerationView::loadBans()
         setErrorMessage(result.failure().localizedDescription());
 }
 
+QCoro::Task<> ModerationView::settleUnsure()
+{
+    // The call's answer was lost: it may have acted. The ban list the
+    // service gives next shows what it has; until then the line says so.
+    const QString unsure = webservice::ApiFailure::unsureDescription();
+    setErrorMessage(unsure);
+    QPointer<ModerationView> self(this);
+    co_await loadBans();
+    // A failed reload left its own line instead.
+    if (self && m_errorMessage == unsure)
+        setErrorMessage(QString());
+}
+
 QCoro::Task<> ModerationView::loadSettings()
 {
     QPointer<ModerationView> self(this);
@@ -385,7 +398,10 @@ QCoro::Task<> ModerationView::deleteBan(GuestBan ban)
     if (!self)
         co_return;
     if (!result) {
-        setErrorMessage(result.failure().localizedDescription());
+        if (result.failure().mayHaveActed())
+            co_await settleUnsure();
+        else
+            setErrorMessage(result.failure().localizedDescription());
         co_return;
     }
     QList<GuestBan> kept = m_bans;
@@ -414,7 +430,10 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
     if (!self)
         co_return;
     if (!result) {
-        setErrorMessage(result.failure().localizedDescription());
+        if (result.failure().mayHaveActed())
+            co_await settleUnsure();
+        else
+            setErrorMessage(result.failure().localizedDescription());
         co_return;
     }
     const QString name = knownGuestName(device);

@@ -179,6 +179,9 @@ public:
     QCoro::Task<> loadSettings();
     QCoro::Task<> loadDevices();
     QCoro::Task<> deleteBan(GuestBan ban);
+    // After a ban call whose answer was lost: the unsure line until the
+    // reloaded ban list shows what the service has.
+    QCoro::Task<> settleUnsure();
     QCoro::Task<> banDevice(GuestDevice device);
     QCoro::Task<> saveModerationSettings();
     QCoro::Task<> declineOpenRequests();

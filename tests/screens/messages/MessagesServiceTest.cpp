@@ -450,6 +450,30 @@ TEST_F(MessagesServiceTest, ActionsOnThePreviousEventsListAreRefusedAfterASwitch
     EXPECT_EQ(messagesAt(eventId()), 1);
 }
 
+// "Delete all" is asked over the list shown: a guest's message that came
+// after it (while the question was open, or while the call was out) is not
+// deleted and shows once the next list comes.
+TEST_F(MessagesServiceTest, DeleteAllKeepsWhatCameAfterTheListShown)
+{
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"),
+                QStringLiteral("Hallo"));
+    listArrives();
+    ASSERT_EQ(m_view->conversations().size(), 1);
+    const qint64 shown = messageStore().messages().first().id;
+    m_view->setShowDeleteAllConfirm(true);
+    guestWrites(QStringLiteral("device-ben-02"), QStringLiteral("session-ben"), QStringLiteral("Ben"),
+                QStringLiteral("Servus"));
+    listArrives(); // under the open question
+    m_view->clearAllMessages();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journal("DELETE", QStringLiteral("/messages")).size() == 1; },
+                                jukora::test::kGiveUpMs));
+    EXPECT_EQ(journal("DELETE", QStringLiteral("/messages")).first().query, QStringLiteral("upTo=%1").arg(shown));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messageStore().isDeleting(shown); }, jukora::test::kGiveUpMs));
+    listArrives();
+    ASSERT_EQ(m_view->conversations().size(), 1);
+    EXPECT_EQ(m_view->conversations().first().sessionId, QStringLiteral("session-ben"));
+}
+
 TEST_F(MessagesServiceTest, FailedDeletesShowWhatTheServiceKept)
 {
     guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hallo"));

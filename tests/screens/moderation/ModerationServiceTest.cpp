@@ -501,3 +501,46 @@ TEST_F(ModerationServiceTest, ALateBansReloadLeavesTheListAndOfferOfALaterBanAlo
     EXPECT_EQ(statuses(eventId()), (QStringList {QStringLiteral("Song A1=pending"), QStringLiteral("Song A2=pending")}));
     EXPECT_EQ(statuses(other), QStringList {QStringLiteral("Song B1=declined")});
 }
+
+// An unban shows what the service has: through a relay that forwards it and
+// closes the connection unanswered it acts once and the reloaded list, which
+// no longer has the ban, settles the unsure outcome; an unban of a ban lifted
+// meanwhile (elsewhere, or by a copy) is done too. Neither says the ban is not
+// on the service any more, and the guest leaves the list.
+TEST_F(ModerationServiceTest, AnUnbanWhoseAnswerIsLostOrWhoseBanIsGoneLeavesTheList)
+{
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    for (const bool lost : {true, false}) {
+        SCOPED_TRACE(lost ? "answer lost" : "ban gone");
+        ASSERT_TRUE(
+            QCoro::waitFor(m_client.createBan(QStringLiteral("device-gone-1"), eventId(), QStringLiteral("spam"),
+                                              QStringLiteral("permanent"), std::nullopt))
+                .ok());
+        QCoro::waitFor(m_view->loadAll());
+        ASSERT_EQ(m_view->bans().size(), 1);
+        const GuestBan ban = m_view->bans().first();
+        if (lost)
+            relay.closeAfterForwarding("DELETE /api/moderation/bans/");
+        else
+            ASSERT_TRUE(QCoro::waitFor(m_client.deleteBan(ban.id)).ok());
+        m_service.service().journal().clear();
+        if (lost) {
+            // Until the reloaded list comes, the line says the outcome is unsure.
+            relay.holdMatching("GET /api/moderation/bans ");
+            QCoro::Task<> unban = m_view->deleteBan(ban);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
+            EXPECT_EQ(m_view->errorMessage(), webservice::ApiFailure::unsureDescription());
+            EXPECT_EQ(m_view->bans().size(), 1);
+            relay.release();
+            QCoro::waitFor(std::move(unban));
+        } else {
+            QCoro::waitFor(m_view->deleteBan(ban));
+        }
+        EXPECT_EQ(journal("DELETE", QStringLiteral("/api/moderation/bans/")).size(), 1);
+        EXPECT_TRUE(m_view->bans().isEmpty());
+        EXPECT_EQ(m_view->banRows()->count(), 0);
+        EXPECT_EQ(m_view->errorMessage(), QString());
+    }
+}
