@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QStorageInfo>
 #include <QUuid>
 
 #include <condition_variable>
@@ -76,6 +77,7 @@ StoryExportJob::StoryExportJob(std::shared_ptr<StoryFrameInputs> inputs, SocialF
     , m_inputs(std::move(inputs))
     , m_format(format)
     , m_frames(frames)
+    , m_folder(temporaryFolder)
     , m_silentPath(temporaryVideoPath(temporaryFolder, "jk-anim-"))
     , m_finalPath(music ? temporaryVideoPath(temporaryFolder, "jk-final-") : QString())
     , m_music(std::move(music))
@@ -145,8 +147,13 @@ void StoryExportJob::run()
     } else if (ok) {
         m_result = m_silentPath;
     }
-    if (!ok)
+    if (!ok) {
         m_result.clear();
+        // Before the files go: a full folder has its room back afterwards.
+        const QStorageInfo storage(m_folder);
+        m_outOfSpace = !m_cancelled && storage.isValid() && storage.bytesAvailable() >= 0
+                       && storage.bytesAvailable() < kStoryFolderFullBytes;
+    }
     removeOwnedFiles(m_result);
     Q_EMIT finished(ok, ok ? QString() : error);
 }
@@ -265,6 +272,15 @@ bool StoryExportJob::encode(const QString &path, QString *error)
     return ok;
 }
 
+QString storyExportFailureText(const QString &error, bool outOfSpace, const QString &temporaryFolder)
+{
+    const QString reason
+        = outOfSpace
+              ? localizedString(QStringLiteral("anim_export_no_space")).arg(QDir::toNativeSeparators(temporaryFolder))
+              : localizedString(QStringLiteral("save_reason_other")).arg(error);
+    return localizedString(QStringLiteral("anim_export_failed")).arg(reason);
+}
+
 StoryExports::StoryExports(QObject *parent)
     : QObject(parent)
 {
@@ -320,7 +336,8 @@ void StoryExports::onFinished(bool ok, const QString &error)
 {
     if (!ok) {
         // A cancel the DJ asked for needs no message.
-        m_outcome = m_cancelRequested ? QString() : error;
+        m_outcome = m_cancelRequested ? QString()
+                                      : storyExportFailureText(error, m_job->ranOutOfSpace(), m_job->temporaryFolder());
     } else {
         // The new video replaces the one that waited.
         if (!m_finishedPath.isEmpty())

@@ -73,6 +73,10 @@ public:
     // Why the music could not be laid under the video; empty when it was,
     // or when there was none. The video without music is then the result.
     QString musicError() const { return m_musicError; }
+    // A failed export found its temporary folder (nearly) full: the video had
+    // no room. Looked at before the job's files are removed again.
+    bool ranOutOfSpace() const { return m_outOfSpace; }
+    const QString &temporaryFolder() const { return m_folder; }
 
     // Milliseconds per frame spent in each stage, once finished.
     struct Timing {
@@ -96,6 +100,7 @@ private:
     std::shared_ptr<StoryFrameInputs> m_inputs;
     SocialFormat m_format;
     int m_frames;
+    QString m_folder;
     QString m_silentPath;
     QString m_finalPath;
     std::optional<StoryMusic> m_music;
@@ -105,7 +110,16 @@ private:
     Timing m_timing;
     QString m_musicError;
     QString m_result;
+    bool m_outOfSpace = false;
 };
+
+// Room below which a failed export's temporary folder counts as full.
+constexpr qint64 kStoryFolderFullBytes = 8 * 1024 * 1024;
+
+// The line a failed export shows, in the interface language: the video could
+// not be made, and why (no room in `temporaryFolder`, else the system's words
+// in `error`). Never a failed save: nothing was being saved.
+QString storyExportFailureText(const QString &error, bool outOfSpace, const QString &temporaryFolder);
 
 // The story exports of the application. An export belongs here, not to the
 // screen that started it: the DJ may leave the screen and the export runs on

@@ -468,8 +468,10 @@ TEST(StoryExport, TenSecondStoryReadsBackInFfprobe)
     const QString blocker = home.filePath(QStringLiteral("blocker"));
     QFile(blocker).open(QIODevice::WriteOnly);
     EXPECT_FALSE(view.saveVideoTo(QUrl::fromLocalFile(blocker + QStringLiteral("/Story.mp4"))));
-    EXPECT_EQ(view.statusText(), localizedString(QStringLiteral("save_error_folder"))
-                                     .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker)));
+    EXPECT_EQ(view.statusText(),
+              localizedString(QStringLiteral("media_save_failed"))
+                  .arg(localizedString(QStringLiteral("save_error_folder"))
+                           .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker))));
     ASSERT_TRUE(view.hasFinishedVideo());
     EXPECT_TRUE(QFileInfo::exists(video));
     const QString typed = videos.toLocalFile() + QStringLiteral("/Insta-Story");
@@ -595,7 +597,9 @@ TEST(StoryExport, FailuresEndTheExportAndKeepWhatExists)
     ASSERT_TRUE(rig.exportAndWait());
     EXPECT_FALSE(view.isExporting());
     EXPECT_FALSE(view.hasFinishedVideo());
-    EXPECT_FALSE(view.statusText().isEmpty());
+    // The line says the video could not be made; nothing was being saved.
+    EXPECT_TRUE(view.statusText().startsWith(localizedString(QStringLiteral("anim_export_failed")).arg(QString())))
+        << view.statusText().toStdString();
 
     // Music whose length is unknown gives no excerpt: the export stays silent.
     view.setTemporaryFolder(rig.temp.path());
@@ -1084,4 +1088,23 @@ TEST(StoryExport, TheWaitingVideoIsReplacedOnlyByAFinishedOne)
     EXPECT_NE(second, first);
     EXPECT_FALSE(QFileInfo::exists(first));
     EXPECT_EQ(temporaryFiles(rig.temp), QStringList {QFileInfo(second).fileName()});
+}
+
+// A failed export says that the video could not be made and why: no room in
+// the folder for temporary files (named), else the system's own words.
+TEST(StoryExportFailure, SaysTheVideoCouldNotBeMadeAndWhy)
+{
+    const QString folder = QStringLiteral("/tmp/jk");
+    const QString noRoom
+        = storyExportFailureText(QStringLiteral("writing the file: No space left on device"), true, folder);
+    EXPECT_EQ(noRoom, localizedString(QStringLiteral("anim_export_failed"))
+                          .arg(localizedString(QStringLiteral("anim_export_no_space")).arg(folder)));
+    const QString other
+        = storyExportFailureText(QStringLiteral("starting the H.264 encoder: Invalid argument"), false, folder);
+    EXPECT_EQ(other, localizedString(QStringLiteral("anim_export_failed"))
+                         .arg(localizedString(QStringLiteral("save_reason_other"))
+                                  .arg(QStringLiteral("starting the H.264 encoder: Invalid argument"))));
+    for (const QString &line : {noRoom, other})
+        EXPECT_FALSE(line.contains(localizedString(QStringLiteral("media_save_failed")).arg(QString())))
+            << line.toStdString();
 }
