@@ -172,7 +172,7 @@ bool StoryExportJob::encode(const QString &path, QString *error)
     // Workers claim frames in order and hand them back converted; the encoder
     // takes them in order. A worker runs at most `window` frames ahead of the
     // encoder, so only a few pictures wait at any time.
-    const int window = m_workers + 2;
+    const int window = m_workers + 1;
     std::mutex mutex;
     std::condition_variable wake;
     std::map<int, StoryVideoPicture> ready;
@@ -186,9 +186,11 @@ bool StoryExportJob::encode(const QString &path, QString *error)
     double renderMs = 0;
     double convertMs = 0;
 
+    // One backdrop for every worker.
+    const auto backdrop = std::make_shared<StoryBackdrop>();
     const auto work = [&] {
         StoryVideoConverter converter;
-        StoryFrameRenderer renderer;
+        StoryFrameRenderer renderer(backdrop);
         QImage image;
         StoryVideoPicture picture;
         double myRenderMs = 0;

@@ -293,9 +293,9 @@ TEST(StoryScreen, PresetsBringTheirEffectAndNamesFollowTheEvent)
     EXPECT_EQ(decodeQR(view.frameAt(0.0).render(), dir, QStringLiteral("g.png")), QString());
 }
 
-// The export's renderer keeps the backdrop between frames; its frames are
-// the canvas's own, pixel for pixel, also when the preset or format changes
-// between two frames.
+// The export's renderers share one backdrop, drawn once per preset and size;
+// their frames are the canvas's own, pixel for pixel, also when the preset or
+// format changes between two frames and the renderers take turns.
 TEST(StoryFrames, TheExportRendererDrawsTheCanvasPixelForPixel)
 {
     AnimatedStoryCanvasView view;
@@ -303,21 +303,39 @@ TEST(StoryFrames, TheExportRendererDrawsTheCanvasPixelForPixel)
     view.event->eventName = QStringLiteral("Neon Nights");
     view.qrImage = platform::makeQRCodeImage(QStringLiteral("https://jukora.example/evt1"), 12);
     view.config.backgroundEffect = BackgroundEffect::starfield;
-    StoryFrameRenderer renderer;
+    const auto backdrop = std::make_shared<StoryBackdrop>();
+    StoryFrameRenderer renderers[] = {StoryFrameRenderer(backdrop), StoryFrameRenderer(backdrop)};
     QImage frame;
     const struct {
         int preset;
         SocialFormat format;
         double progress;
-    } frames[] = {{2, SocialFormat::story, 0.1}, {2, SocialFormat::story, 0.55}, {4, SocialFormat::story, 0.55},
+    } frames[] = {{2, SocialFormat::story, 0.1},
+                  {2, SocialFormat::story, 0.55},
+                  {4, SocialFormat::story, 0.55},
+                  {4, SocialFormat::story, 0.7},
                   {4, SocialFormat::landscape, 0.3}};
+    int turn = 0;
     for (const auto &f : frames) {
         view.config.preset = *SocialPreset::byId(f.preset);
         view.config.format = f.format;
         view.progress = f.progress;
-        renderer.render(view, frame);
+        renderers[turn++ % 2].render(view, frame);
         EXPECT_EQ(frame, view.render()) << "preset " << f.preset << " at " << f.progress;
     }
+
+    // One picture for every renderer while the preset and size stay; a change
+    // draws another, and a renderer still holding the old one keeps it whole.
+    const QSize size = pixelSize(SocialFormat::story);
+    const std::shared_ptr<const QImage> first = backdrop->forView(view, size);
+    EXPECT_EQ(backdrop->forView(view, size), first);
+    const QImage before = first->copy();
+    view.config.preset = *SocialPreset::byId(2);
+    const std::shared_ptr<const QImage> second = backdrop->forView(view, size);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(*first, before);
+    EXPECT_NE(*second, before);
+    EXPECT_EQ(backdrop->forView(view, pixelSize(SocialFormat::landscape))->size(), pixelSize(SocialFormat::landscape));
 }
 
 // An export's frames, backdrops, shadow buffers and encoder pictures are
