@@ -172,7 +172,7 @@ bool StoryExportJob::encode(const QString &path, QString *error)
     // Workers claim frames in order and hand them back converted; the encoder
     // takes them in order. A worker runs at most `window` frames ahead of the
     // encoder, so only a few pictures wait at any time.
-    const int window = m_workers + 1;
+    const int window = m_workers;
     std::mutex mutex;
     std::condition_variable wake;
     std::map<int, StoryVideoPicture> ready;
