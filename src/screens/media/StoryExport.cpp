@@ -82,6 +82,7 @@ StoryExportJob::StoryExportJob(std::shared_ptr<StoryFrameInputs> inputs, SocialF
     , m_finalPath(music ? temporaryVideoPath(temporaryFolder, "jk-final-") : QString())
     , m_music(std::move(music))
     , m_workers(std::clamp(availableCores(), 1, 4))
+    , m_fullBelow(kStoryFolderFullBytes)
 {
 }
 
@@ -152,7 +153,7 @@ void StoryExportJob::run()
         // Before the files go: a full folder has its room back afterwards.
         const QStorageInfo storage(m_folder);
         m_outOfSpace = !m_cancelled && storage.isValid() && storage.bytesAvailable() >= 0
-                       && storage.bytesAvailable() < kStoryFolderFullBytes;
+                       && storage.bytesAvailable() < m_fullBelow;
     }
     removeOwnedFiles(m_result);
     Q_EMIT finished(ok, ok ? QString() : error);

@@ -51,6 +51,9 @@ struct StoryMusic {
 // temporary folder): whatever way it ends (failed, cancelled, or destroyed
 // while still running), it removes them. The finished video stays until the
 // job is destroyed, unless the owner takes it with takeVideo() first.
+// Room below which a failed export's temporary folder counts as full.
+constexpr qint64 kStoryFolderFullBytes = 8 * 1024 * 1024;
+
 class StoryExportJob : public QObject {
     Q_OBJECT
 
@@ -66,6 +69,9 @@ public:
     void cancel();
     // The render workers (1 to 4); by default one per available core.
     void setRenderWorkers(int workers);
+    // The room below which the temporary folder counts as full after a
+    // failure; kStoryFolderFullBytes unless set.
+    void setFullBelow(qint64 bytes) { m_fullBelow = bytes; }
 
     // The finished video, handed over once: the caller owns the file from
     // then on. Empty before a successful end.
@@ -111,10 +117,8 @@ private:
     QString m_musicError;
     QString m_result;
     bool m_outOfSpace = false;
+    qint64 m_fullBelow;
 };
-
-// Room below which a failed export's temporary folder counts as full.
-constexpr qint64 kStoryFolderFullBytes = 8 * 1024 * 1024;
 
 // The line a failed export shows, in the interface language: the video could
 // not be made, and why (no room in `temporaryFolder`, else the system's words

@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -1125,4 +1128,36 @@ TEST(StoryExportFailure, SaysTheVideoCouldNotBeMadeAndWhy)
     for (const QString &line : {noRoom, other})
         EXPECT_FALSE(line.contains(localizedString(QStringLiteral("media_save_failed")).arg(QString())))
             << line.toStdString();
+}
+
+// A failed export looks at the room left in its temporary folder before its
+// files go: with less than the limit there, the failure says the space ran
+// out; a cancel or an export that worked never says so.
+TEST(StoryExportFailure, TheJobTellsWhenItsFolderRanFull)
+{
+    auto inputs = std::make_shared<StoryFrameInputs>();
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath(QStringLiteral("plain-file"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    const auto run = [&](const QString &folder, qint64 fullBelow, bool cancel) {
+        StoryExportJob job(inputs, SocialFormat::landscape, 2, folder);
+        job.setRenderWorkers(1);
+        job.setFullBelow(fullBelow);
+        bool ended = false;
+        bool worked = false;
+        QObject::connect(&job, &StoryExportJob::finished, &job, [&](bool ok) {
+            ended = true;
+            worked = ok;
+        });
+        if (cancel)
+            job.cancel();
+        job.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, jukora::test::kGiveUpMs));
+        return std::pair {worked, job.ranOutOfSpace()};
+    };
+    constexpr qint64 kAnyRoom = std::numeric_limits<qint64>::max();
+    EXPECT_EQ(run(notAFolder, kAnyRoom, false), std::pair(false, true));
+    EXPECT_EQ(run(notAFolder, 0, false), std::pair(false, false));
+    EXPECT_EQ(run(dir.path(), kAnyRoom, true), std::pair(false, false));
+    EXPECT_EQ(run(dir.path(), kAnyRoom, false), std::pair(true, false));
 }

@@ -260,6 +260,7 @@ TEST(MessagesView, AReplyBeingTypedStaysWithItsConversation)
     EXPECT_EQ(panel.replyText(), QString());
     EXPECT_FALSE(panel.canSend());
     panel.setReplyText(QStringLiteral("Für Ben"));
+    EXPECT_TRUE(panel.canSend());
     view.selectConversation(QStringLiteral("s1"));
     EXPECT_EQ(panel.replyText(), QStringLiteral("Für Anna"));
     // Closed and opened again, the conversation still has its text.
