@@ -24,6 +24,7 @@ CompactMessagesTab::CompactMessagesTab(QObject *parent)
     , m_rows(new MessageRowsModel(this))
 {
     connect(m_rows, &MessageRowsModel::countChanged, this, &CompactMessagesTab::isEmptyChanged);
+    connect(m_rows, &MessageRowsModel::heldChanged, this, &CompactMessagesTab::closeAreasOfSentReplies);
     // Times are shown in the interface language's form, also after a switch.
     connect(&Tr::instance(), &Tr::languageChanged, this, [this] {
         m_times.clear();
@@ -231,7 +232,21 @@ void CompactMessagesTab::toggleReply(qint64 messageId)
         return;
     ReplyState &state = m_replies[messageId];
     state.showReply = !state.showReply;
+    state.closesWhenLetGo = false;
     Q_EMIT replyStateChanged(messageId);
+}
+
+void CompactMessagesTab::closeAreasOfSentReplies()
+{
+    if (m_rows->isHeld())
+        return;
+    for (auto it = m_replies.begin(); it != m_replies.end(); ++it) {
+        if (!it->closesWhenLetGo)
+            continue;
+        it->closesWhenLetGo = false;
+        it->showReply = false;
+        Q_EMIT replyStateChanged(it.key());
+    }
 }
 
 void CompactMessagesTab::setReplyText(qint64 messageId, const QString &text)
@@ -240,6 +255,8 @@ void CompactMessagesTab::setReplyText(qint64 messageId, const QString &text)
     if (state.replyText == text)
         return;
     state.replyText = text;
+    // The DJ writes the next one: the area stays.
+    state.closesWhenLetGo = false;
     Q_EMIT replyStateChanged(messageId);
 }
 
@@ -287,7 +304,11 @@ QCoro::Task<> CompactMessagesTab::runSend(qint64 messageId)
     if (!self || !self->m_replies.contains(messageId))
         co_return;
     if (result) {
-        self->m_replies[messageId].showReply = false;
+        ReplyState &sent = self->m_replies[messageId];
+        if (self->m_rows->isHeld() && sent.showReply)
+            sent.closesWhenLetGo = true;
+        else
+            sent.showReply = false;
         Q_EMIT self->replyStateChanged(messageId);
     } else {
         qWarning().noquote() << QStringLiteral("[CompactMessagesTab] reply to message %1 failed: %2").arg(messageId).arg(result.failure().logText());

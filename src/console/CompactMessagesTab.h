@@ -34,7 +34,9 @@ namespace jukora::console {
 // the list's event is offered no reply: the bans are read from the service
 // when the tab opens and again with every message list (the service sends
 // one also when it banned a guest by itself), and a ban made or lifted
-// through the client shows at once. The marks are of one event:
+// through the client shows at once. A reply area closes once its reply went
+// out; while the pointer is over the list it waits until the list is let go,
+// as every other change of the rows does. The marks are of one event:
 // they hold only while the list is that event's, and a read answers for the
 // event the list is of when the answer comes.
 class CompactMessagesTab : public QObject {
@@ -51,6 +53,9 @@ public:
         bool showReply = false;
         QString replyText;
         QString error; // shown under the field: a sample message is not sent
+        // The reply went out while the pointer was over the list: the area
+        // closes once the list is let go, so no row below it moves meanwhile.
+        bool closesWhenLetGo = false;
     };
 
     explicit CompactMessagesTab(QObject *parent = nullptr);
@@ -104,6 +109,8 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    // The list was let go: reply areas whose reply went out meanwhile close.
+    void closeAreasOfSentReplies();
     QString listEventId() const;
     // A ban made through the client: its mark shows at once, the read that follows confirms it.
     void onGuestBanned(const QString &deviceId, const QString &eventId);

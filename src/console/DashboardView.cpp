@@ -35,6 +35,12 @@ DashboardView::DashboardView(QObject *parent)
 {
 }
 
+DashboardView::~DashboardView()
+{
+    if (m_slowConnect)
+        m_scheduler.get().cancel(*m_slowConnect);
+}
+
 void DashboardView::setSession(live::EventSession *session)
 {
     if (!m_session.reset(session))
@@ -76,6 +82,30 @@ void DashboardView::refresh()
     const Shown now = shownFor(m_session.get(), m_messages.get());
     if (std::exchange(m_shown, now) != now)
         Q_EMIT shownChanged();
+    followConnecting();
+}
+
+void DashboardView::followConnecting()
+{
+    const bool connecting = m_shown.state == QLatin1String("connecting");
+    if (connecting && !m_slowConnect && !m_connectingSlowly) {
+        m_slowConnect = m_scheduler.get().schedule(kSlowConnect, [this] {
+            m_slowConnect.reset();
+            setConnectingSlowly(true);
+        });
+    } else if (!connecting) {
+        if (m_slowConnect)
+            m_scheduler.get().cancel(*std::exchange(m_slowConnect, std::nullopt));
+        setConnectingSlowly(false);
+    }
+}
+
+void DashboardView::setConnectingSlowly(bool slowly)
+{
+    if (m_connectingSlowly == slowly)
+        return;
+    m_connectingSlowly = slowly;
+    Q_EMIT connectingSlowlyChanged();
 }
 
 void DashboardView::appeared()

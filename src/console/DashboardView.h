@@ -5,6 +5,7 @@
 #include "live/NavigationState.h"
 #include "live/NotificationStore.h"
 #include "live/OverlayFeed.h"
+#include "live/Scheduler.h"
 #include "ui/ReceivedObject.h"
 
 #include <QObject>
@@ -14,12 +15,17 @@
 
 #include <QCoroTask>
 
+#include <chrono>
+#include <optional>
+
 namespace jukora::console {
 
 // The dashboard: connecting, no-event or event state, chosen afresh on every
 // change. It fetches the notifications once each time it comes on screen and
 // shows the central state's connection error in the no-event and the event
-// state alike.
+// state alike. A connect that runs longer than kSlowConnect (its calls wait
+// for a service that does not answer, or it retries) says that the server is
+// not answering and that it keeps trying (`connectingSlowly`), until it ends.
 class DashboardView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(DashboardViewModel)
@@ -40,6 +46,8 @@ class DashboardView : public QObject {
     Q_PROPERTY(qint64 confirmedCount READ confirmedCount NOTIFY shownChanged)
     Q_PROPERTY(qint64 playedCount READ playedCount NOTIFY shownChanged)
     Q_PROPERTY(qint64 guestCount READ guestCount NOTIFY shownChanged)
+    /// The connect has run longer than kSlowConnect and goes on.
+    Q_PROPERTY(bool connectingSlowly READ connectingSlowly NOTIFY connectingSlowlyChanged)
 
 public:
     struct Shown {
@@ -56,7 +64,15 @@ public:
     // What the dashboard shows of the session and its messages (none: nothing).
     static Shown shownFor(const live::EventSession *session, const live::MessageDesk *messages);
 
+    // How long a connect runs before the view says the server is not answering.
+    static constexpr std::chrono::milliseconds kSlowConnect {5000};
+
     explicit DashboardView(QObject *parent = nullptr);
+    ~DashboardView() override;
+
+    // The clock of the slow connect's line (a QtScheduler unless set).
+    void setScheduler(live::Scheduler *scheduler) { m_scheduler.set(scheduler); }
+    bool connectingSlowly() const { return m_connectingSlowly; }
 
     live::EventSession *session() const { return m_session.get(); }
     void setSession(live::EventSession *session);
@@ -91,9 +107,14 @@ Q_SIGNALS:
     void navigationChanged();
     void notificationStoreChanged();
     void shownChanged();
+    void connectingSlowlyChanged();
 
 private:
     void refresh();
+    // Starts the slow connect's clock when a connect begins, and stops it and
+    // takes the line back when it ends.
+    void followConnecting();
+    void setConnectingSlowly(bool slowly);
 
     // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
     // clang-format off
@@ -109,6 +130,9 @@ private:
     ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { Q_EMIT navigationChanged(); }};
     QPointer<live::NotificationStore> m_notifications;
     Shown m_shown;
+    live::SchedulerChoice m_scheduler;
+    std::optional<live::Scheduler::TaskId> m_slowConnect; // the clock of a running connect
+    bool m_connectingSlowly = false;
 };
 
 } // namespace jukora::console

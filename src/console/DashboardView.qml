@@ -52,6 +52,18 @@ Rectangle {
                     text: Tr.t("dashboard_connecting", Tr.language)
                     color: Theme.secondaryText
                 }
+                // The connect has run for a while: what it waits for.
+                Label {
+                    objectName: "connectingSlowly"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: 420
+                    visible: view.connectingSlowly
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Tr.t("dashboard_connecting_slow", Tr.language)
+                    font.pixelSize: Theme.callout
+                    color: Theme.secondaryText
+                }
             }
         }
     }

@@ -141,6 +141,13 @@ void ListHold::noteRowsMoved()
     m_placeChangedAt.removeIf([now, this](const auto &entry) { return now - entry.value() >= m_movedPressMs; });
 }
 
+void ListHold::rowShifted(const QVariant &key)
+{
+    const qsizetype place = m_keys.indexOf(key);
+    if (place >= 0)
+        m_placeChangedAt.insert(int(place), m_clock());
+}
+
 void ListHold::pressed(const QVariant &key, int place)
 {
     const qint64 now = m_clock();

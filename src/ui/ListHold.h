@@ -32,6 +32,9 @@ namespace jukora::ui {
 // act only when `acts(key)` says so at the click. A press on a place whose row
 // changed within the last kMovedPressMs acts on nothing (the row under the
 // pointer is not the one the DJ aimed at); the row flashes (`pressRefused`).
+// A row that moved on screen without changing its place in the list (a row
+// above it grew or shrank) counts as changed too: its layout says so with
+// `rowShifted(key)` (RowPressFlash does, for the row it lies over).
 // The second press of a double-click (within the platform's interval, at the
 // place of the press that acted or on its row) acts on nothing, so a
 // double-click acts once.
@@ -73,6 +76,9 @@ public:
 
     // A press began on the row with `key` at `place` (its index in the list).
     Q_INVOKABLE void pressed(const QVariant &key, int place);
+    // The row with `key` moved on screen since it was drawn: a press on it
+    // within kMovedPressMs was aimed at another row.
+    Q_INVOKABLE void rowShifted(const QVariant &key);
     // At the click: whether the press that began last may act on the row with
     // `key`; it was on that row, its row had not just moved under the pointer,
     // and it was no double-click's second press. Each press acts at most once;

@@ -39,7 +39,13 @@ public:
     // RowListModel. Released, the list takes the rows it was last given. A
     // list that changes only by the DJ's own hand keeps the flag alone.
     bool isHeld() const { return m_held; }
-    virtual void setHeld(bool held) { m_held = held; }
+    virtual void setHeld(bool held)
+    {
+        if (m_held == held)
+            return;
+        m_held = held;
+        Q_EMIT heldChanged();
+    }
     // What names the row at `row` across lists (none when the model names no rows).
     virtual QVariant keyAt(int row) const
     {
@@ -49,6 +55,8 @@ public:
 
 Q_SIGNALS:
     void countChanged();
+    // The list was held or let go: what waited for the pointer to leave may change now.
+    void heldChanged();
 
 protected:
     bool m_held = false;
@@ -149,6 +157,7 @@ public:
         m_held = held;
         if (!held && m_given)
             showRows(*std::exchange(m_given, std::nullopt), {});
+        Q_EMIT heldChanged();
     }
 
 protected:

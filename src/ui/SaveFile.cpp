@@ -1,5 +1,7 @@
 #include "SaveFile.h"
 
+#include "platform/PickerFolder.h"
+
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
 #include "platform/FileNames.h"
@@ -290,6 +292,27 @@ QString SaveFiles::linkTarget(const QUrl &file)
 bool SaveFiles::linkLeadsToFile(const QUrl &file)
 {
     return file.isLocalFile() && QFileInfo::exists(saveDestination(file.toLocalFile()));
+}
+
+namespace {
+
+// The preference of the last folder saved into, per kind (platform/PickerFolder.h).
+QString savePurpose(const QString &kind)
+{
+    return QStringLiteral("save.") + kind;
+}
+
+} // namespace
+
+QUrl SaveFiles::startFolder(const QString &kind)
+{
+    return QUrl::fromLocalFile(platform::rememberedPickerFolder(savePurpose(kind), {folder(kind).toLocalFile()}));
+}
+
+void SaveFiles::rememberFolder(const QString &kind, const QUrl &file)
+{
+    if (file.isLocalFile())
+        platform::rememberPickerFolder(savePurpose(kind), QFileInfo(file.toLocalFile()).absolutePath());
 }
 
 QUrl SaveFiles::folderOf(const QUrl &file)

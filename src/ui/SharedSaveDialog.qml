@@ -7,8 +7,9 @@ import Jukora.Ui
 // The save dialog of a window, made once with the window and handed to the
 // layouts shown in it, lent to one saver (a SaveFileDialog) at a time: Qt
 // 6.4's own file dialog keeps a thread of every instance made, after the
-// instance is gone. It opens in the saver's standard folder (made when
-// missing, else the home folder) with the proposed name and the saver's
+// instance is gone. It opens in the folder last saved into for the saver's
+// kind of file, else in the kind's standard folder (made when missing, else
+// the home folder) with the proposed name and the saver's
 // title, keeps the typed name when the DJ moves to another folder, and hands
 // the absolute local file address to the saver that opened it, and to no
 // other. An answer that would replace something asks first; "Cancel" there
@@ -24,6 +25,8 @@ FileDialog {
     signal cancelledFor(SaveRequest saver)
     // The owner's extension for a typed name without one (no dot).
     property string suffix
+    // The owner's kind of file ("pictures", …): its folder is remembered per kind.
+    property string folderKind
     // The name last shown or typed, so moving between folders keeps it.
     property string keptName
     // The answer waiting for the replace question (a file URL).
@@ -56,7 +59,8 @@ FileDialog {
         title = request.title
         nameFilters = request.nameFilters
         suffix = request.suffix
-        showIn(SaveFiles.folder(request.folderKind), request.proposedName)
+        folderKind = request.folderKind
+        showIn(SaveFiles.startFolder(request.folderKind), request.proposedName)
     }
 
     function showIn(folder, name) {
@@ -94,8 +98,10 @@ FileDialog {
         const request = owner
         owner = null
         ++turn
-        if (request)
-            answeredTo(request, file)
+        if (!request)
+            return
+        SaveFiles.rememberFolder(folderKind, file)
+        answeredTo(request, file)
     }
 
     onSelectedFileChanged: {

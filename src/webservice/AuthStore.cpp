@@ -238,9 +238,14 @@ void AuthStore::keychainUnreadable(const QString &step)
     // Nothing is removed: the stored sign-in is there, the store just did not
     // answer (locked, its unlock prompt dismissed, no answer in time).
     log(step + QStringLiteral(": the keychain could not be read \u2192 signed out for now, the stored sign-in is kept"));
+    restoreInterrupted(localizedString(QStringLiteral("auth_keychain_unreadable")));
+}
+
+void AuthStore::restoreInterrupted(const QString &text)
+{
     m_accessToken.reset();
     m_accessTokenIsLocal = false;
-    setErrorMessage(localizedString(QStringLiteral("auth_keychain_unreadable")));
+    setErrorMessage(text);
     if (!m_restoreFailed) {
         m_restoreFailed = true;
         Q_EMIT restoreFailedChanged();
@@ -334,7 +339,9 @@ QCoro::Task<> AuthStore::restoreOTPSession(QString refreshToken)
             // The service could not be asked; the token may well be fine.
             log(QStringLiteral("restoreOTPSession: FAILED \u2014 ") + failure.logText()
                 + QStringLiteral(". Keeping the stored sign-in for the next launch."));
-            setState(State::Unauthenticated);
+            // The sign-in page says so and offers to try again.
+            restoreInterrupted(
+                localizedString(QStringLiteral("auth_service_unreachable")).arg(failure.localizedDescription()));
             co_return;
         }
         log(QStringLiteral("restoreOTPSession: FAILED \u2014 ") + failure.logText()

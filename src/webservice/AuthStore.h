@@ -59,7 +59,9 @@ class AuthStore : public QObject, public TokenSource {
     Q_PROPERTY(QString djUuid READ djUuidText NOTIFY djUuidChanged)
     /// Whether this system offers Sign in with Apple.
     Q_PROPERTY(bool appleSignInAvailable READ appleSignInAvailable CONSTANT)
-    /// The keychain could not be read at launch: signed out for now, the stored sign-in kept; retry() asks again.
+    /// The stored sign-in could not be restored at launch (the keychain did not
+    /// answer, or the service could not be asked): signed out for now, the
+    /// stored sign-in kept; retry() tries again.
     Q_PROPERTY(bool restoreFailed READ restoreFailed NOTIFY restoreFailedChanged)
 
 public:
@@ -96,10 +98,11 @@ public:
     SettingsStore &settings() const { return m_settings; }
 
     // Restores the sign-in at launch; ends Authenticated or Unauthenticated.
-    // A keychain that cannot be read leaves the DJ signed out for now with
-    // errorMessage and restoreFailed set; nothing stored is removed.
+    // A keychain that cannot be read, or a service that cannot be asked,
+    // leaves the DJ signed out for now with errorMessage and restoreFailed
+    // set; nothing stored is removed.
     QCoro::Task<> restoreSession();
-    // After a failed keychain read: asks the keychain again (Loading first).
+    // After a failed restore: tries again (Loading first).
     QCoro::Task<> retryRestore();
     Q_INVOKABLE void retry();
     QCoro::Task<> restoreOTPSession(QString refreshToken);
@@ -158,6 +161,8 @@ private:
     QCoro::Task<std::optional<bool>> copiesBelongToCurrentServer(ServerMode slot);
     // Signed out for now after a keychain read failed; nothing is removed.
     void keychainUnreadable(const QString &step);
+    // The stored sign-in is kept but not in use for now; `text` says why, retry() tries again.
+    void restoreInterrupted(const QString &text);
     QCoro::Task<> saveCopies(ServerMode slot, QString refreshToken, QString djUuid);
 
     QString errorText() const { return m_errorMessage.value_or(QString()); }

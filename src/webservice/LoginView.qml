@@ -217,9 +217,10 @@ Item {
                 color: "#ef4444"
                 font.pixelSize: 13
             }
-            // The keychain did not answer at launch: the stored sign-in is asked for again.
+            // The stored sign-in could not be restored at launch (the keychain or
+            // the service did not answer): it is tried again.
             Button {
-                objectName: "keychainRetryButton"
+                objectName: "restoreRetryButton"
                 visible: root.auth.restoreFailed
                 Layout.alignment: Qt.AlignHCenter
                 text: Tr.t("auth_keychain_retry", Tr.language)

@@ -275,6 +275,49 @@ TEST(CompactMessagesTab, QuickReplyTemplates)
 // conversation view: the field is free at once, a failure stays with the desk
 // (shown under its message, also in a compact window opened again) and is sent
 // again or discarded there, never typed and sent a second time.
+// A reply sent while the pointer is over the list closes its area only once
+// the list is let go, so no row below moves under the pointer; an area the DJ
+// types the next reply into, or closes and opens again meanwhile, stays open.
+TEST(CompactMessagesTab, AReplyAreaClosesOnceTheListIsLetGo)
+{
+    ConsoleRig rig;
+    rig.make();
+    CompactMessagesTab tab;
+    rig.handTo(tab);
+    rig.messageStore->setMessages({message(1, "2025-05-01T20:00:00Z"), message(2, "2025-05-01T20:01:00Z")});
+    const auto sendHeld = [&](qint64 id) {
+        tab.rows()->setHeld(true);
+        if (!tab.showReply(id))
+            tab.toggleReply(id);
+        tab.setReplyText(id, QStringLiteral("Gleich"));
+        tab.sendReply(id);
+        EXPECT_TRUE(tab.showReply(id));
+    };
+    sendHeld(1);
+    tab.rows()->setHeld(false);
+    EXPECT_FALSE(tab.showReply(1));
+
+    // The DJ writes the next one meanwhile: it stays.
+    sendHeld(2);
+    tab.setReplyText(2, QStringLiteral("Und noch was"));
+    tab.rows()->setHeld(false);
+    EXPECT_TRUE(tab.showReply(2));
+    EXPECT_EQ(tab.replyText(2), QStringLiteral("Und noch was"));
+
+    // Closed and opened again by the DJ meanwhile: it stays open.
+    tab.setReplyText(2, QString());
+    sendHeld(2);
+    tab.toggleReply(2);
+    tab.toggleReply(2);
+    tab.rows()->setHeld(false);
+    EXPECT_TRUE(tab.showReply(2));
+
+    // Sent with the list let go: it closes at once.
+    tab.setReplyText(2, QStringLiteral("Gern"));
+    tab.sendReply(2);
+    EXPECT_FALSE(tab.showReply(2));
+}
+
 TEST(CompactMessagesTab, ARepliesFailureStaysWithTheDeskAndIsSentAgainOnce)
 {
     ConsoleRig rig;

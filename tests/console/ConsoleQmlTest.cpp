@@ -7,12 +7,13 @@
 #include "common/Waits.h"
 
 #include "console/CompactDJView.h"
+#include "console/CompactMessagesTab.h"
 #include "console/RequestsView.h"
-#include "ui/ListHold.h"
-#include "live/NotificationStore.h"
 #include "live/MessageStore.h"
+#include "live/NotificationStore.h"
 #include "live/RequestStore.h"
 #include "model/LocalizedString.h"
+#include "ui/ListHold.h"
 
 #include <QCursor>
 #include <QFile>
@@ -422,6 +423,127 @@ TEST(ConsoleQml, ANoticePassingOverTheCompactListUnderTheRestingPointerMovesNoRo
     QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, onFirst, 500);
     screen.settle(40);
     EXPECT_EQ(rig.api.calls, QStringList {QStringLiteral("updateRequestStatus 2 declined")});
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
+// The DJ's own reply moves no row of the compact messages list while the
+// pointer is over it: the reply area stays open and the reply comes in after
+// the last row until the pointer leaves. Sent with the pointer elsewhere, the
+// area closes at once and the rows below it move up: a press on a row that
+// just moved under the pointer acts on nothing but a flash.
+TEST(ConsoleQml, TheDJsOwnReplyMovesNoCompactMessageRowUnderThePointer)
+{
+    ConsoleRig rig;
+    rig.make();
+    QList<GuestMessage> messages;
+    for (qint64 id : {3, 2, 1}) {
+        GuestMessage message = makeMessage(id, QStringLiteral("Nachricht %1").arg(id));
+        message.sessionId = QStringLiteral("s%1").arg(id);
+        messages << message;
+    }
+    rig.messageStore->setMessages(messages);
+    QmlScreen screen(qml("CompactDJView.qml"), handedIn(rig, "CompactDJView.qml", {{"client", object(nullptr)}}),
+                     QSize(320, 600));
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    screen.model<console::CompactDJView>()->setSelectedTab(QStringLiteral("messages"));
+    screen.settle(40);
+    auto *tab = screen.root()->findChild<console::CompactMessagesTab *>();
+    ASSERT_TRUE(tab);
+    ui::ListHold *messagesHold = nullptr;
+    for (ui::ListHold *each : screen.root()->findChildren<ui::ListHold *>()) {
+        if (each->rows() == tab->rows())
+            messagesHold = each;
+    }
+    ASSERT_TRUE(messagesHold);
+    ui::ListHold &hold = *messagesHold;
+    // The DJ types between the presses on a row: none is a double-click's second.
+    hold.setDoubleClickInterval(0);
+    const auto shownIds = [&] {
+        QList<qint64> ids;
+        for (int row = 0; row < hold.rows()->count(); ++row)
+            ids << hold.rows()->keyAt(row).toLongLong();
+        return ids;
+    };
+    ASSERT_EQ(shownIds(), (QList<qint64> {3, 2, 1}));
+    const auto replyButtons = [&] { return itemsTopDown(screen.root(), QStringLiteral("replyButton")); };
+    ASSERT_EQ(replyButtons().size(), 3);
+
+    // The DJ answers the newest message with the pointer on the list.
+    QTest::mouseMove(&screen.window(), centreOf(replyButtons().at(0)));
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, centreOf(replyButtons().at(0)));
+    screen.settle(40);
+    ASSERT_TRUE(tab->showReply(3));
+    const QPoint secondBefore = centreOf(replyButtons().at(1));
+    tab->setReplyText(3, QStringLiteral("Kommt gleich"));
+    QQuickItem *send = findItem(screen.root(), QStringLiteral("sendButton"));
+    ASSERT_TRUE(send && send->isVisible());
+    QTest::mouseMove(&screen.window(), centreOf(send));
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, centreOf(send));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !tab->isSending(3) && rig.api.calls.filter(QStringLiteral("replyToMessage 3")).size() == 1; },
+        jukora::test::kGiveUpMs));
+    GuestMessage reply = makeMessage(9, QStringLiteral("Kommt gleich"));
+    reply.isDjReply = true;
+    reply.sessionId = QStringLiteral("s3");
+    messages.prepend(reply);
+    rig.messageStore->setMessages(messages);
+    screen.settle(40);
+    EXPECT_TRUE(hold.held());
+    EXPECT_TRUE(tab->showReply(3));
+    EXPECT_EQ(shownIds(), (QList<qint64> {3, 2, 1, 9}));
+    EXPECT_EQ(centreOf(replyButtons().at(1)), secondBefore);
+
+    // The pointer leaves: the reply comes first and the area closes.
+    QCursor::setPos(screen.window().mapToGlobal(QPoint(160, 5)));
+    QTest::mouseMove(&screen.window(), QPoint(160, 5));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return shownIds() == QList<qint64> {9, 3, 2, 1} && !tab->showReply(3);
+        },
+        jukora::test::kGiveUpMs));
+
+    // Sent by the keyboard with the pointer away from the list: the area
+    // closes at once, and the row below moves up to where the DJ looks.
+    tab->toggleReply(2);
+    tab->setReplyText(2, QStringLiteral("Gern"));
+    screen.settle(40);
+    ASSERT_FALSE(hold.held());
+    // The rows have long settled: an older message comes in below the last
+    // and moves no row that was shown.
+    hold.setMovedPressInterval(0);
+    GuestMessage older = makeMessage(0, QStringLiteral("Nachricht 0"));
+    older.sessionId = QStringLiteral("s0");
+    messages.append(older);
+    rig.messageStore->setMessages(messages);
+    screen.settle(40);
+    ASSERT_EQ(shownIds(), (QList<qint64> {9, 3, 2, 1, 0}));
+    hold.setMovedPressInterval(60 * 60 * 1000);
+    tab->sendReply(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->showReply(2); }, jukora::test::kGiveUpMs));
+    screen.settle(40);
+    const QList<QQuickItem *> buttons = replyButtons();
+    ASSERT_EQ(buttons.size(), 4); // the DJ's reply has none
+    const QPoint onLast = centreOf(buttons.at(2));
+    QTest::mouseMove(&screen.window(), onLast);
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, onLast);
+    screen.settle(40);
+    EXPECT_FALSE(tab->showReply(1));
+    QList<QQuickItem *> flashing;
+    std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (item->property("flashing").toBool())
+            flashing << item;
+        for (QQuickItem *child : item->childItems())
+            visit(child);
+    };
+    visit(screen.root());
+    ASSERT_EQ(flashing.size(), 1);
+    EXPECT_TRUE(flashing.first()->parentItem()->contains(flashing.first()->parentItem()->mapFromScene(onLast)));
+    // A moment later the row takes presses again.
+    hold.setMovedPressInterval(0);
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, onLast, 500);
+    screen.settle(40);
+    EXPECT_TRUE(tab->showReply(1));
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 

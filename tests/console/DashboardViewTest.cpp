@@ -118,6 +118,43 @@ TEST(DashboardView, StateFollowsConnectingAndTheActiveEvent)
     EXPECT_EQ(rig.navigation->selectedNavigation(), NavigationItem::events);
 }
 
+// A connect whose calls get no answer says after a few seconds that the
+// server is not answering and that it keeps trying; the line goes with the
+// connect, and the next connect starts its own clock.
+TEST(DashboardView, ASlowConnectSaysTheServerIsNotAnswering)
+{
+    ConsoleRig rig;
+    rig.make();
+    DashboardView view;
+    view.setScheduler(rig.scheduler.get());
+    rig.handTo(view);
+    // The service holds every reply longer than the view waits.
+    rig.api.replyDelay = 3 * DashboardView::kSlowConnect;
+    rig.session->connectToEvent();
+    ASSERT_EQ(view.state(), QStringLiteral("connecting"));
+    rig.scheduler->advance(DashboardView::kSlowConnect - std::chrono::milliseconds(1));
+    EXPECT_FALSE(view.connectingSlowly());
+    rig.scheduler->advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(view.connectingSlowly());
+    EXPECT_EQ(view.state(), QStringLiteral("connecting"));
+
+    // The service answers: the connect ends, and the line with it.
+    rig.api.replyDelay = std::chrono::milliseconds(0);
+    rig.scheduler->advance(10 * DashboardView::kSlowConnect);
+    ASSERT_NE(view.state(), QStringLiteral("connecting"));
+    EXPECT_FALSE(view.connectingSlowly());
+
+    // A quick connect never shows it.
+    rig.api.replyDelay = std::chrono::milliseconds(100);
+    rig.session->connectToEvent();
+    ASSERT_EQ(view.state(), QStringLiteral("connecting"));
+    rig.scheduler->advance(10 * DashboardView::kSlowConnect);
+    EXPECT_NE(view.state(), QStringLiteral("connecting"));
+    EXPECT_FALSE(view.connectingSlowly());
+    rig.scheduler->advance(10 * DashboardView::kSlowConnect);
+    EXPECT_FALSE(view.connectingSlowly());
+}
+
 TEST(DashboardView, NowPlayingAndVotesFromTheMessages)
 {
     ConsoleRig rig;

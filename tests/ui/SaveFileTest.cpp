@@ -556,6 +556,51 @@ TEST(SaveFileDialog, TheSharedDialogAnswersOnlyTheSaverThatOpenedIt)
     EXPECT_TRUE(screens.warnings().isEmpty()) << screens.warnings().join('\n').toStdString();
 }
 
+// The dialog opens in the folder last saved into, for every saver of that
+// kind of file, also after a restart; a kind never saved starts in its own
+// folder, and a remembered folder since removed gives way to it.
+TEST(SaveFileDialog, ItOpensInTheFolderLastSavedInto)
+{
+    jukora::test::TestPreferences prefs;
+    TemporaryHome home;
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Gig/Flyer")));
+    const QString gig = home.filePath(QStringLiteral("Gig/Flyer"));
+    {
+        SaverScreens screens;
+        std::unique_ptr<QQuickItem> poster = screens.visit(QStringLiteral("Poster"));
+        ASSERT_TRUE(poster);
+        QObject *saver = SaverScreens::saver(poster);
+        ASSERT_TRUE(SaverScreens::open(saver));
+        QObject *dialog = saver->property("dialog").value<QObject *>();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->property("currentFolder").toUrl(),
+                  QUrl::fromLocalFile(home.filePath(QStringLiteral("Pictures"))));
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(gig));
+        dialog->setProperty("selectedFile", QUrl::fromLocalFile(gig + QStringLiteral("/Poster.png")));
+        QMetaObject::invokeMethod(dialog, "accept");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screens.log().size() == 1; }, jukora::test::kGiveUpMs));
+        EXPECT_EQ(screens.log(), QStringList {QStringLiteral("Poster chose Poster.png")});
+
+        // Another saver of pictures starts there; a video's saver in its own folder.
+        std::unique_ptr<QQuickItem> qr = screens.visit(QStringLiteral("QR"));
+        ASSERT_TRUE(SaverScreens::open(SaverScreens::saver(qr)));
+        EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(gig));
+        QMetaObject::invokeMethod(SaverScreens::saver(qr), "reject");
+        std::unique_ptr<QQuickItem> story = screens.visit(QStringLiteral("Story"));
+        SaverScreens::saver(story)->setProperty("folderKind", QStringLiteral("videos"));
+        ASSERT_TRUE(SaverScreens::open(SaverScreens::saver(story)));
+        EXPECT_EQ(dialog->property("currentFolder").toUrl(),
+                  QUrl::fromLocalFile(home.filePath(QStringLiteral("Videos"))));
+        QMetaObject::invokeMethod(SaverScreens::saver(story), "reject");
+        EXPECT_TRUE(screens.warnings().isEmpty()) << screens.warnings().join('\n').toStdString();
+    }
+    // After a restart, too, until the folder is gone.
+    EXPECT_EQ(SaveFiles::startFolder(QStringLiteral("pictures")), QUrl::fromLocalFile(gig));
+    ASSERT_TRUE(QDir(gig).removeRecursively());
+    EXPECT_EQ(SaveFiles::startFolder(QStringLiteral("pictures")),
+              QUrl::fromLocalFile(home.filePath(QStringLiteral("Pictures"))));
+}
+
 // A saver whose screen goes away gives the dialog up only when it still holds
 // it: the saver that opened it since keeps it and hears its answer.
 TEST(SaveFileDialog, AScreenLeftAfterAnotherSaverOpenedItLeavesTheDialogOpen)

@@ -180,6 +180,9 @@ TEST_F(AuthStoreTest, FailedRestore)
     EXPECT_EQ(AppSettings::load().serverMode, ServerMode::dedicated);
 }
 
+// A service that cannot be asked at launch keeps the stored sign-in, and the
+// sign-in page says why the DJ is signed out and offers to try again; the
+// line goes once a try succeeds.
 TEST_F(AuthStoreTest, RestoreWithoutReachableServiceKeepsTheSignIn)
 {
     storeDedicatedSignIn();
@@ -187,6 +190,29 @@ TEST_F(AuthStoreTest, RestoreWithoutReachableServiceKeepsTheSignIn)
     run(auth.restoreSession());
     EXPECT_EQ(auth.state(), AuthStore::State::Unauthenticated);
     EXPECT_EQ(item(AuthStore::kRefreshToken), QStringLiteral("rt-1"));
+    EXPECT_EQ(auth.errorMessage(), localizedString(QStringLiteral("auth_service_unreachable"))
+                                       .arg(localizedString(QStringLiteral("error_action_refused")).arg(503)));
+    EXPECT_TRUE(auth.restoreFailed());
+
+    // No connection at all: the line says so.
+    const QString closed = QStringLiteral("http://127.0.0.1:9");
+    test::pointSettingsAt(settingsStore, closed);
+    setItem(AuthStore::kDedicatedServer, closed);
+    run(auth.retryRestore());
+    EXPECT_EQ(auth.state(), AuthStore::State::Unauthenticated);
+    EXPECT_EQ(auth.errorMessage(), localizedString(QStringLiteral("auth_service_unreachable"))
+                                       .arg(localizedString(QStringLiteral("error_action_no_connection"))));
+    EXPECT_TRUE(auth.restoreFailed());
+    EXPECT_EQ(item(AuthStore::kRefreshToken), QStringLiteral("rt-1"));
+
+    // The service answers again: the DJ is signed in and the line is gone.
+    test::pointSettingsAt(settingsStore, server.baseUrl());
+    setItem(AuthStore::kDedicatedServer, server.baseUrl());
+    server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"at-2","refreshToken":"ignored"})"});
+    run(auth.retryRestore());
+    EXPECT_EQ(auth.state(), AuthStore::State::Authenticated);
+    EXPECT_EQ(auth.errorMessage(), std::nullopt);
+    EXPECT_FALSE(auth.restoreFailed());
 }
 
 TEST_F(AuthStoreTest, RestoreNeverSendsATokenOfAnotherServer)

@@ -287,12 +287,12 @@ bool AnimatedStoryGeneratorView::saveVideoTo(const QUrl &file)
         return false;
     const ui::SaveTarget target = ui::resolveSaveTarget(file, QUrl(), QStringLiteral("mp4"), proposedFileName());
     if (!target.ok()) {
-        setStatus(target.error);
+        setSaveFailure(target.error);
         return false;
     }
     QString error;
     if (!ui::prepareSaveFolder(target.path, &error)) {
-        setStatus(error);
+        setSaveFailure(error);
         return false;
     }
     if (!moveFileIntoPlace(finished, target.path, &error)) {

@@ -44,7 +44,7 @@ ColumnLayout {
             objectName: "statusLine"
             visible: bar.designer.statusText.length > 0
             Layout.fillWidth: true
-            text: Tr.t("media_save_failed", Tr.language).arg(bar.designer.statusText)
+            text: bar.designer.statusText
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: Theme.caption

@@ -274,6 +274,11 @@ void MediaDesigner::setExporting(bool value)
     Q_EMIT pendingSaveChanged();
 }
 
+void MediaDesigner::setSaveFailure(const QString &reason)
+{
+    setStatus(localizedString(QStringLiteral("media_save_failed")).arg(reason));
+}
+
 void MediaDesigner::setStatus(const QString &text)
 {
     // A failure replaces the confirmation of an earlier success.
@@ -323,7 +328,7 @@ bool MediaDesigner::writePendingPng(const QUrl &file)
         return true;
     }
     // The picture stays for "save again", without rendering it anew.
-    setStatus(error);
+    setSaveFailure(error);
     Q_EMIT pendingSaveChanged();
     return false;
 }

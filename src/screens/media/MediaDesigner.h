@@ -211,7 +211,11 @@ protected:
     virtual QVariant draftSettings() const { return {}; }
     virtual void takeDraftSettings(const QVariant &) { }
     void setExporting(bool value);
+    // The status line as it stands (empty: none); each failure words its whole line.
     void setStatus(const QString &text);
+    // A save that failed, for `reason`: "Speichern fehlgeschlagen: …". Only a
+    // save says so; an export, a print or a share words its own line.
+    void setSaveFailure(const QString &reason);
     // Shows a confirmation for kConfirmationLifetime.
     void showConfirmation(const QString &text);
     live::Scheduler &scheduler() { return m_scheduler.get(); }

@@ -165,7 +165,7 @@ void QRPrintDesignerView::printPoster()
 {
     // The print dialog is a widget: only an application with widgets can show it.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        setStatus(QStringLiteral("printing needs the print dialog, which this program cannot show"));
+        setStatus(localizedString(QStringLiteral("media_print_unavailable")));
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
@@ -188,7 +188,7 @@ bool QRPrintDesignerView::printTo(QPrinter &printer)
     printer.setFullPage(true);
     QPainter painter;
     if (!painter.begin(&printer)) {
-        setStatus(QStringLiteral("the printer could not be opened"));
+        setStatus(localizedString(QStringLiteral("media_print_failed")));
         return false;
     }
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);

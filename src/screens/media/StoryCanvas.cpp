@@ -151,20 +151,32 @@ void AnimatedStoryCanvasView::renderInto(QImage &target) const
     paint(painter, QSizeF(size));
 }
 
+std::shared_ptr<const QImage> StoryBackdrop::forView(const AnimatedStoryCanvasView &view, QSize size)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_image || m_image->size() != size || m_preset != view.config.preset) {
+        // The old picture goes once no renderer draws over it any more.
+        m_image.reset();
+        QImage backdrop = mappedImage(size, QImage::Format_ARGB32_Premultiplied);
+        backdrop.fill(Qt::black);
+        {
+            QPainter painter(&backdrop);
+            AnimatedStoryCanvasView::beginFrame(painter, QSizeF(size));
+            view.paintBackdrop(painter, QSizeF(size));
+        }
+        m_image = std::make_shared<const QImage>(std::move(backdrop));
+        m_preset = view.config.preset;
+    }
+    return m_image;
+}
+
 void StoryFrameRenderer::render(const AnimatedStoryCanvasView &view, QImage &target)
 {
     const QSize size = pixelSize(view.config.format);
-    if (m_backdrop.size() != size || m_backdropPreset != view.config.preset) {
-        m_backdrop = mappedImage(size, QImage::Format_ARGB32_Premultiplied);
-        m_backdrop.fill(Qt::black);
-        QPainter painter(&m_backdrop);
-        AnimatedStoryCanvasView::beginFrame(painter, QSizeF(size));
-        view.paintBackdrop(painter, QSizeF(size));
-        m_backdropPreset = view.config.preset;
-    }
-    if (target.size() != size || target.format() != m_backdrop.format())
-        target = mappedImage(size, m_backdrop.format());
-    std::memcpy(target.bits(), m_backdrop.constBits(), size_t(m_backdrop.sizeInBytes()));
+    const std::shared_ptr<const QImage> backdrop = m_backdrop->forView(view, size);
+    if (target.size() != size || target.format() != backdrop->format())
+        target = mappedImage(size, backdrop->format());
+    std::memcpy(target.bits(), backdrop->constBits(), size_t(backdrop->sizeInBytes()));
     QPainter painter(&target);
     AnimatedStoryCanvasView::beginFrame(painter, QSizeF(size));
     view.paintOverBackdrop(painter, QSizeF(size));

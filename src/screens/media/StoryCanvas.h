@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace jukora::media {
@@ -77,15 +79,34 @@ struct AnimatedStoryCanvasView {
     void paintOverBackdrop(QPainter &painter, const QSizeF &frame) const;
 };
 
+// The backdrop of the frames (the preset's gradient at the format's pixel
+// size, the same on every frame), drawn once and shared by the threads that
+// render frames: a picture of 8 MB at 1080 × 1920 per render worker otherwise.
+// Drawn anew when the preset or the size changes; a worker that still draws
+// over the previous one keeps it until its frame is done.
+class StoryBackdrop {
+public:
+    std::shared_ptr<const QImage> forView(const AnimatedStoryCanvasView &view, QSize size);
+
+private:
+    std::mutex m_mutex;
+    std::shared_ptr<const QImage> m_image;
+    SocialPreset m_preset;
+};
+
 // Renders frames at the format's pixel size, pixel for pixel as render()
-// does, keeping the backdrop from one frame to the next. One per thread.
+// does, over the backdrop it shares with the other renderers of an export
+// (or one of its own). One per thread.
 class StoryFrameRenderer {
 public:
+    explicit StoryFrameRenderer(std::shared_ptr<StoryBackdrop> backdrop = std::make_shared<StoryBackdrop>())
+        : m_backdrop(std::move(backdrop))
+    {
+    }
     void render(const AnimatedStoryCanvasView &view, QImage &target);
 
 private:
-    QImage m_backdrop;
-    SocialPreset m_backdropPreset;
+    std::shared_ptr<StoryBackdrop> m_backdrop;
 };
 
 } // namespace jukora::media

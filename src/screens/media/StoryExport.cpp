@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QStorageInfo>
 #include <QUuid>
 
 #include <condition_variable>
@@ -76,10 +77,12 @@ StoryExportJob::StoryExportJob(std::shared_ptr<StoryFrameInputs> inputs, SocialF
     , m_inputs(std::move(inputs))
     , m_format(format)
     , m_frames(frames)
+    , m_folder(temporaryFolder)
     , m_silentPath(temporaryVideoPath(temporaryFolder, "jk-anim-"))
     , m_finalPath(music ? temporaryVideoPath(temporaryFolder, "jk-final-") : QString())
     , m_music(std::move(music))
     , m_workers(std::clamp(availableCores(), 1, 4))
+    , m_fullBelow(kStoryFolderFullBytes)
 {
 }
 
@@ -145,8 +148,13 @@ void StoryExportJob::run()
     } else if (ok) {
         m_result = m_silentPath;
     }
-    if (!ok)
+    if (!ok) {
         m_result.clear();
+        // Before the files go: a full folder has its room back afterwards.
+        const QStorageInfo storage(m_folder);
+        m_outOfSpace = !m_cancelled && storage.isValid() && storage.bytesAvailable() >= 0
+                       && storage.bytesAvailable() < m_fullBelow;
+    }
     removeOwnedFiles(m_result);
     Q_EMIT finished(ok, ok ? QString() : error);
 }
@@ -165,7 +173,7 @@ bool StoryExportJob::encode(const QString &path, QString *error)
     // Workers claim frames in order and hand them back converted; the encoder
     // takes them in order. A worker runs at most `window` frames ahead of the
     // encoder, so only a few pictures wait at any time.
-    const int window = m_workers + 2;
+    const int window = m_workers;
     std::mutex mutex;
     std::condition_variable wake;
     std::map<int, StoryVideoPicture> ready;
@@ -179,9 +187,11 @@ bool StoryExportJob::encode(const QString &path, QString *error)
     double renderMs = 0;
     double convertMs = 0;
 
+    // One backdrop for every worker.
+    const auto backdrop = std::make_shared<StoryBackdrop>();
     const auto work = [&] {
         StoryVideoConverter converter;
-        StoryFrameRenderer renderer;
+        StoryFrameRenderer renderer(backdrop);
         QImage image;
         StoryVideoPicture picture;
         double myRenderMs = 0;
@@ -265,6 +275,15 @@ bool StoryExportJob::encode(const QString &path, QString *error)
     return ok;
 }
 
+QString storyExportFailureText(const QString &error, bool outOfSpace, const QString &temporaryFolder)
+{
+    const QString reason
+        = outOfSpace
+              ? localizedString(QStringLiteral("anim_export_no_space")).arg(QDir::toNativeSeparators(temporaryFolder))
+              : localizedString(QStringLiteral("save_reason_other")).arg(error);
+    return localizedString(QStringLiteral("anim_export_failed")).arg(reason);
+}
+
 StoryExports::StoryExports(QObject *parent)
     : QObject(parent)
 {
@@ -320,7 +339,8 @@ void StoryExports::onFinished(bool ok, const QString &error)
 {
     if (!ok) {
         // A cancel the DJ asked for needs no message.
-        m_outcome = m_cancelRequested ? QString() : error;
+        m_outcome = m_cancelRequested ? QString()
+                                      : storyExportFailureText(error, m_job->ranOutOfSpace(), m_job->temporaryFolder());
     } else {
         // The new video replaces the one that waited.
         if (!m_finishedPath.isEmpty())

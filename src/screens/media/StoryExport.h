@@ -51,6 +51,9 @@ struct StoryMusic {
 // temporary folder): whatever way it ends (failed, cancelled, or destroyed
 // while still running), it removes them. The finished video stays until the
 // job is destroyed, unless the owner takes it with takeVideo() first.
+// Room below which a failed export's temporary folder counts as full.
+constexpr qint64 kStoryFolderFullBytes = 8 * 1024 * 1024;
+
 class StoryExportJob : public QObject {
     Q_OBJECT
 
@@ -66,6 +69,9 @@ public:
     void cancel();
     // The render workers (1 to 4); by default one per available core.
     void setRenderWorkers(int workers);
+    // The room below which the temporary folder counts as full after a
+    // failure; kStoryFolderFullBytes unless set.
+    void setFullBelow(qint64 bytes) { m_fullBelow = bytes; }
 
     // The finished video, handed over once: the caller owns the file from
     // then on. Empty before a successful end.
@@ -73,6 +79,10 @@ public:
     // Why the music could not be laid under the video; empty when it was,
     // or when there was none. The video without music is then the result.
     QString musicError() const { return m_musicError; }
+    // A failed export found its temporary folder (nearly) full: the video had
+    // no room. Looked at before the job's files are removed again.
+    bool ranOutOfSpace() const { return m_outOfSpace; }
+    const QString &temporaryFolder() const { return m_folder; }
 
     // Milliseconds per frame spent in each stage, once finished.
     struct Timing {
@@ -96,6 +106,7 @@ private:
     std::shared_ptr<StoryFrameInputs> m_inputs;
     SocialFormat m_format;
     int m_frames;
+    QString m_folder;
     QString m_silentPath;
     QString m_finalPath;
     std::optional<StoryMusic> m_music;
@@ -105,7 +116,14 @@ private:
     Timing m_timing;
     QString m_musicError;
     QString m_result;
+    bool m_outOfSpace = false;
+    qint64 m_fullBelow;
 };
+
+// The line a failed export shows, in the interface language: the video could
+// not be made, and why (no room in `temporaryFolder`, else the system's words
+// in `error`). Never a failed save: nothing was being saved.
+QString storyExportFailureText(const QString &error, bool outOfSpace, const QString &temporaryFolder);
 
 // The story exports of the application. An export belongs here, not to the
 // screen that started it: the DJ may leave the screen and the export runs on

@@ -48,7 +48,6 @@ void ConversationDetailPanel::reset()
     m_conversation = {};
     m_sentReplies.clear();
     m_chat->setRows({});
-    m_replyText.clear();
     m_errorMessage.clear();
     m_showBanDialog = false;
     m_notice.clear();
@@ -60,7 +59,7 @@ void ConversationDetailPanel::reset()
 
 QString ConversationDetailPanel::guestName() const
 {
-    return m_conversation.guestName.isEmpty() ? screenText(QStringLiteral("Gast")) : m_conversation.guestName;
+    return shownGuestName(m_conversation.guestName);
 }
 
 QString ConversationDetailPanel::threadCount() const
@@ -70,8 +69,7 @@ QString ConversationDetailPanel::threadCount() const
 
 QString ConversationDetailPanel::banDialogTitle() const
 {
-    const QString name = m_conversation.guestName.isEmpty() ? screenText(QStringLiteral("Unbekannt")) : m_conversation.guestName;
-    return screenText(QStringLiteral("Gast sperren: ")) + name;
+    return screenText(QStringLiteral("Gast sperren: ")) + shownGuestName(m_conversation.guestName);
 }
 
 QString ConversationDetailPanel::banDialogMessage() const
@@ -87,9 +85,12 @@ QStringList ConversationDetailPanel::quickReplies() const
 
 void ConversationDetailPanel::setReplyText(const QString &text)
 {
-    if (m_replyText == text)
+    if (replyText() == text)
         return;
-    m_replyText = text;
+    if (text.isEmpty())
+        m_drafts.remove(m_conversation.sessionId);
+    else
+        m_drafts.insert(m_conversation.sessionId, text);
     Q_EMIT stateChanged();
 }
 
@@ -131,7 +132,7 @@ QCoro::Task<> ConversationDetailPanel::runReply(QString text)
     // from here on lives in the desk: the text field is free for the next.
     live::ReplyTarget target = desk->targetOf(m_conversation.messages.last());
     target.conversation = m_conversation.sessionId;
-    m_replyText.clear();
+    m_drafts.remove(m_conversation.sessionId);
     m_errorMessage.clear();
     Q_EMIT stateChanged();
     co_await desk->sendReply(std::move(target), std::move(text));
@@ -199,8 +200,7 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
         co_return;
     m_isBanning = false;
     if (m_shown.isCurrent(shown)) {
-        m_notice = screenText(QStringLiteral("moderation_banned_notice"))
-                       .arg(name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name);
+        m_notice = screenText(QStringLiteral("moderation_banned_notice")).arg(shownGuestName(name));
         if (open) {
             m_bannedOpenRequests = *open;
             m_bannedOpenRequestsEvent = banEvent;

@@ -5,6 +5,7 @@
 #include "live/ActionGuard.h"
 #include "messages/Conversations.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -23,11 +24,13 @@ class MessagesView;
 // The open conversation: the chat, the reply field with quick replies, and
 // banning the guest's device for an hour or for good.
 //
-// One panel lives as long as the messages screen; it keeps the reply being
-// typed, an error and a running ban while the DJ opens another conversation,
-// and starts afresh once no conversation was shown in between. Replies
-// belong to the message desk: sent or failed, they stay with their
-// conversation when the DJ leaves the screen.
+// One panel lives as long as the messages screen; it keeps an error and a
+// running ban while the DJ opens another conversation, and starts afresh once
+// no conversation was shown in between. A reply being typed belongs to its
+// conversation: another conversation opened shows its own (none at first),
+// and the text comes back with its conversation, never going to another
+// guest. Replies belong to the message desk: sent or failed, they stay with
+// their conversation when the DJ leaves the screen.
 class ConversationDetailPanel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ConversationDetailPanelModel)
@@ -72,11 +75,12 @@ public:
     // The quick replies in the language of the stored settings.
     QStringList quickReplies() const;
 
-    QString replyText() const { return m_replyText; }
+    // The reply typed in the conversation shown.
+    QString replyText() const { return m_drafts.value(m_conversation.sessionId); }
     void setReplyText(const QString &text);
     // A reply in the conversation shown is on its way.
     bool isSending() const;
-    bool canSend() const { return !m_replyText.isEmpty() && !isSending(); }
+    bool canSend() const { return !replyText().isEmpty() && !isSending(); }
     QString errorMessage() const { return m_errorMessage; }
     bool showBanDialog() const { return m_showBanDialog; }
     void setShowBanDialog(bool on);
@@ -114,7 +118,7 @@ private:
     ChatListModel *m_chat;
     Conversation m_conversation;
     QList<live::DJReply> m_sentReplies;
-    QString m_replyText;
+    QHash<QString, QString> m_drafts; // the reply typed per conversation (its session)
     QString m_errorMessage;
     bool m_showBanDialog = false;
     bool m_isBanning = false;

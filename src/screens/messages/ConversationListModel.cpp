@@ -11,7 +11,7 @@ ConversationRow::Look ConversationRow::look(const Conversation &conversation, bo
 {
     Look look;
     look.sessionId = conversation.sessionId;
-    look.guestName = conversation.guestName.isEmpty() ? screenText(QStringLiteral("Gast")) : conversation.guestName;
+    look.guestName = shownGuestName(conversation.guestName);
     if (const std::optional<GuestMessage> latest = conversation.latestMessage()) {
         look.time = timeOfDayText(latest->createdAt);
         look.preview = latest->content;

@@ -1,6 +1,7 @@
 #include "Conversations.h"
 
 #include "model/IsoDateTime.h"
+#include "model/LocalizedString.h"
 
 #include <QTextBoundaryFinder>
 
@@ -206,6 +207,11 @@ QString firstGraphemes(const QString &text, int count)
         ++taken;
     }
     return text.left(position);
+}
+
+QString shownGuestName(const QString &name)
+{
+    return name.trimmed().isEmpty() ? systemLocalizedString(QStringLiteral("Gast")) : name;
 }
 
 QString shortDeviceId(const QString &deviceId)

@@ -92,6 +92,9 @@ QString trimmedOfWhitespaceAndNewlines(const QString &text);
 using jukora::trimmedOfSpacesAndTabs;
 // The first `count` user-perceived characters (grapheme clusters).
 QString firstGraphemes(const QString &text, int count);
+// A guest's name as every list, question and notice shows it: "Gast" for a
+// guest who gave none (or only white space).
+QString shownGuestName(const QString &name);
 // A device id as rows and dialogs show it: its first 16 characters and "…", always.
 QString shortDeviceId(const QString &deviceId);
 // Text equality under Unicode canonical equivalence (case matters).

@@ -243,6 +243,8 @@ Rectangle {
                             isSelected: model.isSelected
                             isActive: model.isActive
                         }
+                        // A press the hold refused flashes the row.
+                        RowPressFlash { hold: list.hold; rowKey: model.sessionId }
                         // The guest of the row pressed, and once for a double-click.
                         onPressed: list.hold.pressed(model.sessionId, index)
                         onClicked: {

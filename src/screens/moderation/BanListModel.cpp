@@ -10,6 +10,7 @@ namespace jukora::moderation {
 
 using messages::screenText;
 using messages::shortDeviceId;
+using messages::shownGuestName;
 
 namespace {
 
@@ -40,8 +41,7 @@ BanRow::Look BanRow::look(const GuestBan &ban, const QLocale &locale, const QTim
 {
     Look look;
     look.banId = ban.id;
-    const QString name = ban.guestName.trimmed();
-    look.guestName = name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name;
+    look.guestName = shownGuestName(ban.guestName.trimmed());
     look.deviceId = shortDeviceId(ban.deviceId);
     look.permanentLook = ban.banType == QLatin1String("permanent") || !ban.expiresAt;
     look.showsAuto = ban.createdBy == QLatin1String("auto");

@@ -17,6 +17,7 @@ namespace jukora::moderation {
 
 using messages::screenText;
 using messages::shortDeviceId;
+using messages::shownGuestName;
 
 std::optional<ModerationView::Tab> ModerationView::tabFromTitle(const QString &title)
 {
@@ -325,8 +326,7 @@ QString ModerationView::banConfirmTitle() const
     if (!m_banCandidate)
         return QString();
     const QString name = knownGuestName(*m_banCandidate);
-    return screenText(QStringLiteral("moderation_ban_confirm_title"))
-        .arg(name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name);
+    return screenText(QStringLiteral("moderation_ban_confirm_title")).arg(shownGuestName(name));
 }
 
 QString ModerationView::banConfirmMessage() const
@@ -437,8 +437,7 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
         co_return;
     }
     const QString name = knownGuestName(device);
-    setNotice(screenText(QStringLiteral("moderation_banned_notice"))
-                  .arg(name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name));
+    setNotice(screenText(QStringLiteral("moderation_banned_notice")).arg(shownGuestName(name)));
     m_bannedOpenRequests = device.openRequestIds;
     m_bannedOpenRequestsEvent = banEvent;
     const live::ReplyGeneration::Value offer = m_declineOffers.bump();

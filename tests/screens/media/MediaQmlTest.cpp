@@ -393,6 +393,56 @@ TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
     EXPECT_TRUE(again.warnings().isEmpty()) << again.warnings().join('\n').toStdString();
 }
 
+// The toolbar's status line says what failed: an export that could not make
+// the video says so, and only a failed save says "Speichern fehlgeschlagen".
+TEST(MediaQml, TheStatusLineNamesWhatFailed)
+{
+    HubObjects objects;
+    jukora::test::QmlScreen hub(mediaQmlUrl("MediaView.qml"), objects.props(), QSize(1200, 800),
+                                jukora::test::SaveDialog::handedIn);
+    ASSERT_TRUE(hub.object());
+    hub.object()->property("model").value<MediaView *>()->setSelectedTabText(QStringLiteral("Animiert"));
+    hub.settle();
+    auto *story = hub.object()
+                      ->property("screen")
+                      .value<QQuickItem *>()
+                      ->property("model")
+                      .value<AnimatedStoryGeneratorView *>();
+    ASSERT_TRUE(story);
+    QTemporaryDir temp;
+    const QString notAFolder = temp.filePath(QStringLiteral("plain-file"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    story->setTemporaryFolder(notAFolder);
+    story->set(QStringLiteral("format"), QStringLiteral("1.91:1"));
+    story->set(QStringLiteral("duration"), 1.0);
+    QSignalSpy ended(story, &AnimatedStoryGeneratorView::exportEnded);
+    story->exportVideo();
+    ASSERT_TRUE(ended.count() > 0 || ended.wait(jukora::test::kGiveUpMs));
+    hub.settle();
+    const QString saveFailed = localizedString(QStringLiteral("media_save_failed")).arg(QString());
+    QQuickItem *line = jukora::test::visibleItemNamed(hub.root(), QStringLiteral("statusLine"));
+    ASSERT_TRUE(line);
+    const QString shown = line->property("text").toString();
+    EXPECT_TRUE(shown.startsWith(localizedString(QStringLiteral("anim_export_failed")).arg(QString())))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(saveFailed)) << shown.toStdString();
+
+    // A picture whose save fails says so.
+    hub.object()->property("model").value<MediaView *>()->setSelectedTabText(QStringLiteral("Social Media"));
+    hub.settle();
+    auto *social
+        = hub.object()->property("screen").value<QQuickItem *>()->property("model").value<SocialMediaGeneratorView *>();
+    ASSERT_TRUE(social);
+    ASSERT_TRUE(social->exportSocialPNG());
+    EXPECT_FALSE(social->writeSocialPNG(QUrl::fromLocalFile(notAFolder + QStringLiteral("/social.png"))));
+    hub.settle();
+    line = jukora::test::visibleItemNamed(hub.root(), QStringLiteral("statusLine"));
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->property("text").toString().startsWith(saveFailed))
+        << line->property("text").toString().toStdString();
+    EXPECT_TRUE(hub.warnings().isEmpty()) << hub.warnings().join('\n').toStdString();
+}
+
 // Leaving the marketing screen destroys the hub and its designers; the
 // poster's and the social picture's designs and a rendered picture whose
 // save dialog closed without a file come back with the next hub (and the

@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -293,9 +296,9 @@ TEST(StoryScreen, PresetsBringTheirEffectAndNamesFollowTheEvent)
     EXPECT_EQ(decodeQR(view.frameAt(0.0).render(), dir, QStringLiteral("g.png")), QString());
 }
 
-// The export's renderer keeps the backdrop between frames; its frames are
-// the canvas's own, pixel for pixel, also when the preset or format changes
-// between two frames.
+// The export's renderers share one backdrop, drawn once per preset and size;
+// their frames are the canvas's own, pixel for pixel, also when the preset or
+// format changes between two frames and the renderers take turns.
 TEST(StoryFrames, TheExportRendererDrawsTheCanvasPixelForPixel)
 {
     AnimatedStoryCanvasView view;
@@ -303,21 +306,39 @@ TEST(StoryFrames, TheExportRendererDrawsTheCanvasPixelForPixel)
     view.event->eventName = QStringLiteral("Neon Nights");
     view.qrImage = platform::makeQRCodeImage(QStringLiteral("https://jukora.example/evt1"), 12);
     view.config.backgroundEffect = BackgroundEffect::starfield;
-    StoryFrameRenderer renderer;
+    const auto backdrop = std::make_shared<StoryBackdrop>();
+    StoryFrameRenderer renderers[] = {StoryFrameRenderer(backdrop), StoryFrameRenderer(backdrop)};
     QImage frame;
     const struct {
         int preset;
         SocialFormat format;
         double progress;
-    } frames[] = {{2, SocialFormat::story, 0.1}, {2, SocialFormat::story, 0.55}, {4, SocialFormat::story, 0.55},
+    } frames[] = {{2, SocialFormat::story, 0.1},
+                  {2, SocialFormat::story, 0.55},
+                  {4, SocialFormat::story, 0.55},
+                  {4, SocialFormat::story, 0.7},
                   {4, SocialFormat::landscape, 0.3}};
+    int turn = 0;
     for (const auto &f : frames) {
         view.config.preset = *SocialPreset::byId(f.preset);
         view.config.format = f.format;
         view.progress = f.progress;
-        renderer.render(view, frame);
+        renderers[turn++ % 2].render(view, frame);
         EXPECT_EQ(frame, view.render()) << "preset " << f.preset << " at " << f.progress;
     }
+
+    // One picture for every renderer while the preset and size stay; a change
+    // draws another, and a renderer still holding the old one keeps it whole.
+    const QSize size = pixelSize(SocialFormat::story);
+    const std::shared_ptr<const QImage> first = backdrop->forView(view, size);
+    EXPECT_EQ(backdrop->forView(view, size), first);
+    const QImage before = first->copy();
+    view.config.preset = *SocialPreset::byId(2);
+    const std::shared_ptr<const QImage> second = backdrop->forView(view, size);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(*first, before);
+    EXPECT_NE(*second, before);
+    EXPECT_EQ(backdrop->forView(view, pixelSize(SocialFormat::landscape))->size(), pixelSize(SocialFormat::landscape));
 }
 
 // An export's frames, backdrops, shadow buffers and encoder pictures are
@@ -468,8 +489,10 @@ TEST(StoryExport, TenSecondStoryReadsBackInFfprobe)
     const QString blocker = home.filePath(QStringLiteral("blocker"));
     QFile(blocker).open(QIODevice::WriteOnly);
     EXPECT_FALSE(view.saveVideoTo(QUrl::fromLocalFile(blocker + QStringLiteral("/Story.mp4"))));
-    EXPECT_EQ(view.statusText(), localizedString(QStringLiteral("save_error_folder"))
-                                     .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker)));
+    EXPECT_EQ(view.statusText(),
+              localizedString(QStringLiteral("media_save_failed"))
+                  .arg(localizedString(QStringLiteral("save_error_folder"))
+                           .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker))));
     ASSERT_TRUE(view.hasFinishedVideo());
     EXPECT_TRUE(QFileInfo::exists(video));
     const QString typed = videos.toLocalFile() + QStringLiteral("/Insta-Story");
@@ -595,7 +618,9 @@ TEST(StoryExport, FailuresEndTheExportAndKeepWhatExists)
     ASSERT_TRUE(rig.exportAndWait());
     EXPECT_FALSE(view.isExporting());
     EXPECT_FALSE(view.hasFinishedVideo());
-    EXPECT_FALSE(view.statusText().isEmpty());
+    // The line says the video could not be made; nothing was being saved.
+    EXPECT_TRUE(view.statusText().startsWith(localizedString(QStringLiteral("anim_export_failed")).arg(QString())))
+        << view.statusText().toStdString();
 
     // Music whose length is unknown gives no excerpt: the export stays silent.
     view.setTemporaryFolder(rig.temp.path());
@@ -1084,4 +1109,55 @@ TEST(StoryExport, TheWaitingVideoIsReplacedOnlyByAFinishedOne)
     EXPECT_NE(second, first);
     EXPECT_FALSE(QFileInfo::exists(first));
     EXPECT_EQ(temporaryFiles(rig.temp), QStringList {QFileInfo(second).fileName()});
+}
+
+// A failed export says that the video could not be made and why: no room in
+// the folder for temporary files (named), else the system's own words.
+TEST(StoryExportFailure, SaysTheVideoCouldNotBeMadeAndWhy)
+{
+    const QString folder = QStringLiteral("/tmp/jk");
+    const QString noRoom
+        = storyExportFailureText(QStringLiteral("writing the file: No space left on device"), true, folder);
+    EXPECT_EQ(noRoom, localizedString(QStringLiteral("anim_export_failed"))
+                          .arg(localizedString(QStringLiteral("anim_export_no_space")).arg(folder)));
+    const QString other
+        = storyExportFailureText(QStringLiteral("starting the H.264 encoder: Invalid argument"), false, folder);
+    EXPECT_EQ(other, localizedString(QStringLiteral("anim_export_failed"))
+                         .arg(localizedString(QStringLiteral("save_reason_other"))
+                                  .arg(QStringLiteral("starting the H.264 encoder: Invalid argument"))));
+    for (const QString &line : {noRoom, other})
+        EXPECT_FALSE(line.contains(localizedString(QStringLiteral("media_save_failed")).arg(QString())))
+            << line.toStdString();
+}
+
+// A failed export looks at the room left in its temporary folder before its
+// files go: with less than the limit there, the failure says the space ran
+// out; a cancel or an export that worked never says so.
+TEST(StoryExportFailure, TheJobTellsWhenItsFolderRanFull)
+{
+    auto inputs = std::make_shared<StoryFrameInputs>();
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath(QStringLiteral("plain-file"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    const auto run = [&](const QString &folder, qint64 fullBelow, bool cancel) {
+        StoryExportJob job(inputs, SocialFormat::landscape, 2, folder);
+        job.setRenderWorkers(1);
+        job.setFullBelow(fullBelow);
+        bool ended = false;
+        bool worked = false;
+        QObject::connect(&job, &StoryExportJob::finished, &job, [&](bool ok) {
+            ended = true;
+            worked = ok;
+        });
+        if (cancel)
+            job.cancel();
+        job.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, jukora::test::kGiveUpMs));
+        return std::pair {worked, job.ranOutOfSpace()};
+    };
+    constexpr qint64 kAnyRoom = std::numeric_limits<qint64>::max();
+    EXPECT_EQ(run(notAFolder, kAnyRoom, false), std::pair(false, true));
+    EXPECT_EQ(run(notAFolder, 0, false), std::pair(false, false));
+    EXPECT_EQ(run(dir.path(), kAnyRoom, true), std::pair(false, false));
+    EXPECT_EQ(run(dir.path(), kAnyRoom, false), std::pair(true, false));
 }

@@ -7,10 +7,12 @@
 #include "QmlTestHelper.h"
 #include "webservice/APIClient.h"
 
+#include "Waits.h"
 #include "messages/ConversationDetailPanel.h"
 #include "messages/MessagesView.h"
+#include "moderation/BanListModel.h"
 #include "moderation/ModerationView.h"
-#include "Waits.h"
+#include "ui/ListHold.h"
 
 #include <QQuickItem>
 #include <QQmlPropertyMap>
@@ -215,5 +217,87 @@ TEST(MessagesQml, AClickOpensTheGuestThePointerWasOn)
     // The pointer leaves the list: Anna's conversation comes first.
     QTest::mouseMove(&screen.window(), QPoint(1100, 700));
     ASSERT_TRUE(QTest::qWaitFor([&] { return order() == QStringList {"s1", "s3", "s2"}; }, jukora::test::kGiveUpMs));
+
+    // Back where Ben was at once: another guest is there now. The press opens
+    // no one, and that row flashes, however long the machine takes.
+    QList<ui::ListHold *> holds = screen.root()->findChildren<ui::ListHold *>();
+    ASSERT_EQ(holds.size(), 1);
+    holds.first()->setMovedPressInterval(60 * 60 * 1000);
+    QTest::mouseMove(&screen.window(), onBen);
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, onBen);
+    screen.settle();
+    EXPECT_EQ(view->openSessionId(), QStringLiteral("s2"));
+    QList<QQuickItem *> flashing;
+    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (item->property("flashing").toBool())
+            flashing << item;
+        for (QQuickItem *child : item->childItems())
+            visit(child);
+    };
+    visit(screen.window().contentItem());
+    ASSERT_EQ(flashing.size(), 1);
+    EXPECT_EQ(flashing.first()->parentItem()->objectName(), QStringLiteral("conversationRow_s3"));
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
+// A reply typed in one conversation stays with it: the next guest opened
+// shows an empty field, and the text is back when the first is opened again.
+// A sent reply empties only its own conversation's field.
+TEST(MessagesView, AReplyBeingTypedStaysWithItsConversation)
+{
+    LiveObjectsRig app;
+    app.make(offlineSettings());
+    app.messageStore->setMessagesOf(QStringLiteral("evt1"), {message(1, "s1", "Anna", QStringLiteral("Hallo")),
+                                                             message(2, "s2", "Ben", QStringLiteral("Yo"))});
+    messages::MessagesView view;
+    app.handTo(view);
+    view.setClient(&webservice::APIClient::shared());
+    messages::ConversationDetailPanel &panel = *view.panel();
+
+    view.selectConversation(QStringLiteral("s1"));
+    panel.setReplyText(QStringLiteral("Für Anna"));
+    view.selectConversation(QStringLiteral("s2"));
+    EXPECT_EQ(panel.replyText(), QString());
+    EXPECT_FALSE(panel.canSend());
+    panel.setReplyText(QStringLiteral("Für Ben"));
+    EXPECT_TRUE(panel.canSend());
+    view.selectConversation(QStringLiteral("s1"));
+    EXPECT_EQ(panel.replyText(), QStringLiteral("Für Anna"));
+    // Closed and opened again, the conversation still has its text.
+    view.closeConversation();
+    view.selectConversation(QStringLiteral("s1"));
+    EXPECT_EQ(panel.replyText(), QStringLiteral("Für Anna"));
+
+    panel.sendReply(panel.replyText());
+    EXPECT_EQ(panel.replyText(), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSending(); }, jukora::test::kGiveUpMs));
+    view.selectConversation(QStringLiteral("s2"));
+    EXPECT_EQ(panel.replyText(), QStringLiteral("Für Ben"));
+}
+
+// A guest without a name is called the same everywhere the DJ meets them:
+// the conversation list, the chat's head, the ban question, the ban's notice
+// and the ban list.
+TEST(MessagesView, AnUnnamedGuestHasOneNameEverywhere)
+{
+    LiveObjectsRig app;
+    app.make(offlineSettings());
+    for (const QString &unnamed : {QString(), QStringLiteral("  ")}) {
+        app.messageStore->setMessagesOf(QStringLiteral("evt1"), {message(1, "s1", unnamed, QStringLiteral("Hallo"))});
+        messages::MessagesView view;
+        app.handTo(view);
+        view.setClient(&webservice::APIClient::shared());
+        view.selectConversation(QStringLiteral("s1"));
+        const QString name = messages::shownGuestName(unnamed);
+        EXPECT_FALSE(name.trimmed().isEmpty());
+        ASSERT_EQ(view.conversationList()->count(), 1);
+        EXPECT_EQ(view.conversationList()->rows().first().guestName, name);
+        EXPECT_EQ(view.panel()->guestName(), name);
+        EXPECT_TRUE(view.panel()->banDialogTitle().endsWith(QStringLiteral(": ") + name))
+            << view.panel()->banDialogTitle().toStdString();
+        GuestBan ban;
+        ban.guestName = unnamed;
+        EXPECT_EQ(moderation::BanRow::look(ban).guestName, name);
+    }
+    EXPECT_EQ(messages::shownGuestName(QStringLiteral("Zoë")), QStringLiteral("Zoë"));
 }

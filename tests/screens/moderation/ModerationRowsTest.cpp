@@ -129,8 +129,8 @@ TEST(BanRow, LookByTypeExpiryAndOrigin)
         }
     }
 
-    // The guest's name leads the row; without one the row says so.
-    EXPECT_EQ(BanRow::look(blank).guestName, screenText(QStringLiteral("moderation_unknown_guest")));
+    // The guest's name leads the row; without one, the name every screen gives an unnamed guest.
+    EXPECT_EQ(BanRow::look(blank).guestName, messages::shownGuestName(QString()));
     blank.guestName = QStringLiteral("  Zoë ");
     EXPECT_EQ(BanRow::look(blank).guestName, QStringLiteral("Zoë"));
 }
