@@ -131,11 +131,9 @@ void EventRoster::applyList(const QList<DJOwnedEvent> &events)
             const bool live = event.isActive;
             m_parts.session.modifyEvent([live](DJEvent &shown) { shown.isActive = live; });
         }
-        if (event.isActive && m_undone && m_undone->event.id == event.id && m_undone->online) {
-            m_undone->online = false;
-            if (m_undone->previousEventId.isEmpty())
-                m_undone.reset();
-        }
+        // The online call that seemed to fail went through: nothing is left to retry.
+        if (event.isActive && m_undone && m_undone->event.id == event.id && m_undone->previousEventId.isEmpty())
+            m_undone.reset();
         detail::logLine(QStringLiteral("the event list says %1 is %2")
                             .arg(event.id, event.isActive ? QStringLiteral("live") : QStringLiteral("offline")));
     }

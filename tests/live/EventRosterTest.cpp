@@ -186,7 +186,10 @@ TEST(EventRoster, AnEventLeftLiveIsNamedAndItsGuestsAnnouncedUntilItIsOffline)
     evt1Requests << makeRequest(5);
     rig.notifier.posted.clear();
     rig.api.replyDelay = 1s; // the round's replies wait
-    rig.scheduler->advance(EventRoster::kOtherLiveRound);
+    // What changes meanwhile (the active event's record) never puts the round off.
+    rig.scheduler->advance(EventRoster::kOtherLiveRound - 5s);
+    store.session()->modifyEvent([](DJEvent &shown) { ++shown.guestCount; });
+    rig.scheduler->advance(5s);
     EXPECT_TRUE(rig.notifier.posted.isEmpty()) << "nothing before the lists came";
     rig.scheduler->advance(3s);
     const QString titleOf = localizedString(QStringLiteral("notification_other_event_title"), rig.prefs());

@@ -481,8 +481,9 @@ TEST(MediaQml, TheStoryVideoOutlivesADismissedSaveDialog)
 {
     HubObjects objects;
     StoryExports &exports = objects.exports;
-    const QVariantMap props = objects.app.layoutObjects(
-        {"settings", "roster", "session"}, {{QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)}});
+    const QVariantMap props
+        = objects.app.layoutObjects({"settings", "roster", "session"},
+                                    {{QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)}});
     jukora::test::QmlScreen screen(mediaQmlUrl("AnimatedStoryGeneratorView.qml"), props, QSize(1200, 800),
                                    jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(screen.root());
