@@ -4,6 +4,7 @@ import Jukora.Model
 import Jukora.WebService
 import Jukora.Console
 import Jukora.App
+import Jukora.Ui
 
 // The compact window "compact-dj": the request console's compact view. It
 // floats above other windows while pinned.
@@ -19,9 +20,28 @@ Window {
     minimumWidth: 280
     color: compact.color
 
+    // An outcome not known yet, or another event still live (the sidebar says the same).
+    Rectangle {
+        id: liveNotice
+        objectName: "compactLiveNotice"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        visible: window.store.roster.notice.length > 0
+        height: visible ? noticeText.implicitHeight + 8 : 0
+        color: Theme.fillOrange
+        Label {
+            id: noticeText
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 8 }
+            textFormat: Text.PlainText
+            text: window.store.roster.notice
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.caption
+            color: "white"
+        }
+    }
+
     CompactDJView {
         id: compact
-        anchors.fill: parent
+        anchors { left: parent.left; right: parent.right; top: liveNotice.bottom; bottom: parent.bottom }
         settings: window.store.settingsStore
         session: window.store.session
         requests: window.store.requests

@@ -19,7 +19,6 @@ ContentView::ContentView(ContentViewServices services, live::Scheduler &schedule
     , m_services(std::move(services))
     , m_scheduler(scheduler)
     , m_settings(settings)
-    , m_preferences(settings.preferences())
     , m_startupStatus(systemLocalizedString(QStringLiteral("splash_status_start")))
 {
     m_lastPage = page();
@@ -128,7 +127,7 @@ void ContentView::adoptSingleSavedEvent()
 {
     if (!m_settings.current().activeEventId.isEmpty())
         return;
-    const QList<SavedEvent> saved = SavedEvent::loadAll(m_preferences);
+    const QList<SavedEvent> saved = m_services.savedEvents();
     if (saved.size() != 1)
         return;
     const QString id = saved.first().id;
@@ -190,16 +189,14 @@ QCoro::Task<> ContentView::syncServerEventsIfNeeded()
     // Copies: the view may go away while the service answers.
     const ContentViewServices services = m_services;
     SettingsStore &settings = m_settings;
-    platform::PreferencesStore &preferences = m_preferences;
 
     const webservice::ApiResult<QList<DJOwnedEvent>> answer = co_await services.fetchEvents();
     if (!self)
         co_return;
 
     if (answer.ok() && !answer.value().isEmpty()) {
-        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-        mergeServerEvents(answer.value(), now, preferences);
-        const QList<SavedEvent> saved = SavedEvent::loadAll(preferences);
+        services.mergeServiceList(answer.value());
+        const QList<SavedEvent> saved = services.savedEvents();
         // Storing or reading back the list failed: handled like an empty answer.
         if (const auto chosen = chooseEvent(saved, answer.value().first().id)) {
             if (settings.current().activeEventId != chosen->id || settings.current().djName != chosen->djName) {
@@ -223,12 +220,6 @@ QCoro::Task<> ContentView::syncServerEventsIfNeeded()
         co_await services.connectToEvent();
     if (self)
         setSyncing(false);
-}
-
-void ContentView::mergeServerEvents(const QList<DJOwnedEvent> &events, const QString &now,
-                                    platform::PreferencesStore &preferences)
-{
-    SavedEvent::mergeServerEvents(events, now, preferences);
 }
 
 std::optional<SavedEvent> ContentView::chooseEvent(const QList<SavedEvent> &saved, const QString &firstServerId)

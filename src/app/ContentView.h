@@ -21,6 +21,7 @@
 #include <memory>
 
 namespace jukora::live {
+class EventRoster;
 class EventSession;
 }
 
@@ -40,6 +41,9 @@ struct ContentViewServices {
     std::function<QCoro::Task<>()> fetchRole;
     std::function<QCoro::Task<webservice::ApiResult<QList<DJOwnedEvent>>>()> fetchEvents;
     std::function<QCoro::Task<>()> connectToEvent;
+    // The saved events, and the merge of the service's list into them (stored at once).
+    std::function<QList<SavedEvent>()> savedEvents;
+    std::function<void(const QList<DJOwnedEvent> &)> mergeServiceList;
 };
 
 // The root view of the main window: shows the splash, the sign-in screen or
@@ -70,14 +74,13 @@ public:
     static constexpr std::chrono::milliseconds kSplashMinimum {3000};
     using State = webservice::AuthStore::State;
 
-    // The saved events live in the settings' preferences store.
     ContentView(ContentViewServices services, live::Scheduler &scheduler, SettingsStore &settings,
                 QObject *parent = nullptr);
     ~ContentView() override;
 
     // The services of the real application.
     static ContentViewServices forStores(webservice::AuthStore &auth, live::EventSession &session,
-                                         webservice::APIClient &client);
+                                         live::EventRoster &roster, webservice::APIClient &client);
     // Whether an appearance draws dark; "system" follows the desktop's palette.
     static bool isDark(AppearanceMode mode, bool systemDark);
 
@@ -103,10 +106,7 @@ public:
     QCoro::Task<> startupTask();
     QCoro::Task<> syncServerEventsIfNeeded();
 
-    // The merge of the server's events into the saved list (stored at once)
-    // and the choice of the event to connect; pure apart from the store.
-    static void mergeServerEvents(const QList<DJOwnedEvent> &events, const QString &now,
-                                  platform::PreferencesStore &preferences);
+    // The choice of the event to connect among the saved ones.
     static std::optional<SavedEvent> chooseEvent(const QList<SavedEvent> &saved, const QString &firstServerId);
 
     static QString stateName(State state);
@@ -132,7 +132,6 @@ private:
     ContentViewServices m_services;
     live::Scheduler &m_scheduler;
     SettingsStore &m_settings;
-    platform::PreferencesStore &m_preferences;
     QString m_startupStatus;
     bool m_isSyncingServerEvents = false;
     bool m_splashMinimumElapsed = false;

@@ -1,5 +1,6 @@
 #include "ContentView.h"
 
+#include "live/EventRoster.h"
 #include "live/EventSession.h"
 #include "webservice/APIClient.h"
 
@@ -9,7 +10,7 @@
 namespace jukora::app {
 
 ContentViewServices ContentView::forStores(webservice::AuthStore &auth, live::EventSession &session,
-                                           webservice::APIClient &client)
+                                           live::EventRoster &roster, webservice::APIClient &client)
 {
     QPointer<webservice::AuthStore> authPtr(&auth);
     QPointer<live::EventSession> sessionPtr(&session);
@@ -28,6 +29,12 @@ ContentViewServices ContentView::forStores(webservice::AuthStore &auth, live::Ev
     services.connectToEvent = [sessionPtr]() -> QCoro::Task<> {
         if (sessionPtr)
             co_await sessionPtr->connectToEvent();
+    };
+    QPointer<live::EventRoster> rosterPtr(&roster);
+    services.savedEvents = [rosterPtr] { return rosterPtr ? rosterPtr->savedEvents() : QList<SavedEvent>(); };
+    services.mergeServiceList = [rosterPtr](const QList<DJOwnedEvent> &events) {
+        if (rosterPtr)
+            rosterPtr->mergeServiceList(events);
     };
     return services;
 }

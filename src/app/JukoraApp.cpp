@@ -148,7 +148,8 @@ live::AppStore &JukoraApp::store()
             contests->modifyContests(change);
         };
         m_parts.demo.setLists(std::move(lists));
-        m_screenWork = std::make_unique<ScreenWork>(*m_store->session(), *m_store->deck(), *m_settings);
+        m_screenWork
+            = std::make_unique<ScreenWork>(*m_store->session(), *m_store->roster(), *m_store->deck(), *m_settings);
     }
     return *m_store;
 }
@@ -170,8 +171,8 @@ bool JukoraApp::start()
         m_ownSplashClock = std::make_unique<live::QtScheduler>();
         clock = m_ownSplashClock.get();
     }
-    m_contentView = std::make_unique<ContentView>(ContentView::forStores(*m_auth, *central.session(), m_parts.client), *clock,
-                                                  *m_settings);
+    m_contentView = std::make_unique<ContentView>(
+        ContentView::forStores(*m_auth, *central.session(), *central.roster(), m_parts.client), *clock, *m_settings);
     connect(m_auth.get(), &webservice::AuthStore::stateChanged, m_contentView.get(), &ContentView::authStateChanged);
 
     // Closing the main window or the quit shortcut asks first while guests

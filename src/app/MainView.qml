@@ -64,6 +64,7 @@ Item {
             Layout.fillHeight: true
             settings: root.store.settingsStore
             session: root.store.session
+            roster: root.store.roster
             navigation: root.store.navigation
             requestStore: root.store.requestStore
             messageStore: root.store.messageStore
@@ -209,6 +210,7 @@ Item {
                     id: eventsScreen
                     EventManagementView {
                         settings: root.store.settingsStore
+                        roster: root.store.roster
                         session: root.store.session
                         requests: root.store.requests
                         deck: root.store.deck
@@ -249,6 +251,7 @@ Item {
                     id: mediaScreen
                     MediaView {
                         settings: root.store.settingsStore
+                        roster: root.store.roster
                         session: root.store.session
                         profilesCalls: root.services.profilesCalls
                         sharing: root.services.sharing
@@ -283,6 +286,7 @@ Item {
                     id: messagesScreen
                     MessagesView {
                         settings: root.store.settingsStore
+                        roster: root.store.roster
                         messages: root.store.messages
                         messageStore: root.store.messageStore
                         client: root.services.client
@@ -329,6 +333,7 @@ Item {
                     id: libraryScreen
                     LibraryView {
                         settings: root.store.settingsStore
+                        roster: root.store.roster
                         navigation: root.store.navigation
                         libraryCalls: root.services.libraryCalls
                         localSources: root.services.localSources
@@ -368,6 +373,7 @@ Item {
                     id: playlistsScreen
                     PlaylistsView {
                         settings: root.store.settingsStore
+                        roster: root.store.roster
                         playlistsCalls: root.services.playlistsCalls
                         exportTargets: root.services.exportTargets
                         rematchImports: root.work.rematchImports

@@ -9,11 +9,12 @@
 
 namespace jukora::app {
 
-ScreenWork::ScreenWork(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings, QObject *parent)
+ScreenWork::ScreenWork(live::EventSession &session, live::EventRoster &roster, live::DeckHandOff &deck,
+                       SettingsStore &settings, QObject *parent)
     : QObject(parent)
-    , m_eventActions(new events::EventActions(session, deck, settings, this))
+    , m_eventActions(new events::EventActions(session, roster, deck, settings, this))
     , m_profileActions(new profiles::ProfileActions(this))
-    , m_serverSwitches(new settings::ServerSwitchQueue(session, settings, this))
+    , m_serverSwitches(new settings::ServerSwitchQueue(session, roster, settings, this))
     , m_playlistImports(new library::PlaylistImports(session, this))
     , m_spotifyImports(new matchscreens::MatchImports(session, this))
     , m_appleMusicImports(new matchscreens::MatchImports(session, this))

@@ -16,6 +16,7 @@ class SettingsStore;
 
 namespace jukora::live {
 class DeckHandOff;
+class EventRoster;
 class EventSession;
 }
 
@@ -72,8 +73,8 @@ class ScreenWork : public QObject {
     Q_PROPERTY(jukora::playlists::RematchImports *rematchImports READ rematchImports CONSTANT)
 
 public:
-    // `session`, `deck` and `settings` outlive the object.
-    ScreenWork(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings,
+    // `session`, `roster`, `deck` and `settings` outlive the object.
+    ScreenWork(live::EventSession &session, live::EventRoster &roster, live::DeckHandOff &deck, SettingsStore &settings,
                QObject *parent = nullptr);
     ~ScreenWork() override;
 

@@ -1,5 +1,6 @@
 #include "SidebarHeaderView.h"
 
+#include "live/EventRoster.h"
 #include "live/EventSession.h"
 #include "live/MessageStore.h"
 #include "live/OverlayFeed.h"
@@ -16,6 +17,11 @@ namespace jukora::app {
 live::EventSession *SidebarHeaderView::session() const
 {
     return m_session.get();
+}
+
+live::EventRoster *SidebarHeaderView::roster() const
+{
+    return m_roster.get();
 }
 
 live::WebSocketManager *SidebarHeaderView::webSocket() const
@@ -117,6 +123,16 @@ void SidebarHeaderView::setSession(live::EventSession *session)
     refresh();
 }
 
+void SidebarHeaderView::setRoster(live::EventRoster *roster)
+{
+    if (!m_roster.reset(roster))
+        return;
+    m_roster.connect(&live::EventRoster::liveChanged, &SidebarHeaderView::refresh);
+    m_roster.connect(&live::EventRoster::savedEventsChanged, &SidebarHeaderView::refresh);
+    Q_EMIT rosterChanged();
+    refresh();
+}
+
 void SidebarHeaderView::setWebSocket(live::WebSocketManager *webSocket)
 {
     if (!m_webSocket.reset(webSocket))
@@ -164,9 +180,16 @@ void SidebarHeaderView::setWindowsObject(QObject *windows)
 
 void SidebarHeaderView::refresh()
 {
+    const AppSettings &stored = m_settings ? m_settings->current() : AppSettings::defaults();
+    // The saved events name the active event only while a switch connects.
+    const bool switching = m_session && m_session->event() && !stored.activeEventId.isEmpty()
+                           && m_session->event()->id != stored.activeEventId;
     Shown now = shownFor(m_session.get(), m_webSocket.get(), m_messageStore.get(), m_demo && m_demo->isDemoActive(),
-                         m_settings ? m_settings->current() : AppSettings::defaults(),
-                         m_settings ? SavedEvent::loadAll(m_settings->preferences()) : QList<SavedEvent>());
+                         stored, m_roster && switching ? m_roster->savedEvents() : QList<SavedEvent>());
+    if (m_roster && now.hasEvent) {
+        now.isLiveUnsure = !now.isSwitching && m_roster->isUnsure(stored.activeEventId);
+        now.liveNotice = m_roster->notice();
+    }
     if (now == m_shown)
         return;
     m_shown = std::move(now);

@@ -19,11 +19,13 @@ namespace jukora {
 class SettingsStore;
 }
 namespace jukora::live {
+class EventRoster;
 class EventSession;
 class MessageStore;
 class WebSocketManager;
 } // namespace jukora::live
 Q_MOC_INCLUDE("model/SettingsStore.h")
+Q_MOC_INCLUDE("live/EventRoster.h")
 Q_MOC_INCLUDE("live/EventSession.h")
 Q_MOC_INCLUDE("live/MessageStore.h")
 Q_MOC_INCLUDE("live/WebSocketManager.h")
@@ -38,6 +40,8 @@ class SidebarHeaderView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(SidebarHeaderViewModel)
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the event, its guests
+    Q_PROPERTY(jukora::live::EventRoster *roster READ roster WRITE setRoster NOTIFY
+                   rosterChanged) // an unsure outcome, another event live
     Q_PROPERTY(jukora::live::WebSocketManager *webSocket READ webSocket WRITE setWebSocket NOTIFY webSocketChanged) // the live channel's state
     Q_PROPERTY(jukora::live::MessageStore *messageStore READ messageStore WRITE setMessageStore NOTIFY messageStoreChanged) // the votes on the track playing
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the server in use
@@ -52,6 +56,11 @@ class SidebarHeaderView : public QObject {
     Q_PROPERTY(bool isEventOnline READ isEventOnline NOTIFY shownChanged)
     /// Another event became active and is being connected: its name shows, nothing of the one loaded.
     Q_PROPERTY(bool isSwitching READ isSwitching NOTIFY shownChanged)
+    // The event's own online or offline call got no answer: neither live nor
+    // offline is said until the service's list tells.
+    Q_PROPERTY(bool isLiveUnsure READ isLiveUnsure NOTIFY shownChanged)
+    // The roster's line: that outcome unsure, or another event still live.
+    Q_PROPERTY(QString liveNotice READ liveNotice NOTIFY shownChanged)
     Q_PROPERTY(qint64 guestTotal READ guestTotal NOTIFY shownChanged)
     Q_PROPERTY(qint64 guestActive READ guestActive NOTIFY shownChanged)
     Q_PROPERTY(qint64 guestIdle READ guestIdle NOTIFY shownChanged)
@@ -89,6 +98,8 @@ public:
         qint64 votesUp = 0;
         qint64 votesDown = 0;
         bool isDemoActive = false;
+        bool isLiveUnsure = false;
+        QString liveNotice;
         bool operator==(const Shown &) const = default;
     };
     // `saved` names the active event while a switch connects.
@@ -102,6 +113,8 @@ public:
 
     live::EventSession *session() const;
     void setSession(live::EventSession *session);
+    live::EventRoster *roster() const;
+    void setRoster(live::EventRoster *roster);
     live::WebSocketManager *webSocket() const;
     void setWebSocket(live::WebSocketManager *webSocket);
     live::MessageStore *messageStore() const;
@@ -120,6 +133,8 @@ public:
     QString eventName() const { return m_shown.eventName; }
     bool isEventOnline() const { return m_shown.isEventOnline; }
     bool isSwitching() const { return m_shown.isSwitching; }
+    bool isLiveUnsure() const { return m_shown.isLiveUnsure; }
+    QString liveNotice() const { return m_shown.liveNotice; }
     qint64 guestTotal() const { return m_shown.guestTotal; }
     qint64 guestActive() const { return m_shown.guestActive; }
     qint64 guestIdle() const { return m_shown.guestIdle; }
@@ -141,6 +156,7 @@ public:
 
 Q_SIGNALS:
     void sessionChanged();
+    void rosterChanged();
     void webSocketChanged();
     void messageStoreChanged();
     void settingsChanged();
@@ -160,6 +176,10 @@ private:
     // clang-format off
     ui::ReceivedObject<live::EventSession> m_session {this, [this] {
         Q_EMIT sessionChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<live::EventRoster> m_roster {this, [this] {
+        Q_EMIT rosterChanged();
         refresh();
     }};
     ui::ReceivedObject<live::WebSocketManager> m_webSocket {this, [this] {

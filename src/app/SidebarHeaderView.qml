@@ -14,6 +14,7 @@ Rectangle {
 
     required property SettingsStore settings
     required property EventSession session
+    required property EventRoster roster
     required property WebSocketManager webSocket
     required property MessageStore messageStore
     required property DemoDataManager demo
@@ -25,6 +26,7 @@ Rectangle {
     SidebarHeaderViewModel {
         id: header
         session: root.session
+        roster: root.roster
         webSocket: root.webSocket
         messageStore: root.messageStore
         settings: root.settings
@@ -155,13 +157,13 @@ Rectangle {
                 // An offline event takes no guests: it says so instead of a count.
                 Label {
                     objectName: "eventOffline"
-                    visible: !header.isEventOnline && !header.isSwitching
+                    visible: !header.isEventOnline && !header.isSwitching && !header.isLiveUnsure
                     text: Tr.t("sidebar_event_offline", Tr.language)
                     font.pixelSize: Theme.caption
                     color: Theme.secondaryText
                 }
                 GuestPresenceView {
-                    visible: header.isEventOnline
+                    visible: header.isEventOnline && !header.isLiveUnsure
                     total: header.guestTotal
                     active: header.guestActive
                     idle: header.guestIdle
@@ -178,6 +180,18 @@ Rectangle {
                     font.pixelSize: Theme.caption
                     color: Theme.secondaryText
                 }
+            }
+            // An outcome not known yet, or another event still live.
+            Label {
+                objectName: "liveNotice"
+                visible: header.hasEvent && header.liveNotice.length > 0
+                Layout.fillWidth: true
+                Layout.topMargin: 2
+                textFormat: Text.PlainText
+                text: header.liveNotice
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.caption
+                color: Theme.orange
             }
 
             // The track now playing with the guests' votes. Its room is kept

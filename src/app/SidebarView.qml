@@ -14,6 +14,7 @@ Rectangle {
 
     required property SettingsStore settings
     required property EventSession session
+    required property EventRoster roster
     required property NavigationState navigation
     required property RequestStore requestStore
     required property MessageStore messageStore
@@ -48,6 +49,7 @@ Rectangle {
             Layout.fillWidth: true
             settings: root.settings
             session: root.session
+            roster: root.roster
             webSocket: root.webSocket
             messageStore: root.messageStore
             demo: root.demo

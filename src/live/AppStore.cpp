@@ -31,6 +31,7 @@ AppStore::AppStore(AppStoreServices services, QObject *parent)
     m_session = new EventSession({m_services.api, m_services.tokens, m_services.settings, *m_requestStore, *m_messageStore,
                                   *m_webSocket, *m_services.scheduler},
                                  this);
+    m_roster = new EventRoster({m_services.api, m_services.settings, *m_session, *m_services.scheduler}, this);
     m_overlayFeed = new OverlayFeed({m_services.overlayServer, m_services.settings, *m_session, *m_messageStore}, this);
     m_requests = new RequestDesk({m_services.api, m_services.djManager, m_services.settings, *m_requestStore, *m_session,
                                   *m_overlayFeed},
@@ -48,6 +49,8 @@ AppStore::AppStore(AppStoreServices services, QObject *parent)
                                            *m_session, *m_overlayFeed, *m_requests, *m_messages,
                                            *m_services.scheduler},
                                           this);
+    // The guests of an event left live beside the active one are announced too.
+    connect(m_roster, &EventRoster::otherEventLists, m_liveChannel, &LiveChannelRouter::announceOtherEvent);
     connect(&m_services.settings, &SettingsStore::changed, this, &AppStore::settingsChanged);
     forwardSignals();
 }
@@ -67,6 +70,7 @@ AppStore::~AppStore()
     delete std::exchange(m_messages, nullptr);
     delete std::exchange(m_requests, nullptr);
     delete std::exchange(m_overlayFeed, nullptr);
+    delete std::exchange(m_roster, nullptr);
     delete std::exchange(m_session, nullptr);
     delete std::exchange(m_webSocket, nullptr);
     delete std::exchange(m_messageStore, nullptr);

@@ -1,20 +1,21 @@
 #pragma once
 
-#include "live/DeckHandOff.h"
-#include "live/EventSession.h"
-#include "live/MessageDesk.h"
-#include "live/NavigationState.h"
-#include "live/OverlayFeed.h"
-#include "live/RequestDesk.h"
 #include "live/AdServiceApi.h"
 #include "live/CDJLibraryManagerApi.h"
 #include "live/ContestServiceApi.h"
 #include "live/DJSoftwareManagerApi.h"
+#include "live/DeckHandOff.h"
+#include "live/EventRoster.h"
 #include "live/EventServiceApi.h"
+#include "live/EventSession.h"
 #include "live/ExportError.h"
 #include "live/LocalNotifier.h"
+#include "live/MessageDesk.h"
 #include "live/MessageStore.h"
+#include "live/NavigationState.h"
+#include "live/OverlayFeed.h"
 #include "live/OverlayServerApi.h"
+#include "live/RequestDesk.h"
 #include "live/RequestStore.h"
 #include "live/Scheduler.h"
 #include "live/WebSocketManager.h"
@@ -66,6 +67,7 @@ struct AppStoreServices {
 // objects, each a QObject for one concern, and holds the fields of the console's
 // live state under their own names:
 //   session      EventSession     the connected event, connect, switch, reload
+//   roster       EventRoster      the DJ's saved events, what is live, the switch and its retry
 //   requests     RequestDesk      the DJ's request actions and their export
 //   messages     MessageDesk      guest messages and replies
 //   deck         DeckHandOff      now playing, DJ program polling, CDJ players
@@ -79,6 +81,7 @@ struct AppStoreServices {
 class AppStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(jukora::live::EventSession *session READ session CONSTANT)          // the connected event
+    Q_PROPERTY(jukora::live::EventRoster *roster READ roster CONSTANT) // the DJ's events, what is live, the switch
     Q_PROPERTY(jukora::live::RequestDesk *requests READ requests CONSTANT)         // the DJ's request actions
     Q_PROPERTY(jukora::live::MessageDesk *messages READ messages CONSTANT)         // guest messages and replies
     Q_PROPERTY(jukora::live::DeckHandOff *deck READ deck CONSTANT)                 // now playing, DJ programs, players
@@ -120,6 +123,7 @@ public:
     // ---- The small objects -----------------------------------------------------
 
     EventSession *session() const { return m_session; }
+    EventRoster *roster() const { return m_roster; }
     RequestDesk *requests() const { return m_requests; }
     MessageDesk *messages() const { return m_messages; }
     DeckHandOff *deck() const { return m_deck; }
@@ -203,6 +207,7 @@ private:
     MessageStore *m_messageStore = nullptr;
     WebSocketManager *m_webSocket = nullptr;
     EventSession *m_session = nullptr;
+    EventRoster *m_roster = nullptr;
     OverlayFeed *m_overlayFeed = nullptr;
     RequestDesk *m_requests = nullptr;
     MessageDesk *m_messages = nullptr;

@@ -104,6 +104,11 @@ QCoro::Task<ApiResult<QList<ServerPlaylist>>> APIClientEventService::fetchPlayli
     co_return co_await m_client.fetchPlaylists(includeTracks);
 }
 
+QCoro::Task<ApiResult<QList<DJOwnedEvent>>> APIClientEventService::fetchEvents()
+{
+    co_return co_await m_client.fetchEvents();
+}
+
 QCoro::Task<std::optional<QString>> APIClientEventService::liveChannelToken(QString current)
 {
     Q_UNUSED(current) // the client reads the token source itself

@@ -58,6 +58,8 @@ public:
     virtual QCoro::Task<webservice::ApiStatus> setEventActive(QString eventId, bool active) = 0;
     virtual QCoro::Task<webservice::ApiStatus> updateNowPlaying(QString eventId, QString title, QString artist) = 0;
     virtual QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists(bool includeTracks) = 0;
+    // The DJ's events as the service lists them, each saying whether it is live.
+    virtual QCoro::Task<webservice::ApiResult<QList<DJOwnedEvent>>> fetchEvents() = 0;
     // The access token the live channel's join carries: `current` as the
     // service still takes it, or renewed when it has run out. The client
     // checks it with the service; a service that never lets tokens run out
@@ -89,6 +91,7 @@ public:
     QCoro::Task<webservice::ApiStatus> setEventActive(QString eventId, bool active) override;
     QCoro::Task<webservice::ApiStatus> updateNowPlaying(QString eventId, QString title, QString artist) override;
     QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists(bool includeTracks) override;
+    QCoro::Task<webservice::ApiResult<QList<DJOwnedEvent>>> fetchEvents() override;
     QCoro::Task<std::optional<QString>> liveChannelToken(QString current) override;
 
 private:

@@ -317,7 +317,44 @@ void LiveChannelRouter::endWindow(NoticeRun<Record> &run, bool AppSettings::*ena
     run.window = m_parts.scheduler.schedule(kMessageWindow, [this, &run, enabled] { endWindow(run, enabled); });
 }
 
-void LiveChannelRouter::notify(const QList<MusicRequest> &requests)
+void LiveChannelRouter::announceOtherEvent(const QString &eventId, const QString &eventName,
+                                           const QList<MusicRequest> &requests, const QList<GuestMessage> &messages)
+{
+    if (eventId.isEmpty() || isListOfActiveEvent(m_parts.settings, eventId))
+        return;
+    // An event never seen here takes its first lists as seen, as a connect does.
+    const QList<qint64> requestIds = idsInOrder(requests);
+    m_seenRequests.start(eventId, requestIds);
+    const QSet<qint64> newRequests = m_seenRequests.see(eventId, requestIds);
+    const QList<qint64> messageIds = idsInOrder(messages);
+    m_seenMessages.start(eventId, messageIds);
+    const QSet<qint64> newMessages = m_seenMessages.see(eventId, messageIds);
+    QList<MusicRequest> freshRequests;
+    for (const MusicRequest &request : requests) {
+        if (newRequests.contains(request.id))
+            freshRequests.append(request);
+    }
+    QList<GuestMessage> freshMessages;
+    for (const GuestMessage &message : messages) {
+        if (!message.isDjReply && newMessages.contains(message.id))
+            freshMessages.append(message);
+    }
+    const AppSettings &settings = m_parts.settings.current();
+    if (settings.notifyOnNewRequest && !freshRequests.isEmpty())
+        notify(freshRequests, eventName);
+    if (settings.notifyOnMessage && !freshMessages.isEmpty())
+        notify(freshMessages, eventName);
+}
+
+QString LiveChannelRouter::titleOf(const QString &title, const QString &otherEvent) const
+{
+    if (otherEvent.isEmpty())
+        return title;
+    return localizedString(QStringLiteral("notification_other_event_title"), m_parts.preferences)
+        .arg(otherEvent, title);
+}
+
+void LiveChannelRouter::notify(const QList<MusicRequest> &requests, const QString &otherEvent)
 {
     const QString title = requests.size() == 1
         ? localizedString(QStringLiteral("notification_new_request_title"), m_parts.preferences)
@@ -329,10 +366,10 @@ void LiveChannelRouter::notify(const QList<MusicRequest> &requests)
         if (!part.isEmpty())
             parts.append(part);
     }
-    sendLocalNotification(title, parts.join(QStringLiteral(" \u2013 ")));
+    sendLocalNotification(titleOf(title, otherEvent), parts.join(QStringLiteral(" \u2013 ")));
 }
 
-void LiveChannelRouter::notify(const QList<GuestMessage> &messages)
+void LiveChannelRouter::notify(const QList<GuestMessage> &messages, const QString &otherEvent)
 {
     const QString name = messages.first().guestName.trimmed();
     const bool oneSender = std::all_of(messages.cbegin(), messages.cend(), [&](const GuestMessage &m) {
@@ -350,7 +387,7 @@ void LiveChannelRouter::notify(const QList<GuestMessage> &messages)
         title = localizedCount(QStringLiteral("notification_new_messages_title"), messages.size(), m_parts.preferences);
     }
     // The newest words as the body.
-    sendLocalNotification(title, messages.constLast().content);
+    sendLocalNotification(titleOf(title, otherEvent), messages.constLast().content);
 }
 
 void LiveChannelRouter::onGuestCount(const QString &eventId, qint64 count)

@@ -97,6 +97,11 @@ public:
     // Connects the live channel's events to the objects (replacing earlier handlers).
     void setupWebSocketCallbacks();
     void sendLocalNotification(const QString &title, const QString &body);
+    // The lists of an event live beside the active one (EventRoster's
+    // rounds): what is new of it notifies as the active event's does, each
+    // notification naming the event.
+    void announceOtherEvent(const QString &eventId, const QString &eventName, const QList<MusicRequest> &requests,
+                            const QList<GuestMessage> &messages);
 
 private:
     // The token of the live channel's join, renewed first when it has run out.
@@ -137,9 +142,11 @@ private:
                   bool AppSettings::*enabled);
     template <typename Record>
     void endWindow(NoticeRun<Record> &run, bool AppSettings::*enabled);
-    // One notification for the requests (or the guest messages), the newest last.
-    void notify(const QList<MusicRequest> &requests);
-    void notify(const QList<GuestMessage> &messages);
+    // One notification for the requests (or the guest messages), the newest
+    // last; the title names the event when it is not the active one.
+    void notify(const QList<MusicRequest> &requests, const QString &otherEvent = QString());
+    void notify(const QList<GuestMessage> &messages, const QString &otherEvent = QString());
+    QString titleOf(const QString &title, const QString &otherEvent) const;
 
     LiveChannelRouterParts m_parts;
     std::vector<QMetaObject::Connection> m_liveConnections;

@@ -50,6 +50,10 @@ struct Fixture {
             ++connects;
             co_return;
         };
+        services.savedEvents = [this] { return SavedEvent::loadAll(prefs.store()); };
+        services.mergeServiceList = [this](const QList<DJOwnedEvent> &list) {
+            SavedEvent::mergeServerEvents(list, QStringLiteral("2025-06-01T12:00:00Z"), prefs.store());
+        };
         view = std::make_unique<ContentView>(services, clock, settings);
     }
 
@@ -120,6 +124,10 @@ TEST(ContentView, SplashCoversASyncAfterTheMinimumTime)
         ++g.connects;
         co_return;
     };
+    services.savedEvents = [&g] { return SavedEvent::loadAll(g.prefs.store()); };
+    services.mergeServiceList = [&g](const QList<DJOwnedEvent> &list) {
+        SavedEvent::mergeServerEvents(list, QStringLiteral("2025-06-01T12:00:00Z"), g.prefs.store());
+    };
     ContentView waiting(services, g.clock, g.settings);
     QSignalSpy done(&waiting, &ContentView::startupTaskFinished);
     waiting.appeared();
@@ -149,6 +157,10 @@ TEST(ContentView, AViewGoneMidSyncIsNotTouched)
     services.connectToEvent = [&]() -> QCoro::Task<> {
         ++g.connects;
         co_return;
+    };
+    services.savedEvents = [&g] { return SavedEvent::loadAll(g.prefs.store()); };
+    services.mergeServiceList = [&g](const QList<DJOwnedEvent> &list) {
+        SavedEvent::mergeServerEvents(list, QStringLiteral("2025-06-01T12:00:00Z"), g.prefs.store());
     };
     auto view = std::make_unique<ContentView>(services, g.clock, g.settings);
     view->appeared();
@@ -219,7 +231,7 @@ TEST(ContentView, MergeAndChoice)
         SCOPED_TRACE(c.name);
         Fixture f;
         f.save(c.before);
-        ContentView::mergeServerEvents(c.fromServer, QStringLiteral("2025-06-01T12:00:00Z"), f.prefs.store());
+        SavedEvent::mergeServerEvents(c.fromServer, QStringLiteral("2025-06-01T12:00:00Z"), f.prefs.store());
         const QList<SavedEvent> after = SavedEvent::loadAll(f.prefs.store());
         const auto chosen = ContentView::chooseEvent(after, c.fromServer.first().id);
         ASSERT_TRUE(chosen.has_value());
@@ -233,8 +245,9 @@ TEST(ContentView, MergeKeepsUseAndPreferencesAndDatesNewEntries)
     SavedEvent existing = saved("e1", QStringLiteral("2025-05-01T10:00:00Z"));
     existing.preferences = EventPreferences();
     f.save({existing});
-    ContentView::mergeServerEvents({server("e1", "Renamed", QStringLiteral("2025-02-02T02:02:02Z")), server("e2", "New")},
-                                   QStringLiteral("2025-06-01T12:00:00Z"), f.prefs.store());
+    SavedEvent::mergeServerEvents(
+        {server("e1", "Renamed", QStringLiteral("2025-02-02T02:02:02Z")), server("e2", "New")},
+        QStringLiteral("2025-06-01T12:00:00Z"), f.prefs.store());
     const QList<SavedEvent> after = SavedEvent::loadAll(f.prefs.store());
     ASSERT_EQ(after.size(), 2);
     EXPECT_EQ(after[0].eventName, QStringLiteral("Renamed"));

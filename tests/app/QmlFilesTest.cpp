@@ -232,7 +232,7 @@ TEST(QmlFiles, ShellViewsLoadWithTheirStores)
         jukora::app::ScreenServices services(jukora::webservice::APIClient::shared(),
                                              jukora::matching::StreamingSecrets::shared(),
                                              jukora::platform::PreferencesStore::standard(), cdjSource);
-        jukora::app::ScreenWork work(*store.session(), *store.deck(), *store.settingsStore());
+        jukora::app::ScreenWork work(*store.session(), *store.roster(), *store.deck(), *store.settingsStore());
         QVariantMap mainViews = shellParts;
         mainViews.insert(QStringLiteral("store"), QVariant::fromValue(&store));
         mainViews.insert(QStringLiteral("services"), QVariant::fromValue<QObject *>(&services));
@@ -245,6 +245,7 @@ TEST(QmlFiles, ShellViewsLoadWithTheirStores)
     // The sidebar and its header take the store's objects they show, as MainView hands them.
     const QVariantMap headerObjects {{"settings", QVariant::fromValue(store.settingsStore())},
                                      {"session", QVariant::fromValue(store.session())},
+                                     {"roster", QVariant::fromValue(store.roster())},
                                      {"webSocket", QVariant::fromValue(store.webSocket())},
                                      {"messageStore", QVariant::fromValue(store.messageStore())}};
     {

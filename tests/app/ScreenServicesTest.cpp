@@ -98,7 +98,7 @@ struct Shell {
     cdjlink::CDJLinkSource cdjSource;
     app::ScreenServices services {webservice::APIClient::shared(), matching::StreamingSecrets::shared(), rig.prefs(),
                                   cdjSource};
-    app::ScreenWork work {*store.session(), *store.deck(), *store.settingsStore()};
+    app::ScreenWork work {*store.session(), *store.roster(), *store.deck(), *store.settingsStore()};
 };
 
 } // namespace

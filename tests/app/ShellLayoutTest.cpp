@@ -61,7 +61,7 @@ TEST(ShellLayout, SidebarDestinationsKeepTheirPlaceWhileTracksComeAndGo)
     app::DemoDataManager demo(rig.prefs());
     QmlScreen screen(
         shellQmlUrl("SidebarView.qml"),
-        rig.layoutObjects({"settings", "session", "navigation", "requestStore", "messageStore", "webSocket"},
+        rig.layoutObjects({"settings", "session", "roster", "navigation", "requestStore", "messageStore", "webSocket"},
                           {{"guide", QVariant::fromValue(&guide)},
                            {"demo", QVariant::fromValue(&demo)},
                            {"windows", QVariant::fromValue<QObject *>(nullptr)}}),

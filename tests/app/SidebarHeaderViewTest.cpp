@@ -1,16 +1,20 @@
 // The sidebar header's states, the compact-window toggle, and the guide's
 // strip and panel.
 
+#include "app/SidebarHeaderView.h"
 #include "app/GuideMiniBadge.h"
 #include "app/OnboardingGuidePanel.h"
-#include "app/SidebarHeaderView.h"
-#include "live/LiveObjectsRig.h"
+#include "live/EventRoster.h"
 #include "live/EventSession.h"
+#include "live/LiveObjectsRig.h"
 #include "live/MessageDesk.h"
-#include "live/RequestStore.h"
 #include "live/MessageStore.h"
+#include "live/RequestStore.h"
 #include "live/WebSocketManager.h"
+#include "model/LocalizedString.h"
 #include "model/SettingsStore.h"
+
+#include <QNetworkReply>
 
 #include <QSignalSpy>
 
@@ -206,6 +210,70 @@ TEST(SidebarHeaderView, FollowsTheObjectsItHolds)
     EXPECT_EQ(header.settings(), nullptr);
     EXPECT_EQ(settingsChanged.size(), 1);
     EXPECT_EQ(header.showsDevBadge(), SidebarHeaderView::shownFor(nullptr, nullptr, nullptr, false, AppSettings::defaults()).showsDevBadge);
+}
+
+// The header says what the roster says beside the active event: an online
+// call whose answer was lost is neither live nor offline until the service's
+// list tells, and another event still live is named.
+TEST(SidebarHeaderView, SaysAnUnsureOutcomeAndAnotherLiveEvent)
+{
+    using namespace std::chrono_literals;
+    live::test::LiveObjectsRig rig;
+    rig.tokens.bearer = QStringLiteral("token");
+    rig.api.event = [](QString id) {
+        DJEvent e = event(false);
+        e.id = id;
+        return webservice::ApiResult<DJEvent>(e);
+    };
+    bool evt1Live = false;
+    bool evt2Live = false;
+    rig.api.eventList = [&] {
+        QList<DJOwnedEvent> events;
+        for (const auto &[id, live] :
+             {std::pair {QStringLiteral("evt1"), evt1Live}, std::pair {QStringLiteral("evt2"), evt2Live}}) {
+            DJOwnedEvent e;
+            e.id = id;
+            e.eventName = id == QLatin1String("evt1") ? QStringLiteral("Sommerfest") : QStringLiteral("Herbstball");
+            e.djName = QStringLiteral("DJ");
+            e.isActive = live;
+            events << e;
+        }
+        return webservice::ApiResult<QList<DJOwnedEvent>>(events);
+    };
+    rig.make();
+    QCoro::waitFor(rig.roster->refresh()); // the service's events become the saved ones
+    QCoro::waitFor(rig.session->connectToEvent());
+    SidebarHeaderView header;
+    header.setSession(rig.session.get());
+    header.setSettings(rig.settings.get());
+    header.setRoster(rig.roster.get());
+    ASSERT_TRUE(header.hasEvent());
+    EXPECT_FALSE(header.isEventOnline());
+    EXPECT_FALSE(header.isLiveUnsure());
+    EXPECT_TRUE(header.liveNotice().isEmpty());
+
+    // The online call reaches the service; its answer is lost.
+    rig.api.switchAnswer = [&](QString, bool) {
+        evt1Live = true;
+        return webservice::ApiStatus(
+            webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")});
+    };
+    rig.api.replyDelay = 1s;
+    rig.roster->goOnline(*rig.roster->savedEvent(QStringLiteral("evt1")));
+    rig.scheduler->advance(1s);
+    EXPECT_TRUE(header.isLiveUnsure());
+    EXPECT_EQ(header.liveNotice(), webservice::ApiFailure::unsureDescription(rig.prefs()));
+    rig.scheduler->advance(1s);
+    EXPECT_FALSE(header.isLiveUnsure());
+    EXPECT_TRUE(header.isEventOnline()) << "the list says live";
+    EXPECT_TRUE(header.liveNotice().isEmpty());
+
+    // Another event live beside it is named.
+    evt2Live = true;
+    rig.roster->refresh();
+    rig.scheduler->advance(1s);
+    EXPECT_EQ(header.liveNotice(),
+              localizedString(QStringLiteral("event_still_live_notice"), rig.prefs()).arg("Herbstball"));
 }
 
 TEST(SidebarHeaderView, CompactToggleFollowsTheWindow)

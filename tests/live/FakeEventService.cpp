@@ -146,6 +146,15 @@ QCoro::Task<ApiResult<QList<ServerPlaylist>>> FakeEventService::fetchPlaylists(b
     co_return playlists();
 }
 
+QCoro::Task<ApiResult<QList<DJOwnedEvent>>> FakeEventService::fetchEvents()
+{
+    if (eventListCall)
+        co_return co_await eventListCall();
+    calls << QStringLiteral("fetchEvents");
+    co_await reply();
+    co_return eventList();
+}
+
 QStringList FakeEventService::callsStartingWith(const QString &prefix) const
 {
     QStringList out;

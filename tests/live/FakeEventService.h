@@ -78,6 +78,11 @@ public:
     std::function<ApiStatus()> status = [] { return Done {}; };      // every call that answers nothing
     std::function<ApiStatus(QString, bool)> switchAnswer;            // setEventActive's, when set (else `status`)
     std::function<ApiResult<QList<ServerPlaylist>>()> playlists = [] { return QList<ServerPlaylist>(); };
+    // The DJ's events as the service lists them.
+    std::function<ApiResult<QList<DJOwnedEvent>>()> eventList = [] { return QList<DJOwnedEvent>(); };
+    // When set, fetchEvents is this call instead (a screen's fake of its own
+    // calls answers it, with its own waits and notes).
+    std::function<QCoro::Task<ApiResult<QList<DJOwnedEvent>>>()> eventListCall;
 
     QList<EventPreferences> sentPreferences;
     // The event each updateRequestStatus, replyToMessage and updateNowPlaying
@@ -102,6 +107,7 @@ public:
     QCoro::Task<ApiStatus> setEventActive(QString eventId, bool active) override;
     QCoro::Task<ApiStatus> updateNowPlaying(QString eventId, QString title, QString artist) override;
     QCoro::Task<ApiResult<QList<ServerPlaylist>>> fetchPlaylists(bool includeTracks) override;
+    QCoro::Task<ApiResult<QList<DJOwnedEvent>>> fetchEvents() override;
 
     // The calls whose text starts with the prefix.
     QStringList callsStartingWith(const QString &prefix) const;

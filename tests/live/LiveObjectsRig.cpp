@@ -1,6 +1,7 @@
 #include "LiveObjectsRig.h"
 
 #include "live/DeckHandOff.h"
+#include "live/EventRoster.h"
 #include "live/EventSession.h"
 #include "live/MessageDesk.h"
 #include "live/MessageStore.h"
@@ -55,6 +56,7 @@ void LiveObjectsRig::drop()
     messages.reset();
     requests.reset();
     overlayFeed.reset();
+    roster.reset();
     session.reset();
     webSocket.reset();
     messageStore.reset();
@@ -84,6 +86,7 @@ void LiveObjectsRig::make(AppSettings record)
     webSocket = std::make_unique<WebSocketManager>(clock);
     session = std::make_unique<EventSession>(
         EventSessionParts {events, bearer, *settings, *requestStore, *messageStore, *webSocket, *clock});
+    roster = std::make_unique<EventRoster>(EventRosterParts {events, *settings, *session, *clock});
     overlayFeed = std::make_unique<OverlayFeed>(OverlayFeedParts {overlay, *settings, *session, *messageStore});
     requests = std::make_unique<RequestDesk>(RequestDeskParts {events, djSoftware, *settings, *requestStore, *session, *overlayFeed});
     messages = std::make_unique<MessageDesk>(events, *settings, *messageStore);
@@ -107,6 +110,7 @@ QList<std::pair<QString, QVariant>> LiveObjectsRig::liveObjects()
     return {
         {QStringLiteral("settings"), QVariant::fromValue(settings.get())},
         {QStringLiteral("session"), QVariant::fromValue(session.get())},
+        {QStringLiteral("roster"), QVariant::fromValue(roster.get())},
         {QStringLiteral("requests"), QVariant::fromValue(requests.get())},
         {QStringLiteral("messages"), QVariant::fromValue(messages.get())},
         {QStringLiteral("deck"), QVariant::fromValue(deck.get())},

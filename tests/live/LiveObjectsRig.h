@@ -36,6 +36,7 @@ class CDJLibraryManagerApi;
 class DeckHandOff;
 class DJSoftwareManagerApi;
 class EventServiceApi;
+class EventRoster;
 class EventSession;
 class MessageDesk;
 class MessageStore;
@@ -102,6 +103,7 @@ public:
     std::unique_ptr<MessageStore> messageStore;
     std::unique_ptr<WebSocketManager> webSocket;
     std::unique_ptr<EventSession> session;
+    std::unique_ptr<EventRoster> roster;
     std::unique_ptr<OverlayFeed> overlayFeed;
     std::unique_ptr<RequestDesk> requests;
     std::unique_ptr<MessageDesk> messages;
@@ -115,14 +117,14 @@ public:
     platform::PreferencesStore &prefs() { return preferences.store(); }
 
     // The objects a screen's layout declares, under the names it declares
-    // them (settings, session, requests, messages, deck, overlayFeed,
+    // them (settings, session, roster, requests, messages, deck, overlayFeed,
     // navigation, requestStore, messageStore, webSocket, djManager), as the
     // shell hands them in: QmlLoad(url, rig.layoutObjects({"settings", "session"})).
     // An unknown name fails the test.
     QVariantMap layoutObjects(std::initializer_list<const char *> names, QVariantMap more = {});
 
     // Hands `view` the objects it has a property for, as its layout would:
-    // settings, session (or eventSession), requests, messages, deck,
+    // settings, session (or eventSession), roster, requests, messages, deck,
     // overlayFeed, navigation, requestStore, messageStore, webSocket,
     // djSoftware (`djSoftware` when given, else the given manager or the
     // rig's fake) and cdjLibrary.

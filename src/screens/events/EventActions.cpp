@@ -7,10 +7,11 @@
 
 namespace jukora::events {
 
-EventActions::EventActions(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings,
-                           QObject *parent)
+EventActions::EventActions(live::EventSession &session, live::EventRoster &roster, live::DeckHandOff &deck,
+                           SettingsStore &settings, QObject *parent)
     : QObject(parent)
     , m_session(session)
+    , m_roster(roster)
     , m_deck(deck)
     , m_settings(settings)
 {

@@ -7,6 +7,7 @@
 
 #include "events/EventManagementCalls.h"
 
+#include "live/EventRoster.h"
 #include "live/EventSession.h"
 
 #include "model/DJProfile.h"
@@ -75,9 +76,9 @@ class EventActions final : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The application makes the session's event actions.")
 public:
-    // `session`, `deck` and `settings` outlive the object.
-    EventActions(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings,
-                 QObject *parent = nullptr);
+    // `session`, `roster`, `deck` and `settings` outlive the object.
+    EventActions(live::EventSession &session, live::EventRoster &roster, live::DeckHandOff &deck,
+                 SettingsStore &settings, QObject *parent = nullptr);
 
     // The calls go to `api`, the screen's, which must outlive the action.
     QCoro::Task<EventActionOutcome> createEvent(EventCreateInput input, EventManagementCalls *api);
@@ -120,6 +121,7 @@ private:
     void end();
 
     live::EventSession &m_session;
+    live::EventRoster &m_roster; // the saved events
     live::DeckHandOff &m_deck;
     SettingsStore &m_settings;
     int m_running = 0;

@@ -4,6 +4,17 @@
 
 namespace jukora::events {
 
+std::optional<live::BridgeStatus> bridgeStatusOf(const live::DJSoftwareManagerApi &dj, const QString &key)
+{
+    if (key == QLatin1String("rekordbox"))
+        return dj.rekordboxBridgeStatus();
+    if (key == QLatin1String("serato"))
+        return dj.seratoBridgeStatus();
+    if (key == QLatin1String("virtualdj"))
+        return dj.virtualDJBridgeStatus();
+    return std::nullopt;
+}
+
 QString bridgeStatusText(const live::BridgeStatus &status)
 {
     using Kind = live::BridgeStatus::Kind;

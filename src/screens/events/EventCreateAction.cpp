@@ -53,6 +53,7 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
     bool takesOver = input.switchTo && m_settings.current().activeEventId == previous;
     live::EventSwitchOutcome switched;
     if (takesOver && !previous.isEmpty() && previous != newId) {
+        m_roster.noteSwitchBegins(newId);
         switched.previousEventId = previous;
         switched.previousOffline = co_await api.setEventActive(previous, false);
         if (!self)
@@ -91,7 +92,7 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
     event.lastUsedAt = event.createdAt;
     event.startsAt = preferences.startsAt;
     event.preferences = preferences;
-    SavedEvent::upsert(event);
+    m_roster.upsert(event);
 
     // Sent before the connect, which merges the service's preferences into
     // the saved event: sent after it, the banner, logo and limits kept here
@@ -110,6 +111,8 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
         switched.superseded = online.superseded;
         switched.online = online.online;
         outcome = switched;
+        // What it left undone is retried as a switch's is, whatever screen shows.
+        m_roster.noteSwitchEnded(event, switched);
         if (preferences.activeDjSoftware && ticket.stillActive()) {
             co_await m_deck.refreshDJSoftware(eventName);
             if (!self)

@@ -1,35 +1,20 @@
 #include "EventManagementView.h"
 #include "ui/HandedIn.h"
 
-#include "events/EventActions.h"
-
 #include "live/RequestStore.h"
-#include "model/DateTimeText.h"
 #include "model/EventLinks.h"
-#include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
 #include "model/Tr.h"
 #include "webservice/APIClient.h"
 
 #include <QMetaMethod>
 
-#include <algorithm>
 #include <utility>
 
 namespace jukora::events {
 
 using webservice::ApiResult;
 using webservice::ApiStatus;
-
-namespace {
-
-// "“<event>” could not be taken offline and may still be live: <why>"
-QString stillLiveLine(const QString &eventName, const webservice::ApiFailure &failure)
-{
-    return localizedString(QStringLiteral("event_previous_still_live")).arg(eventName, failure.localizedDescription());
-}
-
-} // namespace
 
 EventManagementView::EventManagementView(QObject *parent)
     : QObject(parent)
@@ -41,7 +26,15 @@ EventManagementView::EventManagementView(QObject *parent)
     , m_qrCode(new EventQRCode([this](const SavedEvent &event) { return guestLink(event); }, this))
     , m_takeOver(new EventTakeOver(this))
     , m_alerts(new EventAlerts(this))
+    , m_export(new EventExport(
+          *m_alerts,
+          [this](const QString &success, const QString &error) {
+              setSuccessMessage(success);
+              setErrorMessage(error);
+          },
+          this))
 {
+    connect(m_export, &EventExport::runningChanged, this, &EventManagementView::isExportingChanged);
     for (EventForm *form : {m_newForm, m_editForm})
         connect(form, &EventForm::changed, this, &EventManagementView::derivedChanged);
     // Every change of a state field may change what the layout derives from it.
@@ -69,9 +62,18 @@ void EventManagementView::setSession(live::EventSession *session)
     for (auto signal : {&live::EventSession::isAuthenticatedChanged, &live::EventSession::eventChanged,
                         &live::EventSession::cachedTracksChanged})
         m_session.connect(signal, &EventManagementView::storeStateChanged);
-    // Every switch's answer, whoever switched and whether or not it was superseded.
-    m_session.connect(&live::EventSession::liveConfirmed, &EventManagementView::noteLive);
     Q_EMIT sessionChanged();
+    storeStateChanged();
+}
+
+void EventManagementView::setRoster(live::EventRoster *roster)
+{
+    if (!m_roster.reset(roster))
+        return;
+    // What is live, and a switch or retry begun from any showing of the screen.
+    m_roster.connect(&live::EventRoster::liveChanged, &EventManagementView::liveChanged);
+    m_roster.connect(&live::EventRoster::isSwitchingChanged, &EventManagementView::isConnectingChanged);
+    Q_EMIT rosterChanged();
     storeStateChanged();
 }
 
@@ -172,16 +174,12 @@ QString EventManagementView::activeEventId() const
 
 std::optional<SavedEvent> EventManagementView::savedEventWithId(const QString &id) const
 {
-    const QList<SavedEvent> events = SavedEvent::loadAll();
-    const auto it = std::find_if(events.begin(), events.end(), [&](const SavedEvent &e) { return e.id == id; });
-    if (it == events.end())
-        return std::nullopt;
-    return *it;
+    return m_roster ? m_roster->savedEvent(id) : std::nullopt;
 }
 
 void EventManagementView::reloadSavedEvents()
 {
-    setSavedEvents(SavedEvent::loadAll());
+    setSavedEvents(m_roster ? m_roster->savedEvents() : QList<SavedEvent>());
 }
 
 void EventManagementView::startLoadEvents()
@@ -200,33 +198,26 @@ void EventManagementView::appeared()
 QCoro::Task<> EventManagementView::loadEvents()
 {
     QPointer<EventManagementView> self(this);
-    EventManagementCalls *calls = api();
-    if (!calls)
-        co_return; // the saved events stay as they are (logged)
-    const live::ReplyGeneration::Value asked = m_liveAnswers.bump();
-    const ApiResult<QList<DJOwnedEvent>> events = co_await calls->fetchEvents();
-    if (!self || !events)
-        co_return;
-    // What is live at the service: from the newest list, unless an answer
-    // to a switch came after it was asked for.
-    if (m_liveAnswers.isCurrent(asked)) {
-        for (const DJOwnedEvent &event : *events)
-            m_liveAtService.insert(event.id, event.isActive);
-    }
-    setSavedEvents(SavedEvent::mergeServerEvents(*events, isoDateTimeText(QDateTime::currentDateTimeUtc())));
+    QPointer<live::EventRoster> roster = m_roster.get();
+    if (!roster)
+        co_return; // the saved events stay as they are
+    const std::optional<QList<SavedEvent>> listed = co_await roster->refresh();
+    if (self && listed)
+        setSavedEvents(*listed);
 }
 
-void EventManagementView::noteLive(const QString &id, bool live)
+void EventManagementView::liveChanged()
 {
-    if (id.isEmpty())
-        return;
-    m_liveAnswers.bump();
-    m_liveAtService.insert(id, live);
     Q_EMIT rowsChanged();
     Q_EMIT derivedChanged();
+    if (!m_unsure || !m_roster || m_roster->isUnsure(m_unsure->event.id))
+        return;
+    // The service's list told what the call whose answer was lost did.
+    const UnsureCall call = *std::exchange(m_unsure, std::nullopt);
+    showLines(unsureCallLines(call.event.eventName, call.online, m_roster->isLive(call.event.id), call.failureText));
 }
 
-EventManagementView::RowFlags EventManagementView::rowFlags(const SavedEvent &event) const
+RowFlags EventManagementView::rowFlags(const SavedEvent &event) const
 {
     RowFlags flags;
     flags.isVoteOnly = event.effectivePreferences().voteOnlyMode;
@@ -241,28 +232,7 @@ EventManagementView::RowFlags EventManagementView::rowFlags(const SavedEvent &ev
 
 bool EventManagementView::shownLive(const QString &id) const
 {
-    // The connected event's record, once it is loaded. Until a switch's
-    // connect reads the new event's record, the record is the previous
-    // event's: it says nothing of this one.
-    if (ready() && id == activeEventId() && m_session->isAuthenticated()) {
-        const std::optional<DJEvent> &record = m_session->event();
-        if (record && record->id == id)
-            return record->isActive;
-    }
-    // Otherwise what the service last said of the event, never what a call
-    // that failed was meant to do.
-    return m_liveAtService.value(id, false);
-}
-
-std::optional<EventManagementView::StartLabel> EventManagementView::startLabel(const std::optional<QString> &startsAt,
-                                                                               const QDateTime &now, const QLocale &locale)
-{
-    if (!startsAt)
-        return std::nullopt;
-    const std::optional<QDateTime> moment = parseIsoDateTime(*startsAt);
-    if (!moment)
-        return std::nullopt;
-    return StartLabel {shortDateTimeText(*moment, locale), *moment > now};
+    return m_roster && m_roster->isLive(id);
 }
 
 // ---- Online and offline --------------------------------------------------------------------
@@ -290,6 +260,7 @@ void EventManagementView::goOnlineAnyway()
 
 void EventManagementView::beginAction()
 {
+    m_unsure.reset();
     setIsConnecting(true);
     setErrorMessage(QString());
     setSuccessMessage(QString());
@@ -297,60 +268,23 @@ void EventManagementView::beginAction()
 
 void EventManagementView::retryOnline()
 {
-    if (!m_retry || isConnecting())
+    if (!canRetryOnline() || isConnecting())
         return;
-    // A copy: the new outcome replaces the error line and the record with it.
-    const SwitchLeftUndone undone = *m_retry;
+    const SavedEvent event = m_roster->leftUndone()->event;
     beginAction();
-    retrySwitch(undone);
+    retrySwitch(event);
 }
 
-QCoro::Task<> EventManagementView::retrySwitch(SwitchLeftUndone undone)
+QCoro::Task<> EventManagementView::retrySwitch(SavedEvent event)
 {
     QPointer<EventManagementView> self(this);
-    QPointer<live::EventSession> session = m_session.get();
-    if (!ready()) {
-        setIsConnecting(false);
+    // The retry runs to its end in the roster, also when the DJ leaves the
+    // screen; a switch begun meanwhile has the last word and tells its own end.
+    const live::EventSwitchEnd ended = co_await m_roster->retry();
+    if (!self)
         co_return;
-    }
-    // A switch begun after this one, here or elsewhere, has the last word
-    // and tells its own end: the retry stops at its next answer.
-    const live::ReplyGeneration::Value switches = session->switchesBegun();
-    const auto overtaken = [&session, switches] { return !session || session->switchesBegun() != switches; };
-    // The calls that failed, in the switch's order: the event live before
-    // goes offline first, then the new one online.
-    live::EventSwitchOutcome outcome;
-    outcome.previousEventId = undone.previousEventId;
-    if (!undone.previousEventId.isEmpty()) {
-        outcome.previousOffline = co_await session->takeEventOffline(undone.previousEventId);
-        if (!self)
-            co_return;
-    }
-    bool superseded = overtaken();
-    bool connected = false;
-    if (!superseded && undone.online && ready()) {
-        if (undone.event.id == m_settings->current().activeEventId && session->isAuthenticated()) {
-            outcome.online = co_await session->setEventOnline();
-            if (!self)
-                co_return;
-            superseded = overtaken();
-        } else {
-            const live::EventSwitchOutcome again = co_await session->setEventActive(undone.event);
-            if (!self)
-                co_return;
-            superseded = again.superseded;
-            outcome.online = again.online;
-            // The event active until now went offline in the switch: when the
-            // retry's own offline call went well, that one is what may be live.
-            if (outcome.previousOffline && !again.previousOffline) {
-                outcome.previousEventId = again.previousEventId;
-                outcome.previousOffline = again.previousOffline;
-            }
-            connected = true;
-        }
-    }
-    if (!superseded) {
-        showSwitchOutcome(undone.event, outcome, QString(), connected);
+    if (!ended.outcome.superseded) {
+        showSwitchOutcome(event, ended.outcome, QString(), ended.connected);
         reloadSavedEvents();
         startLoadEvents();
     }
@@ -388,8 +322,7 @@ void EventManagementView::takeOfflineAt(const QString &id)
 QCoro::Task<> EventManagementView::takeOffline(SavedEvent event)
 {
     QPointer<EventManagementView> self(this);
-    QPointer<live::EventSession> session = m_session.get();
-    const ApiStatus result = co_await session->takeEventOffline(event.id);
+    const ApiStatus result = co_await m_roster->takeOffline(event.id);
     if (!self)
         co_return;
     if (result) {
@@ -406,74 +339,45 @@ QCoro::Task<> EventManagementView::takeOffline(SavedEvent event)
 QCoro::Task<> EventManagementView::goOnline(SavedEvent event)
 {
     QPointer<EventManagementView> self(this);
-    QPointer<live::EventSession> session = m_session.get();
     if (!ready()) {
         setIsConnecting(false);
         co_return;
     }
-    notePreviousLive(event.id);
-    if (event.id == m_settings->current().activeEventId && session->isAuthenticated()) {
-        // The connected event: only its online call, no connect.
-        live::EventSwitchOutcome outcome;
-        outcome.online = co_await session->setEventOnline();
-        if (!self)
-            co_return;
-        showSwitchOutcome(event, outcome, QString(), false);
-    } else {
-        const live::EventSwitchOutcome outcome = co_await session->setEventActive(event);
-        if (!self)
-            co_return;
-        // Overtaken by another switch, which tells its own end.
-        if (!outcome.superseded)
-            showSwitchOutcome(event, outcome);
-    }
+    // The switch runs to its end in the roster, also when the DJ leaves the screen.
+    const live::EventSwitchEnd ended = co_await m_roster->goOnline(event);
+    if (!self)
+        co_return;
+    // Overtaken by another switch, which tells its own end.
+    if (!ended.outcome.superseded)
+        showSwitchOutcome(event, ended.outcome, QString(), ended.connected);
     reloadSavedEvents();
     startLoadEvents();
     setIsConnecting(false);
 }
 
-void EventManagementView::notePreviousLive(const QString &nextId)
-{
-    // The row of the event live so far shows what its record says now; once
-    // the switch made another one active, the same holds until the service
-    // confirms it offline.
-    const QString active = activeEventId();
-    if (!active.isEmpty() && active != nextId)
-        noteLive(active, shownLive(active));
-}
-
 void EventManagementView::showSwitchOutcome(const SavedEvent &event, const live::EventSwitchOutcome &outcome,
                                             const QString &done, bool connected)
 {
-    // A create's offline call of the event live before goes by the screen's calls.
-    if (!outcome.previousEventId.isEmpty() && outcome.previousOffline)
-        noteLive(outcome.previousEventId, false);
-    // Nothing says online before the service did, and nothing says that no
-    // event is live while the previous one may still be.
-    QString previousLive;
-    if (!outcome.previousOffline) {
-        const std::optional<SavedEvent> previous = savedEventWithId(outcome.previousEventId);
-        previousLive = stillLiveLine(previous ? previous->eventName : outcome.previousEventId,
-                                     outcome.previousOffline.failure());
-    }
-    if (!outcome.online) {
+    if (!outcome.online && outcome.previousOffline && m_roster && m_roster->isUnsure(event.id)) {
+        // The call went out and its answer was lost: unsure until the next list.
         setSuccessMessage(done);
-        const QString failed = localizedString(QStringLiteral("event_online_failed"))
-                                   .arg(event.eventName, outcome.online.failure().localizedDescription());
-        setErrorMessage(failed + QLatin1Char(' ')
-                        + (previousLive.isEmpty() ? localizedString(QStringLiteral("event_none_live")) : previousLive));
-    } else if (connected && m_session && m_session->connectionError()) {
-        setSuccessMessage(done);
-        setErrorMessage(*m_session->connectionError());
-    } else {
-        const QString online = localizedString(QStringLiteral("event_now_online")).arg(event.eventName);
-        setSuccessMessage(done.isEmpty() ? online : done + QLatin1Char('\n') + online);
-        setErrorMessage(previousLive);
+        setErrorMessage(webservice::ApiFailure::unsureDescription());
+        m_unsure = UnsureCall {event, true, outcome.online.failure().localizedDescription()};
+        return;
     }
-    // Try again makes every call that failed once more.
-    if (!outcome.online || !previousLive.isEmpty()) {
-        m_retry
-            = SwitchLeftUndone {event, !outcome.online, previousLive.isEmpty() ? QString() : outcome.previousEventId};
+    const std::optional<SavedEvent> previous = savedEventWithId(outcome.previousEventId);
+    const std::optional<QString> connectError = connected && m_session ? m_session->connectionError() : std::nullopt;
+    showLines(switchLines(event.eventName, outcome, previous ? previous->eventName : outcome.previousEventId, done,
+                          connectError));
+}
+
+void EventManagementView::showLines(const EventLines &lines)
+{
+    setSuccessMessage(lines.success);
+    setErrorMessage(lines.error);
+    // Try again makes every call that failed once more (the roster keeps them).
+    if (lines.offersRetry) {
+        m_retryOffered = true;
         Q_EMIT errorMessageChanged();
     }
 }
@@ -481,18 +385,22 @@ void EventManagementView::showSwitchOutcome(const SavedEvent &event, const live:
 QCoro::Task<> EventManagementView::goOffline(SavedEvent event)
 {
     QPointer<EventManagementView> self(this);
-    QPointer<live::EventSession> session = m_session.get();
     if (!ready()) {
         setIsConnecting(false);
         co_return;
     }
-    const ApiStatus result = co_await session->setEventOffline();
+    const ApiStatus result = co_await m_roster->goOffline();
     if (!self)
         co_return;
-    if (result)
+    if (result) {
         setSuccessMessage(localizedString(QStringLiteral("event_now_offline")).arg(event.eventName));
-    else
+    } else if (m_roster->isUnsure(event.id)) {
+        // The call went out and its answer was lost: unsure until the next list.
+        setErrorMessage(webservice::ApiFailure::unsureDescription());
+        m_unsure = UnsureCall {event, false, result.failure().localizedDescription()};
+    } else {
         setErrorMessage(result.failure().localizedDescription());
+    }
     reloadSavedEvents();
     startLoadEvents();
     setIsConnecting(false);
@@ -502,66 +410,13 @@ QCoro::Task<> EventManagementView::goOffline(SavedEvent event)
 
 void EventManagementView::startExport(const SavedEvent &event)
 {
-    if (!ready() || event.id != activeEventId())
-        return;
-    setIsExporting(true);
-    setErrorMessage(QString());
-    setSuccessMessage(QString());
-    exportRequests();
-}
-
-QCoro::Task<> EventManagementView::exportRequests()
-{
-    QPointer<EventManagementView> self(this);
-    QPointer<live::RequestDesk> requests = m_requests.get();
-    if (!ready()) {
-        setIsExporting(false);
-        co_return;
-    }
-    const qsizetype newCount = requests->unexportedConfirmedRequests().size();
-    const QList<MusicRequest> confirmed = requests->requestStore()->confirmedRequests();
-    QList<qint64> ids;
-    for (const MusicRequest &request : confirmed)
-        ids.append(request.id);
-
-    const std::optional<live::ExportFailure> failure = co_await requests->exportConfirmedRequests();
-    if (!self)
-        co_return;
-    if (!failure) {
-        if (newCount == 0)
-            setSuccessMessage(localizedCount(QStringLiteral("event_playlist_updated"), confirmed.size()));
-        else
-            setSuccessMessage(localizedString(QStringLiteral("event_exported_new")).arg(newCount).arg(confirmed.size()));
-        m_alerts->askExportReset(ids);
-    } else if (const auto *refusal = std::get_if<live::ExportError>(&*failure)) {
-        if (refusal->kind() == live::ExportError::Kind::djSoftwareRunning)
-            m_alerts->setDjSoftwareRunning(true);
-        else
-            setErrorMessage(localizedString(QStringLiteral("event_no_requests_to_export")));
-    } else {
-        setErrorMessage(live::describe(*failure));
-    }
-    setIsExporting(false);
+    if (ready() && event.id == activeEventId())
+        m_export->start(m_requests.get());
 }
 
 void EventManagementView::confirmExportReset()
 {
-    markExportedRequestsPlayed(m_alerts->takeExportedIds());
-}
-
-QCoro::Task<> EventManagementView::markExportedRequestsPlayed(QList<qint64> ids)
-{
-    QPointer<live::RequestDesk> desk = m_requests.get();
-    for (const qint64 id : ids) {
-        if (!desk)
-            co_return;
-        // The list current at this moment: the live channel may have replaced it meanwhile.
-        const QList<MusicRequest> requests = desk->requestStore()->requests();
-        const auto it = std::find_if(requests.begin(), requests.end(), [id](const MusicRequest &r) { return r.id == id; });
-        if (it == requests.end() || it->status != RequestStatus::confirmed)
-            continue;
-        co_await desk->markRequestPlayed(id);
-    }
+    m_export->confirmReset(m_requests.get());
 }
 
 // ---- Vote-only ------------------------------------------------------------------------------------
@@ -672,8 +527,6 @@ QCoro::Task<> EventManagementView::createNewEvent(EventCreateInput input)
     if (!ready())
         co_return;
     const bool switchTo = input.switchTo;
-    if (switchTo)
-        notePreviousLive(QString());
     // The create runs to its end in the store's actions, also when the DJ
     // cancels the sheet or leaves the screen; the sheet it began in closes
     // only while it is still the one open.
@@ -785,7 +638,7 @@ void EventManagementView::deleteEvent(const SavedEvent &event)
         m_editForm->setTarget(std::nullopt);
     }
     const bool wasActive = ready() && event.id == activeEventId();
-    SavedEvent::removeLocally(event.id);
+    m_roster->removeLocally(event.id);
     reloadSavedEvents();
     startLoadEvents();
     if (wasActive && ready()) {
@@ -942,20 +795,6 @@ QCoro::Task<> EventManagementView::setFlowControl(bool enable)
         setIsActivatingFlowControl(false);
 }
 
-std::optional<live::BridgeStatus> EventManagementView::djSoftwareBridgeStatus(const QString &key) const
-{
-    if (!ready())
-        return std::nullopt;
-    const live::DJSoftwareManagerApi &dj = m_deck->djManager();
-    if (key == QLatin1String("rekordbox"))
-        return dj.rekordboxBridgeStatus();
-    if (key == QLatin1String("serato"))
-        return dj.seratoBridgeStatus();
-    if (key == QLatin1String("virtualdj"))
-        return dj.virtualDJBridgeStatus();
-    return std::nullopt;
-}
-
 bool EventManagementView::canDisconnectEventPlaylist() const
 {
     return ready() && m_editForm->target() && !activeEventId().isEmpty() && m_editForm->target()->id == activeEventId();
@@ -966,15 +805,13 @@ void EventManagementView::disconnectEventPlaylist()
     if (!canDisconnectEventPlaylist())
         return;
     m_deck->djManager().resetEventPlaylist();
-    QList<SavedEvent> events = SavedEvent::loadAll();
-    const QString eventId = activeEventId();
-    const auto it = std::find_if(events.begin(), events.end(), [&](const SavedEvent &e) { return e.id == eventId; });
-    if (it != events.end() && it->preferences) {
-        if (it->preferences->activeDjSoftware)
-            it->preferences->djSoftwarePlaylistIds.remove(*it->preferences->activeDjSoftware);
-        it->preferences->djSoftwarePlaylistId.reset();
-        SavedEvent::saveAll(events);
-    }
+    m_roster->change(activeEventId(), [](SavedEvent &event) {
+        if (!event.preferences)
+            return;
+        if (event.preferences->activeDjSoftware)
+            event.preferences->djSoftwarePlaylistIds.remove(*event.preferences->activeDjSoftware);
+        event.preferences->djSoftwarePlaylistId.reset();
+    });
     m_requests->setExportedRequestIds({});
     m_requests->saveExportedRequestIds();
     if (m_editForm->target()) {
@@ -1013,7 +850,8 @@ void EventManagementView::setErrorMessage(const QString &value)
     if (m_errorMessage == value)
         return;
     m_errorMessage = value;
-    m_retry.reset();
+    m_retryOffered = false;
+    m_unsure.reset();
     Q_EMIT errorMessageChanged();
 }
 

@@ -3,15 +3,17 @@
 #include "events/EventActions.h"
 #include "events/EventAlerts.h"
 #include "events/EventCopyForm.h"
+#include "events/EventExport.h"
 #include "events/EventForm.h"
 #include "events/EventManagementCalls.h"
 #include "events/EventQRCode.h"
 #include "events/EventRows.h"
+#include "events/EventSwitchLines.h"
 #include "events/EventTakeOver.h"
 
 #include "live/ActionGuard.h"
-#include "live/DJSoftwareManagerApi.h"
 #include "live/DeckHandOff.h"
+#include "live/EventRoster.h"
 #include "live/EventSession.h"
 #include "live/NavigationState.h"
 #include "live/RequestDesk.h"
@@ -24,12 +26,9 @@
 #include "model/SavedEvent.h"
 #include "model/SettingsStore.h"
 
-#include <QByteArray>
 #include <QColor>
 #include <QDateTime>
-#include <QHash>
 #include <QList>
-#include <QLocale>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -40,7 +39,6 @@
 #include <QCoroTask>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace jukora::events {
@@ -51,10 +49,11 @@ namespace jukora::events {
 // vote-only mode and showing an event's guest link as a QR code.
 //
 // The state below is the screen's own; every action reads and writes it on the
-// main thread. Create and save run in the session's EventActions with the form
-// captured when pressed, and go on when the screen is gone; the other actions
-// that wait on the service run as tasks that stop writing here once the
-// screen is gone. Busy flags (isConnecting, which includes a create or save
+// main thread. The saved events, what the service has live and the switch with
+// its retry belong to the store's EventRoster; create and save run in the
+// session's EventActions with the form captured when pressed. Both go on when
+// the screen is gone; the screen awaits them and shows their outcome while it
+// lives. Busy flags (isConnecting, which includes a create or save
 // under way, isExporting, isActivatingFlowControl) keep the DJ from starting
 // one twice.
 class EventManagementView : public QObject {
@@ -62,6 +61,8 @@ class EventManagementView : public QObject {
     QML_NAMED_ELEMENT(EventManagementViewModel)
     Q_PROPERTY(jukora::events::EventManagementCalls *api MEMBER m_api WRITE setApi) // the web-service calls; JukoraApp hands in its own
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged)     // the active event: online, offline, switch, create
+    Q_PROPERTY(jukora::live::EventRoster *roster READ roster WRITE setRoster NOTIFY
+                   rosterChanged) // the saved events, what is live, the switch
     Q_PROPERTY(jukora::events::EventActions *actions READ actions WRITE setActions NOTIFY
                    actionsChanged) // create, save and vote-only, which outlive the screen
     Q_PROPERTY(jukora::live::RequestDesk *requests READ requests WRITE setRequests NOTIFY requestsChanged) // export and the export memory
@@ -77,7 +78,7 @@ class EventManagementView : public QObject {
     // {id, text, action}: a warning naming both, and the button that takes
     // the other one offline (takeOfflineAt). Worded anew on a language change.
     Q_PROPERTY(QVariantList alsoLive READ alsoLive NOTIFY derivedChanged)
-    Q_PROPERTY(bool isExporting READ isExporting WRITE setIsExporting NOTIFY isExportingChanged)
+    Q_PROPERTY(bool isExporting READ isExporting NOTIFY isExportingChanged)
     Q_PROPERTY(bool showNewEventSheet READ showNewEventSheet WRITE setShowNewEventSheet NOTIFY showNewEventSheetChanged)
     Q_PROPERTY(bool hasLoadedProfiles READ hasLoadedProfiles WRITE setHasLoadedProfiles NOTIFY hasLoadedProfilesChanged)
     Q_PROPERTY(bool isLoadingLibraries READ isLoadingLibraries WRITE setIsLoadingLibraries NOTIFY isLoadingLibrariesChanged)
@@ -111,28 +112,13 @@ class EventManagementView : public QObject {
     Q_PROPERTY(QVariantList editLibraryRows READ editLibraryRows NOTIFY derivedChanged)
 
 public:
-    // What a row shows of an event's planned start.
-    struct StartLabel {
-        QString text;      // short date and time of the locale
-        bool isFuture = false; // strictly after now: drawn blue
-        bool operator==(const StartLabel &) const = default;
-    };
-
-    // The flags of one row.
-    struct RowFlags {
-        bool isOnline = false;
-        bool isActive = false;
-        bool hasConfirmedRequests = false;
-        bool hasNewRequests = false;
-        bool isVoteOnly = false;
-        bool operator==(const RowFlags &) const = default;
-    };
-
     explicit EventManagementView(QObject *parent = nullptr);
     ~EventManagementView() override;
 
     live::EventSession *session() const { return m_session.get(); }
     void setSession(live::EventSession *session);
+    live::EventRoster *roster() const { return m_roster.get(); }
+    void setRoster(live::EventRoster *roster);
     live::RequestDesk *requests() const { return m_requests.get(); }
     void setRequests(live::RequestDesk *requests);
     live::DeckHandOff *deck() const { return m_deck.get(); }
@@ -159,8 +145,9 @@ public:
 
     const QList<SavedEvent> &savedEvents() const { return m_savedEvents; }
     void setSavedEvents(const QList<SavedEvent> &value);
-    // Going online or offline here, or a create or save under way.
-    bool isConnecting() const { return m_isConnecting || m_actionRunning; }
+    // Going online or offline here, a switch or retry under way (begun from
+    // any showing), or a create or save under way.
+    bool isConnecting() const { return m_isConnecting || m_actionRunning || (m_roster && m_roster->isSwitching()); }
     void setIsConnecting(bool value) { assign(m_isConnecting, value, &EventManagementView::isConnectingChanged); }
     const QString &errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const QString &value);
@@ -171,8 +158,7 @@ public:
     }
     const std::optional<SavedEvent> &selectedEvent() const { return m_selectedEvent; }
     void setSelectedEvent(const std::optional<SavedEvent> &value);
-    bool isExporting() const { return m_isExporting; }
-    void setIsExporting(bool value) { assign(m_isExporting, value, &EventManagementView::isExportingChanged); }
+    bool isExporting() const { return m_export->isRunning(); }
     bool showNewEventSheet() const { return m_showNewEventSheet; }
     void setShowNewEventSheet(bool value);
     const QList<DJProfileEntry> &availableProfiles() const { return m_availableProfiles; }
@@ -208,10 +194,6 @@ public:
     // The row of the event shows it live: the active event's loaded record
     // says so, or the service last said so of it.
     bool shownLive(const QString &id) const;
-    // The planned start of a row; nothing when absent or not a strict
-    // internet date-time.
-    static std::optional<StartLabel> startLabel(const std::optional<QString> &startsAt, const QDateTime &now,
-                                                const QLocale &locale = QLocale());
 
     // ---- Online and offline --------------------------------------------------------
 
@@ -223,7 +205,7 @@ public:
     // call of the event active before failed, stays on the error line;
     // retryOnline makes every call that failed again (that event's offline
     // call, then the online call).
-    bool canRetryOnline() const { return m_retry.has_value(); }
+    bool canRetryOnline() const { return m_retryOffered && m_roster && m_roster->leftUndone(); }
     Q_INVOKABLE void retryOnline();
     // The active event's switch turned off; on another row that shows live,
     // takes that event offline (takeOfflineAt).
@@ -243,10 +225,9 @@ public:
 
     // ---- Export --------------------------------------------------------------------
 
+    // The active event's confirmed requests to the DJ program (EventExport).
     void startExport(const SavedEvent &event);
-    QCoro::Task<> exportRequests();
     Q_INVOKABLE void confirmExportReset();
-    QCoro::Task<> markExportedRequestsPlayed(QList<qint64> ids);
 
     // ---- Vote-only ----------------------------------------------------------------------
 
@@ -300,8 +281,6 @@ public:
     // The live test of vote-only mode for the active event.
     Q_INVOKABLE void testFlowControl(bool enable);
     QCoro::Task<> setFlowControl(bool enable);
-    // The bridge of a DJ program key ("rekordbox", "serato", "virtualdj"); nothing for any other key.
-    std::optional<live::BridgeStatus> djSoftwareBridgeStatus(const QString &key) const;
     // The edited event is the active one, so its playlist connection can be released here.
     bool canDisconnectEventPlaylist() const;
     Q_INVOKABLE void disconnectEventPlaylist();
@@ -356,6 +335,7 @@ public:
 
 Q_SIGNALS:
     void sessionChanged();
+    void rosterChanged();
     void requestsChanged();
     void deckChanged();
     void navigationChanged();
@@ -380,20 +360,17 @@ Q_SIGNALS:
     void isActivatingFlowControlChanged();
 
 private:
-    // What a switch left undone, which retryOnline makes again: the event to
-    // take online and whether its online call failed, and the event active
-    // before it when its offline call failed.
-    struct SwitchLeftUndone {
+    // An online or offline call of the active event whose answer was lost:
+    // the line says so until the service's next list tells what it did.
+    struct UnsureCall {
         SavedEvent event;
-        bool online = false;
-        QString previousEventId;
+        bool online = false; // the call was to take it online
+        QString failureText; // what the call failed with
     };
-    QCoro::Task<> retrySwitch(SwitchLeftUndone undone);
-    // The service said (or confirmed by a call) that the event is live or not.
-    void noteLive(const QString &id, bool live);
-    // Before a switch to `nextId`: the event active so far keeps showing
-    // what its record says until the service confirms it offline.
-    void notePreviousLive(const QString &nextId);
+    QCoro::Task<> retrySwitch(SavedEvent event);
+    // The roster's list told what an unsure call did: the lines say it.
+    void liveChanged();
+    void showLines(const EventLines &lines);
     // The handed-in calls; nullptr (logged) when none were.
     EventManagementCalls *api() const;
     // The same for an action: without them it shows "not available".
@@ -411,7 +388,7 @@ private:
     void actionsRunningChanged();
     void storeStateChanged();
     // The live objects every action needs were handed over.
-    bool ready() const { return m_session && m_requests && m_deck && m_settings; }
+    bool ready() const { return m_session && m_roster && m_requests && m_deck && m_settings; }
     // The actions handed in; null after reporting them missing.
     EventActions *handedActions();
     void lost(void (EventManagementView::*changed)());
@@ -425,6 +402,7 @@ private:
     }
 
     ui::ReceivedObject<live::EventSession> m_session {this, [this] { lost(&EventManagementView::sessionChanged); }};
+    ui::ReceivedObject<live::EventRoster> m_roster {this, [this] { lost(&EventManagementView::rosterChanged); }};
     ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] { lost(&EventManagementView::requestsChanged); }};
     ui::ReceivedObject<live::DeckHandOff> m_deck {this, [this] { lost(&EventManagementView::deckChanged); }};
     ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { Q_EMIT navigationChanged(); }};
@@ -439,6 +417,7 @@ private:
     EventQRCode *m_qrCode;
     EventTakeOver *m_takeOver;
     EventAlerts *m_alerts;
+    EventExport *m_export;
 
     QList<SavedEvent> m_savedEvents;
     bool m_isConnecting = false;
@@ -448,22 +427,15 @@ private:
     QString m_errorMessage;
     QString m_successMessage;
     std::optional<SavedEvent> m_selectedEvent;
-    bool m_isExporting = false;
     bool m_showNewEventSheet = false;
     QList<DJProfileEntry> m_availableProfiles;
     bool m_hasLoadedProfiles = false;
     QList<DJLibrary> m_availableLibraries;
     bool m_isLoadingLibraries = false;
     bool m_isActivatingFlowControl = false;
-    // What the switch the error line tells left undone.
-    std::optional<SwitchLeftUndone> m_retry;
-    // Whether the service has each event live, as it last said: its list of
-    // the DJ's events, or an answer to a switch. The active event's row
-    // follows its loaded record instead.
-    QHash<QString, bool> m_liveAtService;
-    // Bumped by each list asked for and each answer noted, so that an older
-    // list never overwrites a newer answer.
-    live::ReplyGeneration m_liveAnswers;
+    // The error line tells a switch that left calls undone (the roster's leftUndone).
+    bool m_retryOffered = false;
+    std::optional<UnsureCall> m_unsure;
 };
 
 } // namespace jukora::events

@@ -15,6 +15,8 @@ Rectangle {
 
     required property SettingsStore settings
     required property EventSession session
+    // The saved events, what is live, the switch and its retry (the application's).
+    required property EventRoster roster
     required property RequestDesk requests
     required property DeckHandOff deck
     required property NavigationState navigation
@@ -35,6 +37,7 @@ Rectangle {
         api: root.eventCalls
         actions: root.eventActions
         session: root.session
+        roster: root.roster
         requests: root.requests
         deck: root.deck
         navigation: root.navigation
@@ -322,6 +325,7 @@ Rectangle {
             active: view.qrCode.printShown
             sourceComponent: QRPrintDesignerView {
                 settings: root.settings
+                roster: root.roster
                 session: root.session
                 sharedSaveDialog: root.sharedSaveDialog
                 designerDrafts: root.designerDrafts

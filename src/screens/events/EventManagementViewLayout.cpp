@@ -13,21 +13,8 @@ QList<QVariantMap> EventManagementView::rowEntries() const
 {
     QList<QVariantMap> out;
     const QDateTime moment = now();
-    for (const SavedEvent &event : m_savedEvents) {
-        const RowFlags flags = rowFlags(event);
-        const std::optional<StartLabel> start = startLabel(event.startsAt, moment);
-        out.append(QVariantMap {{QStringLiteral("id"), event.id},
-                                {QStringLiteral("eventName"), event.eventName},
-                                {QStringLiteral("djName"), event.djName},
-                                {QStringLiteral("isOnline"), flags.isOnline},
-                                {QStringLiteral("isActive"), flags.isActive},
-                                {QStringLiteral("isVoteOnly"), flags.isVoteOnly},
-                                {QStringLiteral("hasConfirmedRequests"), flags.hasConfirmedRequests},
-                                {QStringLiteral("hasNewRequests"), flags.hasNewRequests},
-                                {QStringLiteral("hasStart"), start.has_value()},
-                                {QStringLiteral("startText"), start ? start->text : QString()},
-                                {QStringLiteral("startIsFuture"), start && start->isFuture}});
-    }
+    for (const SavedEvent &event : m_savedEvents)
+        out.append(rowEntry(event, rowFlags(event), startLabel(event.startsAt, moment)));
     return out;
 }
 
@@ -130,7 +117,8 @@ bool EventManagementView::flowTestVoteOnly() const
 QVariantMap EventManagementView::editBridge() const
 {
     // A program without a bridge here (a streaming service) counts as not configured.
-    return bridgeStatusRow(djSoftwareBridgeStatus(m_editForm->activeDjSoftware()).value_or(live::BridgeStatus {}));
+    const auto status = ready() ? bridgeStatusOf(m_deck->djManager(), m_editForm->activeDjSoftware()) : std::nullopt;
+    return bridgeStatusRow(status.value_or(live::BridgeStatus {}));
 }
 
 bool EventManagementView::showNoPlaylistRow() const

@@ -7,10 +7,39 @@
 
 #include "ui/RowListModel.h"
 
+#include "model/SavedEvent.h"
+
+#include <QDateTime>
+#include <QLocale>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace jukora::events {
+
+// What a row shows of an event's planned start.
+struct StartLabel {
+    QString text;          // short date and time of the locale
+    bool isFuture = false; // strictly after now: drawn blue
+    bool operator==(const StartLabel &) const = default;
+};
+
+// The flags of one row.
+struct RowFlags {
+    bool isOnline = false;
+    bool isActive = false;
+    bool hasConfirmedRequests = false;
+    bool hasNewRequests = false;
+    bool isVoteOnly = false;
+    bool operator==(const RowFlags &) const = default;
+};
+
+// The planned start of a row; nothing when absent or not a strict internet date-time.
+std::optional<StartLabel> startLabel(const std::optional<QString> &startsAt, const QDateTime &now,
+                                     const QLocale &locale = QLocale());
+// What a row shows of an event, as the layout reads it.
+QVariantMap rowEntry(const SavedEvent &event, const RowFlags &flags, const std::optional<StartLabel> &start);
 
 // Each row a map with a unique "id"; rows keep their place by id.
 class EventRowsModel : public ui::RowListModel<QVariantMap> {

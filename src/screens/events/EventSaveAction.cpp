@@ -20,25 +20,10 @@ using webservice::ApiStatus;
 
 namespace {
 
-std::optional<SavedEvent> savedEventWithId(const QString &id)
-{
-    const QList<SavedEvent> events = SavedEvent::loadAll();
-    const auto it = std::find_if(events.begin(), events.end(), [&id](const SavedEvent &e) { return e.id == id; });
-    if (it == events.end())
-        return std::nullopt;
-    return *it;
-}
-
 // Stores the preferences into the saved event; false when it is not saved.
-bool storePreferences(const QString &eventId, const EventPreferences &preferences)
+bool storePreferences(live::EventRoster &roster, const QString &eventId, const EventPreferences &preferences)
 {
-    QList<SavedEvent> events = SavedEvent::loadAll();
-    const auto it = std::find_if(events.begin(), events.end(), [&eventId](const SavedEvent &e) { return e.id == eventId; });
-    if (it == events.end())
-        return false;
-    it->preferences = preferences;
-    SavedEvent::saveAll(events);
-    return true;
+    return roster.change(eventId, [&preferences](SavedEvent &event) { event.preferences = preferences; });
 }
 
 } // namespace
@@ -70,7 +55,7 @@ QCoro::Task<EventActionOutcome> EventActions::saveEvent(EventSaveInput input, Ev
     record.djName = p.djName;
     record.startsAt = p.startsAt;
     record.preferences = p;
-    SavedEvent::upsert(record);
+    m_roster.upsert(record);
 
     const ApiStatus sent = co_await api.updatePreferencesOf(p, eventId);
     if (!self)
@@ -116,7 +101,7 @@ QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool 
     if (!given)
         co_return EventActionOutcome {false, eventId, ui::notAvailableText(), {}, {}};
     EventManagementCalls &api = *given;
-    const std::optional<SavedEvent> saved = savedEventWithId(eventId);
+    const std::optional<SavedEvent> saved = m_roster.savedEvent(eventId);
     if (!saved)
         co_return EventActionOutcome {false, eventId, QString(), {}, {}};
 
@@ -142,7 +127,7 @@ QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool 
     }
     const bool previous = preferences.voteOnlyMode;
     preferences.voteOnlyMode = on;
-    if (!storePreferences(eventId, preferences))
+    if (!storePreferences(m_roster, eventId, preferences))
         co_return EventActionOutcome {false, eventId, QString(), {}, {}};
     Q_EMIT savedEventsChanged();
 
@@ -153,10 +138,10 @@ QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool 
     if (sent)
         co_return EventActionOutcome {true, eventId, QString(), {}, {}};
     // The service keeps the old mode: so does this computer.
-    if (std::optional<SavedEvent> now = savedEventWithId(eventId); now && now->preferences) {
+    if (std::optional<SavedEvent> now = m_roster.savedEvent(eventId); now && now->preferences) {
         EventPreferences restored = *now->preferences;
         restored.voteOnlyMode = previous;
-        storePreferences(eventId, restored);
+        storePreferences(m_roster, eventId, restored);
         Q_EMIT savedEventsChanged();
     }
     co_return EventActionOutcome {false, eventId, sent.failure().localizedDescription(), {}, {}};

@@ -1,4 +1,6 @@
 #include "LibraryView.h"
+
+#include "live/EventRoster.h"
 #include "ui/HandedIn.h"
 
 #include "LibraryCalls.h"
@@ -86,10 +88,10 @@ QString LibraryView::activeEventId() const
     return m_settings ? m_settings->current().activeEventId : QString();
 }
 
-QHash<qint64, QStringList> LibraryView::eventNamesByLibrary()
+QHash<qint64, QStringList> LibraryView::eventNamesByLibrary(const QList<SavedEvent> &events)
 {
     QHash<qint64, QStringList> names;
-    for (const SavedEvent &event : SavedEvent::loadAll()) {
+    for (const SavedEvent &event : events) {
         if (!event.preferences)
             continue;
         QList<qint64> ids = event.preferences->libraryIds;
@@ -185,7 +187,8 @@ void LibraryView::applyFilter()
 void LibraryView::setLibraries(QList<DJLibrary> libraries)
 {
     m_libraries = std::move(libraries);
-    m_libraryRows.setLibraries(m_libraries, eventNamesByLibrary());
+    m_libraryRows.setLibraries(m_libraries,
+                               eventNamesByLibrary(m_roster ? m_roster->savedEvents() : QList<SavedEvent>()));
     changed();
 }
 

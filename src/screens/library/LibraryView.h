@@ -2,6 +2,7 @@
 
 #include "LibraryModels.h"
 #include "LoadGate.h"
+#include "live/EventRoster.h"
 
 #include "live/ActionGuard.h"
 
@@ -56,6 +57,7 @@ class LibraryView : public QObject {
     Q_PROPERTY(jukora::library::LibraryCalls *api MEMBER m_api WRITE setApi) // the web-service calls; JukoraApp hands in its own
     Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged) // where "import" leads
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the active event
+    Q_PROPERTY(jukora::live::EventRoster *roster READ roster WRITE setRoster) // the saved events
     Q_PROPERTY(jukora::library::LibraryListModel *libraryRows READ libraryRows CONSTANT)
     Q_PROPERTY(jukora::library::ServerTrackListModel *trackRows READ trackRows CONSTANT)
     Q_PROPERTY(qint64 selectedLibraryId READ selectedLibraryIdValue WRITE selectLibrary NOTIFY stateChanged)
@@ -87,6 +89,8 @@ class LibraryView : public QObject {
     Q_PROPERTY(bool canDeleteSource READ canDeleteSource NOTIFY stateChanged)
 
 public:
+    live::EventRoster *roster() const { return m_roster; }
+    void setRoster(live::EventRoster *roster) { m_roster = roster; }
     explicit LibraryView(QObject *parent = nullptr);
     ~LibraryView() override;
 
@@ -149,7 +153,7 @@ public:
     const QString &sourceDeletionEventId() const { return m_sourceDeletionEventId; }
 
     // Library id -> names of the saved events that use it.
-    static QHash<qint64, QStringList> eventNamesByLibrary();
+    static QHash<qint64, QStringList> eventNamesByLibrary(const QList<SavedEvent> &events);
 
     Q_INVOKABLE void appeared();
     QCoro::Task<void> loadLibraries();
@@ -185,6 +189,7 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    QPointer<live::EventRoster> m_roster; // the saved events
     // The handed-in calls; nullptr (logged, and "not available" shown) when none were.
     LibraryCalls *api();
     // The event active now; empty without one (its calls then fail with

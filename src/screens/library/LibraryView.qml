@@ -13,6 +13,8 @@ Rectangle {
     objectName: "libraryView"
 
     required property SettingsStore settings
+    // The DJ's saved events (the application's EventRoster).
+    required property EventRoster roster
     required property NavigationState navigation
     // The library calls (LibraryCalls) and local sources (LocalSources) the application built.
     required property LibraryCalls libraryCalls
@@ -27,6 +29,7 @@ Rectangle {
         sources: root.localSources
         navigation: root.navigation
         settings: root.settings
+        roster: root.roster
         onShowRenameSheetChanged: {
             if (showRenameSheet) {
                 renameSheet.name = renameText

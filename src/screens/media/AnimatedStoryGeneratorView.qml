@@ -14,6 +14,8 @@ Rectangle {
     objectName: "animatedStoryGeneratorView"
 
     required property SettingsStore settings
+    // The DJ's saved events (the application's EventRoster).
+    required property EventRoster roster
     required property EventSession session
     // The story exports (StoryExports) the application built; they outlive the screen.
     required property StoryExports storyExports
@@ -30,6 +32,7 @@ Rectangle {
         id: view
         exports: root.storyExports
         settings: root.settings
+        roster: root.roster
         session: root.session
         isEmbedded: root.isEmbedded
         // The dialog opens by itself once per video; a video finished while

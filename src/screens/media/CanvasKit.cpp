@@ -554,13 +554,4 @@ QString formattedEventDate(const std::optional<SavedEvent> &event)
     return start->toLocalTime().toString(QStringLiteral("dd.MM.yyyy, HH:mm"));
 }
 
-std::optional<SavedEvent> activeSavedEvent(const QString &activeEventId)
-{
-    for (const SavedEvent &event : SavedEvent::loadAll()) {
-        if (event.id == activeEventId)
-            return event;
-    }
-    return std::nullopt;
-}
-
 } // namespace jukora::media

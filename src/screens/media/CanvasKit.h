@@ -159,8 +159,4 @@ std::optional<QString> eventStartText(const std::optional<SavedEvent> &event);
 // event, a start or a start that the strict ISO-8601 reader refuses.
 QString formattedEventDate(const std::optional<SavedEvent> &event);
 
-// The first saved event whose id is `activeEventId`, read afresh.
-std::optional<SavedEvent> activeSavedEvent(const QString &activeEventId);
-
-
 } // namespace jukora::media

@@ -1,5 +1,7 @@
 #include "MediaDesigner.h"
 
+#include "live/EventRoster.h"
+
 #include "DesignerDrafts.h"
 
 #include "CanvasKit.h"
@@ -187,7 +189,7 @@ std::optional<SavedEvent> MediaDesigner::designedEvent() const
     const QString id = designedEventId();
     if (id.isEmpty())
         return std::nullopt;
-    return media::activeSavedEvent(id);
+    return m_roster ? m_roster->savedEvent(id) : std::nullopt;
 }
 
 QString MediaDesigner::fallbackDjName() const

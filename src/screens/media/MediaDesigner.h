@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live/EventRoster.h"
 #include "model/SavedEvent.h"
 
 #include <QImage>
@@ -78,6 +79,7 @@ class MediaDesigner : public QObject {
     QML_NAMED_ELEMENT(MediaDesignerModel)
     QML_UNCREATABLE("A designer is the poster, the social media or the story designer.")
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the active saved event and the DJ's name
+    Q_PROPERTY(jukora::live::EventRoster *roster READ roster WRITE setRoster) // the saved events
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the loaded event's guest page
     Q_PROPERTY(bool isEmbedded READ isEmbedded WRITE setEmbedded NOTIFY embeddedChanged)
     // The id of the DJ's saved event the designer lays out; empty: the active event.
@@ -111,6 +113,8 @@ class MediaDesigner : public QObject {
     Q_PROPERTY(QVariantList fontScales READ fontScales CONSTANT)
 
 public:
+    live::EventRoster *roster() const { return m_roster; }
+    void setRoster(live::EventRoster *roster) { m_roster = roster; }
     explicit MediaDesigner(QObject *parent = nullptr);
     ~MediaDesigner() override;
 
@@ -228,6 +232,7 @@ protected:
     bool writePendingPng(const QUrl &file);
 
 private:
+    QPointer<live::EventRoster> m_roster; // the saved events
     // Every change of the waiting picture goes through here, to the drafts too.
     void setPendingPng(const QByteArray &png);
     // The picture the drafts keep of the event laid out now takes the place

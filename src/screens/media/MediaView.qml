@@ -16,6 +16,8 @@ Rectangle {
     objectName: "mediaView"
 
     required property SettingsStore settings
+    // The DJ's saved events (the application's EventRoster).
+    required property EventRoster roster
     required property EventSession session
     // The profile calls (ProfilesCalls) and the share offers (SharingService)
     // the application built, for the QR and social picture tabs.
@@ -134,6 +136,7 @@ Rectangle {
         id: posterTab
         QRPrintDesignerView {
             settings: root.settings
+            roster: root.roster
             session: root.session
             sharedSaveDialog: root.sharedSaveDialog
             designerDrafts: root.designerDrafts
@@ -144,6 +147,7 @@ Rectangle {
         id: socialTab
         SocialMediaGeneratorView {
             settings: root.settings
+            roster: root.roster
             session: root.session
             sharing: root.sharing
             sharedSaveDialog: root.sharedSaveDialog
@@ -155,6 +159,7 @@ Rectangle {
         id: storyTab
         AnimatedStoryGeneratorView {
             settings: root.settings
+            roster: root.roster
             session: root.session
             storyExports: root.storyExports
             sharedSaveDialog: root.sharedSaveDialog

@@ -13,6 +13,8 @@ Rectangle {
     objectName: "qrPrintDesignerView"
 
     required property SettingsStore settings
+    // The DJ's saved events (the application's EventRoster).
+    required property EventRoster roster
     required property EventSession session
     // The window's save dialog, which its savers share.
     required property SharedSaveDialog sharedSaveDialog
@@ -30,6 +32,7 @@ Rectangle {
     QRPrintDesignerViewModel {
         id: view
         settings: root.settings
+        roster: root.roster
         session: root.session
         isEmbedded: root.isEmbedded
         eventId: root.eventId

@@ -14,6 +14,8 @@ Rectangle {
     objectName: "socialMediaGeneratorView"
 
     required property SettingsStore settings
+    // The DJ's saved events (the application's EventRoster).
+    required property EventRoster roster
     required property EventSession session
     // Copying and e-mailing the picture (SharingService), from the application.
     required property SharingService sharing
@@ -32,6 +34,7 @@ Rectangle {
         id: view
         sharing: root.sharing
         settings: root.settings
+        roster: root.roster
         session: root.session
         isEmbedded: root.isEmbedded
         drafts: root.designerDrafts

@@ -1,4 +1,6 @@
 #include "MessagesView.h"
+
+#include "live/EventRoster.h"
 #include "ui/HandedIn.h"
 
 #include "ConversationDetailPanel.h"
@@ -242,11 +244,9 @@ void MessagesView::setShowDeleteAllConfirm(bool on)
 QString MessagesView::deleteAllEventText() const
 {
     // With several events on this computer, the DJ sees which one's messages go.
-    const QString eventId = listEventId();
-    for (const SavedEvent &saved : SavedEvent::loadAll()) {
-        if (saved.id == eventId && !saved.eventName.trimmed().isEmpty())
-            return screenText(QStringLiteral("messages_delete_all_event")).arg(saved.eventName);
-    }
+    const std::optional<SavedEvent> saved = m_roster ? m_roster->savedEvent(listEventId()) : std::nullopt;
+    if (saved && !saved->eventName.trimmed().isEmpty())
+        return screenText(QStringLiteral("messages_delete_all_event")).arg(saved->eventName);
     return {};
 }
 
@@ -560,13 +560,9 @@ QCoro::Task<> MessagesView::sendTemplates()
         co_return; // the templates stay local (logged)
     webservice::APIClient &client = *given;
     std::optional<EventPreferences> preferences;
-    for (const SavedEvent &saved : SavedEvent::loadAll()) {
-        if (saved.id == eventId) {
-            if (saved.preferences)
-                preferences = saved.effectivePreferences();
-            break;
-        }
-    }
+    if (const std::optional<SavedEvent> saved = m_roster ? m_roster->savedEvent(eventId) : std::nullopt;
+        saved && saved->preferences)
+        preferences = saved->effectivePreferences();
     if (!preferences) {
         const webservice::ApiResult<EventPreferences> fetched = co_await client.fetchPreferencesOf(eventId);
         if (!fetched) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConversationListModel.h"
+#include "live/EventRoster.h"
 
 #include "messages/Conversations.h"
 
@@ -55,6 +56,7 @@ class MessagesView : public QObject {
     Q_PROPERTY(jukora::live::MessageStore *messageStore READ messageStore WRITE setMessageStore NOTIFY messageStoreChanged) // the event's guest messages
     Q_PROPERTY(jukora::live::MessageDesk *messages READ messages WRITE setMessages NOTIFY messagesChanged) // the DJ's replies, sent and failed
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // active event, templates, language
+    Q_PROPERTY(jukora::live::EventRoster *roster READ roster WRITE setRoster) // the saved events
     Q_PROPERTY(jukora::messages::ConversationListModel *conversations READ conversationList CONSTANT)
     Q_PROPERTY(jukora::messages::ConversationDetailPanel *panel READ panel CONSTANT)
     Q_PROPERTY(bool hasConversations READ hasConversations NOTIFY listChanged)
@@ -82,6 +84,8 @@ class MessagesView : public QObject {
     Q_PROPERTY(QStringList broadcastTemplates READ broadcastTemplates NOTIFY broadcastChanged)
 
 public:
+    live::EventRoster *roster() const { return m_roster; }
+    void setRoster(live::EventRoster *roster) { m_roster = roster; }
     static constexpr int kBroadcastCloseDelayMs = 1200;
 
     explicit MessagesView(QObject *parent = nullptr);
@@ -206,6 +210,7 @@ Q_SIGNALS:
     void actionErrorChanged();
 
 private:
+    QPointer<live::EventRoster> m_roster; // the saved events
     void refresh();
     void refreshRows();
     QCoro::Task<> refetchMessages(QString eventId);

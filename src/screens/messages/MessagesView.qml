@@ -15,6 +15,8 @@ Rectangle {
     objectName: "messagesView"
 
     required property SettingsStore settings
+    // The DJ's saved events (the application's EventRoster).
+    required property EventRoster roster
     required property MessageDesk messages
     required property MessageStore messageStore
     // The web-service client (APIClient) the application built.
@@ -30,6 +32,7 @@ Rectangle {
         messageStore: root.messageStore
         messages: root.messages
         settings: root.settings
+        roster: root.roster
         onShowDeleteAllConfirmChanged: showDeleteAllConfirm ? deleteAllDialog.open() : deleteAllDialog.close()
         onShowTemplateEditorChanged: showTemplateEditor ? templateSheet.open() : templateSheet.close()
         onShowBroadcastSheetChanged: showBroadcastSheet ? broadcastSheet.open() : broadcastSheet.close()

@@ -1,4 +1,6 @@
 #include "PlaylistsView.h"
+
+#include "live/EventRoster.h"
 #include "ui/HandedIn.h"
 
 #include "PlaylistExportSheet.h"
@@ -108,7 +110,7 @@ QString PlaylistsView::listCase() const
 
 QVariantList PlaylistsView::playlistRows() const
 {
-    const QHash<qint64, QString> usage = playlistUsage(SavedEvent::loadAll());
+    const QHash<qint64, QString> usage = playlistUsage(m_roster ? m_roster->savedEvents() : QList<SavedEvent>());
     QVariantList out;
     for (const ServerPlaylist &playlist : visiblePlaylists()) {
         std::optional<QString> used;
@@ -147,7 +149,7 @@ QVariantMap PlaylistsView::header() const
     const std::optional<ServerPlaylist> selected = selectedPlaylist();
     if (!selected)
         return {};
-    const QHash<qint64, QString> usage = playlistUsage(SavedEvent::loadAll());
+    const QHash<qint64, QString> usage = playlistUsage(m_roster ? m_roster->savedEvents() : QList<SavedEvent>());
     const QList<Track> tracks = selected->tracks.value_or(QList<Track>());
     const qint64 missing = missingCount(tracks);
     const qint64 found = tracks.size() - missing;

@@ -4,6 +4,7 @@
 #include "PlaylistRules.h"
 #include "RematchImports.h"
 #include "RematchSheet.h"
+#include "live/EventRoster.h"
 
 #include "model/DJLibrary.h"
 #include "ui/ReceivedObject.h"
@@ -47,6 +48,7 @@ class PlaylistsView : public QObject {
     // Where the rematch sheets read the DJ's library; JukoraApp hands in its own.
     Q_PROPERTY(jukora::playlists::RematchLibraries *rematchLibraries READ rematchLibraries WRITE setRematchLibraries)
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // what the sheets read and keep
+    Q_PROPERTY(jukora::live::EventRoster *roster READ roster WRITE setRoster) // the saved events
     Q_PROPERTY(jukora::playlists::RematchImports *rematchImports READ rematchImports WRITE setRematchImports NOTIFY
                    rematchImportsChanged) // the rematch sheets' replacements, which outlive them
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
@@ -76,6 +78,8 @@ class PlaylistsView : public QObject {
     Q_PROPERTY(jukora::playlists::RematchSheet *rematchSheet READ rematchSheet NOTIFY sheetsChanged)
 
 public:
+    live::EventRoster *roster() const { return m_roster; }
+    void setRoster(live::EventRoster *roster) { m_roster = roster; }
     explicit PlaylistsView(QObject *parent = nullptr);
     ~PlaylistsView() override;
 
@@ -145,6 +149,7 @@ Q_SIGNALS:
     void sheetsChanged();
 
 private:
+    QPointer<live::EventRoster> m_roster; // the saved events
     // The handed-in calls; nullptr (logged, and "not available" shown) when none were.
     PlaylistsCalls *api();
     // Outdates every load started so far.

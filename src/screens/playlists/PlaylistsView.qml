@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
+import Jukora.Live
 import Jukora.Ui
 import Jukora.Screens.Playlists
 
@@ -12,6 +13,8 @@ Rectangle {
     objectName: "playlistsView"
 
     required property SettingsStore settings
+    // The DJ's saved events (the application's EventRoster).
+    required property EventRoster roster
     // The playlist calls (PlaylistsCalls) and export targets (PlaylistExportTargets) the application built.
     required property PlaylistsCalls playlistsCalls
     required property PlaylistExportTargets exportTargets
@@ -28,6 +31,7 @@ Rectangle {
         api: root.playlistsCalls
         exportTargets: root.exportTargets
         settings: root.settings
+        roster: root.roster
         rematchImports: root.rematchImports
         rematchLibraries: root.rematchLibraries
         onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()

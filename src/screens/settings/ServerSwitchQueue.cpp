@@ -1,7 +1,7 @@
 #include "ServerSwitchQueue.h"
 
+#include "live/EventRoster.h"
 #include "live/EventSession.h"
-#include "model/SavedEvent.h"
 #include "model/SettingsStore.h"
 #include "webservice/AuthStore.h"
 
@@ -10,9 +10,11 @@
 
 namespace jukora::settings {
 
-ServerSwitchQueue::ServerSwitchQueue(live::EventSession &session, SettingsStore &settings, QObject *parent)
+ServerSwitchQueue::ServerSwitchQueue(live::EventSession &session, live::EventRoster &roster, SettingsStore &settings,
+                                     QObject *parent)
     : QObject(parent)
     , m_session(session)
+    , m_roster(roster)
     , m_settings(settings)
 {
 }
@@ -48,7 +50,7 @@ QCoro::Task<> ServerSwitchQueue::runOne()
     if (!self)
         co_return;
     m_session.disconnectFromEvent();
-    SavedEvent::saveAll({}, m_settings.preferences());
+    m_roster.forgetAll();
     m_settings.update([](AppSettings &s) { s.activeEventId.clear(); });
     QPointer<webservice::AuthStore> auth = m_auth;
     bool switched = false;

@@ -15,6 +15,7 @@ namespace jukora {
 class SettingsStore;
 }
 namespace jukora::live {
+class EventRoster;
 class EventSession;
 }
 namespace jukora::webservice {
@@ -31,7 +32,8 @@ class ServerSwitchQueue final : public QObject {
     QML_UNCREATABLE("The application makes the session's server switches.")
 public:
     // `session` and `settings` (the record the session follows) outlive the object.
-    ServerSwitchQueue(live::EventSession &session, SettingsStore &settings, QObject *parent = nullptr);
+    ServerSwitchQueue(live::EventSession &session, live::EventRoster &roster, SettingsStore &settings,
+                      QObject *parent = nullptr);
 
     // A switch to the server now stored in the settings: the active event is
     // left and forgotten, then the sign-in is exchanged on the new server.
@@ -47,6 +49,7 @@ private:
     QCoro::Task<> runOne();
 
     live::EventSession &m_session;
+    live::EventRoster &m_roster; // the saved events, forgotten with the server
     SettingsStore &m_settings;
     QPointer<webservice::AuthStore> m_auth; // as the latest request gave it
     int m_pending = 0;

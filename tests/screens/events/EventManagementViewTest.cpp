@@ -333,7 +333,7 @@ TEST(EventManagementView, ActionsWithoutTheCallsSayNotAvailable)
          }},
         {"the vote-only switch",
          [](EventManagementView &view) {
-             view.appeared(); // lists the saved event (the service's list is not asked for)
+             view.appeared(); // lists the saved event (the service's list fails)
              view.setVoteOnlyAt(QStringLiteral("evt1"), true);
          }},
         {"creating",
@@ -355,6 +355,7 @@ TEST(EventManagementView, ActionsWithoutTheCallsSayNotAvailable)
         SavedEvent::saveAll({event});
         EventManagementView &view = rig.make();
         view.setApi(nullptr);
+        rig.api.events = [] { return ApiResult<QList<DJOwnedEvent>>(APIError::serverError(500)); };
         a.act(view);
         rig.app.scheduler->advance(5s);
         EXPECT_EQ(view.errorMessage(), ui::notAvailableText());
@@ -421,17 +422,17 @@ TEST(EventManagementView, StartLabelReadsOnlyStrictTimesInTheLocalZone)
     tzset();
     const QLocale locale(QLocale::German, QLocale::Germany);
     const QDateTime now(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
-    const auto future = EventManagementView::startLabel(QStringLiteral("2026-05-01T20:00:00Z"), now, locale);
+    const auto future = startLabel(QStringLiteral("2026-05-01T20:00:00Z"), now, locale);
     ASSERT_TRUE(future.has_value());
     EXPECT_TRUE(future->isFuture);
     EXPECT_EQ(future->text, QStringLiteral("01.05.26 22:00"));
-    const auto offset = EventManagementView::startLabel(QStringLiteral("2026-05-01T13:00:00+01:00"), now, locale);
+    const auto offset = startLabel(QStringLiteral("2026-05-01T13:00:00+01:00"), now, locale);
     ASSERT_TRUE(offset.has_value());
     EXPECT_FALSE(offset->isFuture); // exactly now is not ahead
     EXPECT_EQ(offset->text, QStringLiteral("01.05.26 14:00"));
     for (const char *bad : {"2030-05-01T20:00:00.000Z", "2030-05-01", "2030-05-01T20:00:00", "2030-02-30T20:00:00Z", ""})
-        EXPECT_FALSE(EventManagementView::startLabel(QString::fromLatin1(bad), now, locale).has_value()) << bad;
-    EXPECT_FALSE(EventManagementView::startLabel(std::nullopt, now, locale).has_value());
+        EXPECT_FALSE(startLabel(QString::fromLatin1(bad), now, locale).has_value()) << bad;
+    EXPECT_FALSE(startLabel(std::nullopt, now, locale).has_value());
     if (oldTz.isEmpty())
         qunsetenv("TZ");
     else
@@ -460,7 +461,7 @@ TEST(EventManagementView, RowFlagsOnlyForTheActiveEvent)
     EXPECT_TRUE(a.hasConfirmedRequests);
     EXPECT_TRUE(a.hasNewRequests);
     const auto b = view.rowFlags(other);
-    EXPECT_EQ(b, (EventManagementView::RowFlags {false, true, false, false, false}));
+    EXPECT_EQ(b, (RowFlags {false, true, false, false, false}));
 
     rig.app.requests->setExportedRequestIds({1});
     EXPECT_FALSE(view.rowFlags(active).hasNewRequests);
@@ -1398,6 +1399,156 @@ struct FailedSwitch {
 
 } // namespace
 
+// The DJ leaves the screen while Try again waits for its first call (the
+// previous event's offline call, held): the retry goes on without the
+// screen and makes the new event's online call too, so exactly one event is
+// live. A showing of the screen made meanwhile is busy until it ends.
+TEST(EventManagementView, ARetryGoesOnWhenTheDJLeavesTheScreen)
+{
+    const ApiStatus refused = APIError::serverError(500);
+    const ApiStatus timedOut = webservice::TransportError {QNetworkReply::TimeoutError, QStringLiteral("timed out")};
+    const QString evt1 = QStringLiteral("evt1");
+    const QString evt2 = QStringLiteral("evt2");
+    for (const bool shownAgain : {false, true}) {
+        SCOPED_TRACE(shownAgain ? "shown again meanwhile" : "left");
+        EventsRig rig;
+        rig.app.tokens.bearer = QStringLiteral("token");
+        QSet<QString> online {evt1};
+        answerRecords(rig, online);
+        bool retrying = false;
+        rig.app.api.switchAnswer = [&](QString id, bool active) {
+            if (!retrying)
+                return id == evt1 ? refused : timedOut;
+            if (active)
+                online.insert(id);
+            else
+                online.remove(id);
+            return ApiStatus(Done {});
+        };
+        rig.api.events = [&] {
+            QList<DJOwnedEvent> events;
+            for (const QString &id : {evt1, evt2}) {
+                events << serverEvent(id, QStringLiteral("Event ") + id);
+                events.last().isActive = online.contains(id);
+            }
+            return ApiResult<QList<DJOwnedEvent>>(events);
+        };
+        SavedEvent::saveAll({stored(evt1), stored(evt2)});
+        EventManagementView &view = rig.make();
+        view.appeared();
+        QCoro::waitFor(rig.app.session->connectToEvent());
+        view.startGoOnline(stored(evt2));
+        view.goOnlineAnyway();
+        rig.app.scheduler->advance(1s);
+        ASSERT_TRUE(view.canRetryOnline());
+
+        retrying = true;
+        rig.app.api.calls.clear();
+        rig.app.api.switchHolds = {5s, 5s};
+        view.retryOnline();
+        rig.app.scheduler->advance(1s);
+        ASSERT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")),
+                  QStringList {"setEventActive evt1 0"});
+        rig.view.reset(); // the DJ goes to another screen
+        if (shownAgain) {
+            rig.view = std::make_unique<EventManagementView>();
+            rig.app.handTo(*rig.view);
+            rig.view->setActions(rig.actions.get());
+            rig.view->setApi(&rig.api);
+            rig.view->appeared();
+            EXPECT_TRUE(rig.view->isConnecting()) << "the retry runs";
+            EXPECT_FALSE(rig.view->canRetryOnline());
+        }
+        rig.app.scheduler->advance(20s);
+        EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive")),
+                  (QStringList {"setEventActive evt1 0", "setEventActive evt2 1"}));
+        EXPECT_EQ(online, QSet<QString> {evt2}) << "exactly one event is live";
+        EXPECT_FALSE(rig.app.roster->leftUndone().has_value());
+        EXPECT_TRUE(rig.app.roster->otherLiveIds().isEmpty());
+        if (shownAgain) {
+            EXPECT_FALSE(rig.view->isConnecting());
+            EXPECT_TRUE(rig.view->rowFlags(stored(evt2)).isOnline);
+            EXPECT_FALSE(rig.view->rowFlags(stored(evt1)).isOnline);
+        }
+    }
+}
+
+// The active event's own online or offline call went out and its answer was
+// lost: the screen says the outcome is unsure, never the opposite of what
+// the service has, until the service's list, read right after the call,
+// tells; then it says what the list says.
+TEST(EventManagementView, ALostAnswerOfTheActiveEventsOwnCallIsUnsureUntilTheListTells)
+{
+    const ApiStatus lost = webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")};
+    const QString evt1 = QStringLiteral("evt1");
+    const struct {
+        const char *name;
+        bool online; // the call takes evt1 online (else offline)
+        bool acted;  // the service did it
+    } cases[] = {
+        {"online, acted", true, true},
+        {"online, not acted", true, false},
+        {"offline, acted", false, true},
+        {"offline, not acted", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EventsRig rig;
+        rig.app.tokens.bearer = QStringLiteral("token");
+        QSet<QString> online;
+        if (!c.online)
+            online << evt1;
+        answerRecords(rig, online);
+        rig.app.api.switchAnswer = [&](QString id, bool active) {
+            if (c.acted) {
+                if (active)
+                    online.insert(id);
+                else
+                    online.remove(id);
+            }
+            return lost;
+        };
+        rig.api.events = [&] {
+            QList<DJOwnedEvent> events {serverEvent(evt1, QStringLiteral("Event evt1"))};
+            events.last().isActive = online.contains(evt1);
+            return ApiResult<QList<DJOwnedEvent>>(events);
+        };
+        SavedEvent::saveAll({stored(evt1)});
+        EventManagementView &view = rig.make();
+        view.appeared();
+        QCoro::waitFor(rig.app.session->connectToEvent());
+
+        rig.api.replyDelay = 2s; // the list read after the call waits
+        if (c.online)
+            view.startGoOnline(stored(evt1));
+        else
+            view.startGoOffline(stored(evt1));
+        EXPECT_FALSE(view.isConnecting());
+        EXPECT_EQ(view.errorMessage(), webservice::ApiFailure::unsureDescription());
+        EXPECT_TRUE(view.successMessage().isEmpty());
+        EXPECT_FALSE(view.canRetryOnline()) << "nothing is known to be undone";
+        EXPECT_EQ(rig.app.roster->notice(), webservice::ApiFailure::unsureDescription());
+
+        rig.app.scheduler->advance(2s);
+        const bool live = c.acted == c.online;
+        EXPECT_EQ(view.rowFlags(stored(evt1)).isOnline, live);
+        EXPECT_EQ(rig.app.session->event()->isActive, live);
+        EXPECT_TRUE(rig.app.roster->notice().isEmpty());
+        const QString failure = webservice::ApiFailure(lost.failure()).localizedDescription();
+        if (c.acted) {
+            EXPECT_TRUE(view.errorMessage().isEmpty());
+            EXPECT_EQ(view.successMessage(),
+                      text(c.online ? "event_now_online" : "event_now_offline").arg(QStringLiteral("Event evt1")));
+        } else if (c.online) {
+            EXPECT_EQ(view.errorMessage(), text("event_online_failed").arg(QStringLiteral("Event evt1"), failure)
+                                               + QLatin1Char(' ') + text("event_none_live"));
+        } else {
+            EXPECT_EQ(view.errorMessage(), failure);
+        }
+        EXPECT_EQ(view.canRetryOnline(), c.online && !c.acted);
+    }
+}
+
 // Try again when the event to take online is not the connected one: the
 // switch's connect was refused, or another event was made active since
 // (elsewhere, not on this screen). The retry switches to it again,
@@ -1608,6 +1759,16 @@ TEST(EventManagementView, CreateAndGoOnlineSayWhatTheServiceConfirmed)
         rig.api.profiles = [] { return QList<DJProfileEntry> {profile(7, QStringLiteral("DJ Profile"))}; };
         QSet<QString> online; // the events the service has online; evt1 is active, offline
         answerRecords(rig, online);
+        // Its list of the DJ's events says the same: a call whose answer was
+        // lost is unsure until this list tells.
+        rig.api.events = [&online] {
+            QList<DJOwnedEvent> events;
+            for (const QString &id : {QStringLiteral("evt1"), QStringLiteral("new-id")}) {
+                events << serverEvent(id, QStringLiteral("Event ") + id);
+                events.last().isActive = online.contains(id);
+            }
+            return ApiResult<QList<DJOwnedEvent>>(events);
+        };
         const ApiStatus failure = c.online == Answer::refused ? refused : timedOut;
         rig.app.api.switchAnswer = [&](QString id, bool active) {
             if (active && c.online != Answer::confirmed)
@@ -2187,9 +2348,9 @@ TEST(EventManagementView, FlowTestOnlyForTheActiveEventAndUndoneOnRefusal)
     EXPECT_FALSE(view.errorMessage().isEmpty());
     EXPECT_FALSE(view.editForm()->voteOnlyMode()); // the form's own field is not touched
 
-    EXPECT_FALSE(view.djSoftwareBridgeStatus(QStringLiteral("Rekordbox")).has_value());
-    EXPECT_FALSE(view.djSoftwareBridgeStatus(QStringLiteral("spotify")).has_value());
-    EXPECT_TRUE(view.djSoftwareBridgeStatus(QStringLiteral("virtualdj")).has_value());
+    EXPECT_FALSE(bridgeStatusOf(rig.app.deck->djManager(), QStringLiteral("Rekordbox")).has_value());
+    EXPECT_FALSE(bridgeStatusOf(rig.app.deck->djManager(), QStringLiteral("spotify")).has_value());
+    EXPECT_TRUE(bridgeStatusOf(rig.app.deck->djManager(), QStringLiteral("virtualdj")).has_value());
 }
 
 TEST(EventManagementView, DisconnectActsOnlyWhileEditingTheActiveEvent)

@@ -129,7 +129,9 @@ struct EventsRig {
         app.make(settings);
         api.clock = app.scheduler.get();
         view.reset();
-        actions = std::make_unique<EventActions>(*app.session, *app.deck, *app.settings);
+        // The roster reads the DJ's events through the screen's fake, with its waits and notes.
+        app.api.eventListCall = [this] { return api.fetchEvents(); };
+        actions = std::make_unique<EventActions>(*app.session, *app.roster, *app.deck, *app.settings);
         view = std::make_unique<EventManagementView>();
         app.handTo(*view);
         view->setActions(actions.get());

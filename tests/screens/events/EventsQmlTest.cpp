@@ -51,12 +51,14 @@ QList<SavedEvent> saveSummerAndWinter()
 // live objects; its calls answer that nobody signed in until a test says more.
 struct EventsScreen {
     explicit EventsScreen(LiveObjectsRig &app, QSize size = QSize(1200, 800))
-        : actions(*app.session, *app.deck, *app.settings)
+        : actions(*app.session, *app.roster, *app.deck, *app.settings)
     {
         api.events = notSignedIn;
+        // The roster reads the DJ's events through this fake.
+        app.api.eventListCall = [this] { return api.fetchEvents(); };
         screen = std::make_unique<jukora::test::QmlScreen>(
             QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-            app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
+            app.layoutObjects({"settings", "session", "roster", "requests", "deck", "navigation"},
                               {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
                                {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
                                {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}}),
@@ -388,12 +390,12 @@ TEST(EventsQml, EmptyListExplainsHowToBeginAndTheHeaderCounts)
     SavedEvent::saveAll({});
 
     FakeEventManagementCalls api;
-    EventActions actions(*app.session, *app.deck, *app.settings);
+    EventActions actions(*app.session, *app.roster, *app.deck, *app.settings);
     media::DesignerDrafts drafts;
     api.events = notSignedIn;
     jukora::test::QmlLoad load(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
+        app.layoutObjects({"settings", "session", "roster", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
                            {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
                            {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)},
@@ -551,6 +553,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
             id: shell
             required property SettingsStore settings
             required property EventSession session
+            required property EventRoster roster
             required property RequestDesk requests
             required property DeckHandOff deck
             required property NavigationState navigation
@@ -569,6 +572,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
                 EventManagementView {
                     settings: shell.settings
                     session: shell.session
+                    roster: shell.roster
                     requests: shell.requests
                     deck: shell.deck
                     navigation: shell.navigation
@@ -582,12 +586,13 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
         })");
     shell.close();
     FakeEventManagementCalls api;
-    EventActions actions(*app.session, *app.deck, *app.settings);
+    EventActions actions(*app.session, *app.roster, *app.deck, *app.settings);
     media::DesignerDrafts drafts;
     api.events = notSignedIn;
+    app.api.eventListCall = [&api] { return api.fetchEvents(); };
     jukora::test::QmlScreen host(
         QUrl::fromLocalFile(shell.fileName()),
-        app.layoutObjects({"settings", "session", "requests", "deck", "navigation"},
+        app.layoutObjects({"settings", "session", "roster", "requests", "deck", "navigation"},
                           {{QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
                            {QStringLiteral("eventActions"), QVariant::fromValue<QObject *>(&actions)},
                            {QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}}),

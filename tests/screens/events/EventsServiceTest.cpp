@@ -2,8 +2,11 @@
 // free loopback port, with the service's request journal read back.
 
 #include "EventsFakes.h"
+#include "HoldingRelay.h"
 
 #include "model/IsoDateTime.h"
+#include "model/LocalizedString.h"
+#include "webservice/ServerTarget.h"
 
 #include "StandInLiveObjectsTest.h"
 #include "Waits.h"
@@ -14,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,7 +74,7 @@ protected:
         m_profileId = created->id;
 
         makeObjects();
-        m_actions = std::make_unique<EventActions>(*m_rig.session, *m_rig.deck, *m_rig.settings);
+        m_actions = std::make_unique<EventActions>(*m_rig.session, *m_rig.roster, *m_rig.deck, *m_rig.settings);
         m_view = std::make_unique<EventManagementView>();
         m_rig.handTo(*m_view);
         m_view->setActions(m_actions.get());
@@ -280,3 +284,48 @@ TEST_F(EventsServiceTest, TheServiceChecksTheProfileForm)
 }
 
 } // namespace
+
+// Through a relay that forwards the active event's online call (then its
+// offline call) and closes the connection before the answer: the service
+// acts once, the screen says the outcome is unsure until the event list read
+// right after tells, then says what that list says, and so does the record
+// the sidebar shows.
+TEST_F(EventsServiceTest, ALostAnswerToTheActiveEventsOwnCallShowsWhatTheListSays)
+{
+    EventManagementView &view = *m_view;
+    const auto created = QCoro::waitFor(m_events.createEvent(
+        QStringLiteral("DJ Settings"), QStringLiteral("Herbstball"), QStringLiteral("2580"), std::nullopt));
+    ASSERT_TRUE(created.ok());
+    const QString id = created->id;
+    ASSERT_TRUE(QCoro::waitFor(m_events.setEventActive(id, false)).ok());
+    m_rig.settings->update([&id](AppSettings &s) { s.activeEventId = id; });
+    QCoro::waitFor(m_rig.roster->refresh());
+    QCoro::waitFor(m_rig.session->connectToEvent());
+    ASSERT_TRUE(m_rig.session->event().has_value());
+    ASSERT_FALSE(m_rig.session->event()->isActive);
+    const SavedEvent saved = *m_rig.roster->savedEvent(id);
+
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    m_service.service().journal().clear();
+    for (const bool online : {true, false}) {
+        SCOPED_TRACE(online ? "online" : "offline");
+        relay.closeAfterForwarding("/active ");
+        if (online)
+            view.startGoOnline(saved);
+        else
+            view.startGoOffline(saved);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.successMessage().isEmpty(); }, jukora::test::kGiveUpMs))
+            << view.errorMessage().toStdString();
+        EXPECT_EQ(view.successMessage(),
+                  localizedString(online ? QStringLiteral("event_now_online") : QStringLiteral("event_now_offline"))
+                      .arg(QStringLiteral("Herbstball")));
+        EXPECT_TRUE(view.errorMessage().isEmpty());
+        EXPECT_EQ(m_rig.session->event()->isActive, online);
+        EXPECT_EQ(view.rowFlags(saved).isOnline, online);
+        EXPECT_TRUE(m_rig.roster->notice().isEmpty());
+        EXPECT_EQ(journal("PATCH", QStringLiteral("/api/events/%1/active").arg(id)).size(), online ? 1 : 2)
+            << "the call acted once";
+    }
+}

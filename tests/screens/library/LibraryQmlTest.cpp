@@ -333,8 +333,8 @@ TEST(LibraryQml, BrowserAndRows)
     fakes.sources.artwork.insert(2, QStringLiteral("ftp://127.0.0.1:9/cover.jpg"));
     fakes.api.libraryTracks = [=](qint64) { return QList<Track> {hidden, streamed}; };
 
-    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), fakes.props(app.layoutObjects({"settings", "navigation"})),
-                     QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("LibraryView.qml"),
+                     fakes.props(app.layoutObjects({"settings", "roster", "navigation"})), QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     auto *view = screen.object()->property("model").value<LibraryView *>();
     ASSERT_NE(view, nullptr);
@@ -387,8 +387,8 @@ TEST(LibraryQml, TheSelectedNameIsCutOnlyWithoutRoom)
             libraries << DJLibrary {i + 1, names.at(i), 3, std::nullopt};
         return libraries;
     };
-    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), fakes.props(app.layoutObjects({"settings", "navigation"})),
-                     QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("LibraryView.qml"),
+                     fakes.props(app.layoutObjects({"settings", "roster", "navigation"})), QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     QQuickItem *root = screen.root();
     auto *view = root->property("model").value<LibraryView *>();
@@ -421,8 +421,8 @@ TEST(LibraryQml, NoLibrariesSaysHowToMakeTheFirst)
     jukora::test::ScreenRig app;
     app.make();
     LayoutFakes fakes;
-    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), fakes.props(app.layoutObjects({"settings", "navigation"})),
-                     QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("LibraryView.qml"),
+                     fakes.props(app.layoutObjects({"settings", "roster", "navigation"})), QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     QQuickItem *root = screen.root();
     auto *view = root->property("model").value<LibraryView *>();

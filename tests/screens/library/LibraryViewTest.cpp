@@ -79,7 +79,8 @@ TEST(LibraryBrowser, FirstSelectionSourcesSearchAndEventNames)
     LibraryView &view = rig.make();
     QAbstractItemModelTester rowsTester(view.trackRows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     SavedEvent::saveAll({a, b, makeSavedEvent(QStringLiteral("e3"))}, rig.app.prefs());
-    EXPECT_EQ(LibraryView::eventNamesByLibrary().value(7), (QStringList {"Club", "Club", "Wedding"}));
+    EXPECT_EQ(LibraryView::eventNamesByLibrary(SavedEvent::loadAll()).value(7),
+              (QStringList {"Club", "Club", "Wedding"}));
 
     view.appeared();
     rig.settle();

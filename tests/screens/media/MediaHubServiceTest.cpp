@@ -102,7 +102,7 @@ TEST_F(MediaHubServiceTest, EveryDesignerShowsTheBannerFromTheService)
 {
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Media/MediaView.qml")),
-        m_rig.layoutObjects({"settings", "session"},
+        m_rig.layoutObjects({"settings", "roster", "session"},
                             {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&m_profiles)},
                              {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&m_sharing)},
                              {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&m_exports)},

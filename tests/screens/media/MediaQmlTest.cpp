@@ -70,7 +70,7 @@ struct HubObjects {
     }
     QVariantMap props()
     {
-        return app.layoutObjects({"settings", "session"},
+        return app.layoutObjects({"settings", "roster", "session"},
                                  {{QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)},
                                   {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing)},
                                   {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)},
@@ -96,7 +96,7 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
     StoryExports exports;
     DesignerDrafts drafts;
 
-    const QVariantMap props = app.layoutObjects({"settings", "session"});
+    const QVariantMap props = app.layoutObjects({"settings", "roster", "session"});
     QVariantMap hubProps = props;
     hubProps.insert(QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts));
     hubProps.insert(QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api));
@@ -241,7 +241,7 @@ TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
         app.session->setEvent(event);
         for (const char *file : designers) {
             SCOPED_TRACE(std::string(file) + (eventHasBanner ? " with a banner" : " without a banner"));
-            QVariantMap props = app.layoutObjects({"settings", "session"});
+            QVariantMap props = app.layoutObjects({"settings", "roster", "session"});
             if (QString::fromLatin1(file) == QLatin1String("SocialMediaGeneratorView.qml"))
                 props.insert(QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing));
             if (QString::fromLatin1(file) == QLatin1String("AnimatedStoryGeneratorView.qml"))
@@ -299,7 +299,7 @@ TEST(MediaQml, FormatCardsHoldTheirCaptionsInBothLanguages)
         DesignerDrafts drafts;
         jukora::test::QmlScreen screen(
             mediaQmlUrl("QRPrintDesignerView.qml"),
-            app.layoutObjects({"settings", "session"},
+            app.layoutObjects({"settings", "roster", "session"},
                               {{QStringLiteral("designerDrafts"), QVariant::fromValue<QObject *>(&drafts)}}),
             QSize(1200, 800), jukora::test::SaveDialog::handedIn);
         QQuickItem *root = screen.root();
@@ -531,8 +531,9 @@ TEST(MediaQml, TheStoryVideoOutlivesADismissedSaveDialog)
 {
     HubObjects objects;
     StoryExports &exports = objects.exports;
-    const QVariantMap props = objects.app.layoutObjects(
-        {"settings", "session"}, {{QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)}});
+    const QVariantMap props
+        = objects.app.layoutObjects({"settings", "roster", "session"},
+                                    {{QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)}});
     jukora::test::QmlScreen screen(mediaQmlUrl("AnimatedStoryGeneratorView.qml"), props, QSize(1200, 800),
                                    jukora::test::SaveDialog::handedIn);
     ASSERT_TRUE(screen.root());

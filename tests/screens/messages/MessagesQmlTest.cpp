@@ -72,7 +72,7 @@ TEST(MessagesQml, ScreenChatAndSheetsLoadWithoutWarnings)
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
         app.layoutObjects(
-            {"settings", "messages", "messageStore"},
+            {"settings", "roster", "messages", "messageStore"},
             {{QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}),
         QSize(1200, 800));
     ASSERT_TRUE(screen.root());
@@ -178,7 +178,7 @@ TEST(MessagesQml, AClickOpensTheGuestThePointerWasOn)
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
         app.layoutObjects(
-            {"settings", "messages", "messageStore"},
+            {"settings", "roster", "messages", "messageStore"},
             {{QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}),
         QSize(1200, 800));
     ASSERT_TRUE(screen.root());

@@ -49,6 +49,7 @@ protected:
         m_view->setMessageStore(&messageStore());
         m_view->setMessages(&messageDesk());
         m_view->setSettings(&settingsStore());
+        m_view->setRoster(m_app.roster.get());
     }
 
     // The chat's entries that failed to go out, with their errors.

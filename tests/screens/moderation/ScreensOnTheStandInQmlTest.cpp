@@ -84,7 +84,7 @@ TEST_F(ScreensOnTheStandIn, MessagesScreenWithAnOpenChat)
     jukora::test::QmlScreen screen(
         QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
         m_app.layoutObjects(
-            {"settings", "messages", "messageStore"},
+            {"settings", "roster", "messages", "messageStore"},
             {{QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}),
         QSize(1200, 760));
     ASSERT_TRUE(screen.root());
@@ -122,7 +122,7 @@ TEST_F(ScreensOnTheStandIn, AFailedReplyAfterLeavingTheScreen)
     const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
     const QUrl layout(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml"));
     const QVariantMap store = m_app.layoutObjects(
-        {"settings", "messages", "messageStore"},
+        {"settings", "roster", "messages", "messageStore"},
         {{QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}});
     {
         jukora::test::QmlScreen screen(layout, store, QSize(1200, 760));

@@ -76,10 +76,10 @@ TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
     FakeRematchLibraries small([](DJMatchSource, AppSettings) { return smallLibrary(); });
 
     const QVariantMap props = app.layoutObjects(
-        {"settings"}, {{QStringLiteral("playlistsCalls"), QVariant::fromValue<QObject *>(&api)},
-                       {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)},
-                       {QStringLiteral("rematchImports"), QVariant::fromValue<QObject *>(&rematchImports)},
-                       {QStringLiteral("rematchLibraries"), QVariant::fromValue<QObject *>(&small)}});
+        {"settings", "roster"}, {{QStringLiteral("playlistsCalls"), QVariant::fromValue<QObject *>(&api)},
+                                 {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)},
+                                 {QStringLiteral("rematchImports"), QVariant::fromValue<QObject *>(&rematchImports)},
+                                 {QStringLiteral("rematchLibraries"), QVariant::fromValue<QObject *>(&small)}});
     {
         jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props, QSize(1100, 800));
         ASSERT_TRUE(screen.root());

@@ -256,11 +256,12 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
     FakeRematchLibraries local([](DJMatchSource, AppSettings) { return localLibrary(); });
     const QString shots = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
     {
-        const QVariantMap props = m_app.layoutObjects(
-            {"settings"}, {{QStringLiteral("playlistsCalls"), QVariant::fromValue<QObject *>(&api)},
-                           {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)},
-                           {QStringLiteral("rematchImports"), QVariant::fromValue<QObject *>(&rematchImports)},
-                           {QStringLiteral("rematchLibraries"), QVariant::fromValue<QObject *>(&local)}});
+        const QVariantMap props
+            = m_app.layoutObjects({"settings", "roster"},
+                                  {{QStringLiteral("playlistsCalls"), QVariant::fromValue<QObject *>(&api)},
+                                   {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)},
+                                   {QStringLiteral("rematchImports"), QVariant::fromValue<QObject *>(&rematchImports)},
+                                   {QStringLiteral("rematchLibraries"), QVariant::fromValue<QObject *>(&local)}});
         jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props,
                                        QSize(1100, 760));
         QQuickItem *item = screen.root();

@@ -125,7 +125,7 @@ struct SettingsRig {
         secrets = std::make_unique<matching::StreamingSecrets>(secretBackend, app.prefs(),
                                                                 matching::SettingsAccess::of(*app.settings));
         view.reset();
-        switches = std::make_unique<ServerSwitchQueue>(*app.session, *app.settings);
+        switches = std::make_unique<ServerSwitchQueue>(*app.session, *app.roster, *app.settings);
         view = std::make_unique<SettingsView>();
         view->setServerSwitches(switches.get());
         view->setClient(&webservice::APIClient::shared());

@@ -15,6 +15,8 @@
 #include "settings/DataManagementView.h"
 #include "settings/ServerSwitchQueue.h"
 
+#include "Waits.h"
+#include "live/EventRoster.h"
 #include "live/EventServiceApi.h"
 #include "live/EventSession.h"
 #include "live/MessageStore.h"
@@ -27,7 +29,6 @@
 #include "webservice/AppleSignIn.h"
 #include "webservice/AuthStore.h"
 #include "webservice/KeychainService.h"
-#include "Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,7 +94,9 @@ protected:
         m_store.insert(QStringLiteral("session"), QVariant::fromValue(m_session.get()));
         m_store.insert(QStringLiteral("navigation"), QVariant::fromValue(&m_navigation));
         m_store.insert(QStringLiteral("djManager"), QVariant::fromValue(static_cast<live::DJSoftwareManagerApi *>(&m_dj)));
-        m_switches = std::make_unique<ServerSwitchQueue>(*m_session, m_settings);
+        m_roster
+            = std::make_unique<live::EventRoster>(live::EventRosterParts {m_events, m_settings, *m_session, m_clock});
+        m_switches = std::make_unique<ServerSwitchQueue>(*m_session, *m_roster, m_settings);
         m_view = std::make_unique<SettingsView>();
         m_view->setServerSwitches(m_switches.get());
         m_view->setClient(&m_client);
@@ -151,6 +154,7 @@ protected:
     live::WebSocketManager m_webSocket;
     live::QtScheduler m_clock;
     std::unique_ptr<live::EventSession> m_session;
+    std::unique_ptr<live::EventRoster> m_roster;
     // The session's server switches, as the application makes them.
     std::unique_ptr<ServerSwitchQueue> m_switches;
     live::NavigationState m_navigation;
