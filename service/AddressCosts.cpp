@@ -82,6 +82,7 @@ qint64 AddressCosts::refillUsPerSecond(qint64 nowMs)
             runnable = std::clamp(1.0 - double(waited - m_waitedNs) / (double(nowMs - m_ratedAt) * 1e6), 0.1, 1.0);
         m_waitedNs = waited;
     }
+    m_runnable = runnable;
     m_ratedAt = nowMs;
     qint64 spending = 0;
     for (const Address &a : std::as_const(m_keys))
@@ -124,7 +125,10 @@ bool AddressCosts::threadWanted(qint64 nowMs)
     qint64 spent = 0;
     for (qint64 s = m_spentSlot; s > m_spentSlot - kSpentSlots && s >= qMax<qint64>(0, oldest); --s)
         spent += m_spentNs[s % kSpentSlots];
-    return spent >= m_limits.wantedCpuMsPerSecond * 1'000'000;
+    // Of what the thread could run, as the refill is: beside a busy
+    // program the addresses that spend half of that want the thread as
+    // much as they would spending half of the clock on an idle machine.
+    return double(spent) >= double(m_limits.wantedCpuMsPerSecond * 1'000'000) * m_runnable;
 }
 
 qint64 AddressCosts::debtMs(const Address &a) const

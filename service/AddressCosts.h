@@ -32,7 +32,8 @@
 //   holds the floor.
 //   The hold can be work-conserving: an address's debt then holds it only
 //   while the thread is wanted, i.e. while all addresses together spent at
-//   least wantedCpuMsPerSecond in the last second, or while the work their
+//   least wantedCpuMsPerSecond in the last second (with sharing on, that
+//   share of what the thread could run, as the refill), or while the work their
 //   requests cause elsewhere is held back (setWantedElsewhere: the DJ's
 //   lists waiting for their share of the other lane). On a mostly idle thread an
 //   overdrawn phone is not held, and its debt is let go (its credit starts
@@ -112,8 +113,9 @@ public:
     // a new one starts with it.
     qint64 burstMs() const { return burstNs() / 1'000'000; }
     int keyCount() const { return int(m_keys.size()); }
-    // Whether the addresses together spent wantedCpuMsPerSecond in the last
-    // second (always, when that is 0), or `elsewhere` says the work they
+    // Whether the addresses together spent wantedCpuMsPerSecond (of what
+    // the thread could run, at the last recount) in the last second
+    // (always, when that is 0), or `elsewhere` says the work they
     // cause is held back: only then does a debt hold.
     bool threadWanted(qint64 nowMs);
     void setWantedElsewhere(std::function<bool(qint64 nowMs)> elsewhere) { m_wantedElsewhere = std::move(elsewhere); }
@@ -149,6 +151,7 @@ private:
     std::function<bool(qint64 nowMs)> m_wantedElsewhere;
     std::function<qint64()> m_threadWaitNs;
     qint64 m_waitedNs = -1; // the thread's wait for a CPU at the last recount
+    double m_runnable = 1.0; // the share of the time it could run, at the last recount
 };
 
 // How much of the calling thread's CPU time went by since it was made: a

@@ -103,7 +103,8 @@ struct ServiceConfig
     // burst, and twenty addresses starting or waking at once do not take
     // twenty bursts of the thread. A debt holds an address only while the
     // thread is wanted: while the addresses together spent at least
-    // addressesWantedCpuMsPerSecond in the last second (0: always), or
+    // addressesWantedCpuMsPerSecond in the last second (0: always; of what
+    // the thread could run, as the refill: on a busy machine less), or
     // while the DJ's lists wait for their share of the thread (guests'
     // writes then cost the DJ's lane more than it may spend on them); on a
     // mostly idle service a phone that overdrew is served at once.

@@ -8,6 +8,7 @@
 #include "ServiceHarness.h"
 #include "Waits.h"
 
+#include "service/AddressCosts.h"
 #include "service/ConnectionLimits.h"
 #include "service/FairTurns.h"
 #include "service/LaneListener.h"
@@ -120,6 +121,34 @@ TEST(AddressCosts, CoversATurnWhileItsCreditLasts)
     EXPECT_FALSE(costs.coversTurn("a", 0, 0)) << "in debt";
     EXPECT_FALSE(costs.coversTurn("a", 0, 1000)) << "paid back, nothing saved";
     EXPECT_TRUE(costs.coversTurn("a", 0, 1001));
+}
+
+// Whether the thread is wanted is counted against what it could run, as the
+// refill is: phones spending 150 ms a second leave an idle thread unwanted
+// (the debt is let go), but on a thread that waited for its CPU half of the
+// last second they want it and the debt holds.
+TEST(AddressCosts, TheThreadIsWantedByWhatItCouldRun)
+{
+    struct Case {
+        qint64 waitedMs;
+        bool held;
+    };
+    for (const Case c : {Case {0, false}, Case {500, true}}) {
+        SCOPED_TRACE(c.waitedMs);
+        AddressCosts::Limits limits;
+        limits.cpuMsPerSecond = 250;
+        limits.cpuBurstMs = 10;
+        limits.sharedCpuMsPerSecond = 500;
+        limits.wantedCpuMsPerSecond = 250;
+        AddressCosts costs(limits);
+        qint64 waitedNs = 0;
+        costs.setThreadWait([&] { return waitedNs; });
+        costs.charge("a", 1, 0);
+        waitedNs = c.waitedMs * 1'000'000;
+        const qint64 debt = costs.charge("b", 150'000'000, 1000);
+        EXPECT_EQ(debt > 0, c.held) << debt;
+        EXPECT_EQ(costs.threadWanted(1000), c.held);
+    }
 }
 
 // Held connections: at most so many of one address and of all; an address
