@@ -128,14 +128,12 @@ void boxBlurPass(const float *src, float *dst, int w, int h, int r, bool horizon
     }
 }
 
-void blurAlpha(float *alpha, int w, int h, double sigma)
+// `tmp` has room for w × h values; every pass writes each value before it is
+// read, so it may hold anything.
+void blurAlpha(float *alpha, float *tmp, int w, int h, double sigma)
 {
     if (sigma < 0.3)
         return;
-    // Every pass writes each value before it is read: the buffer is kept per
-    // thread from one blur to the next rather than allocated and zeroed anew.
-    thread_local PageBuffer kept;
-    float *tmp = kept.reserve<float>(size_t(w) * size_t(h));
     for (int r : boxRadii(sigma)) {
         boxBlurPass(alpha, tmp, w, h, r, true);
         boxBlurPass(tmp, alpha, w, h, r, false);
@@ -334,20 +332,20 @@ void paintShadow(QPainter &painter, const QRectF &bounds, double radius, const Q
     const double scale = std::min(deviceScale, 4096.0 / std::max(area.width(), area.height()));
     const int w = std::max(1, int(std::ceil(area.width() * scale)));
     const int h = std::max(1, int(std::ceil(area.height() * scale)));
-    // The two offscreen pictures live in buffers kept per thread: a video
+    // The offscreen pictures live in two buffers kept per thread: a video
     // export draws several shadows per frame, and fresh pictures of this size
     // would each be mapped and cleared by the system anew. They are mapped
     // pages (MappedMemory.h), so an export's threads give them back exactly
-    // when they end. A shadow drawn inside another's element gets buffers of
-    // its own.
-    thread_local PageBuffer keptCoverage;
-    thread_local PageBuffer keptShadow;
+    // when they end. One holds the coverage, then the blur's scratch values,
+    // then the shadow (each done with before the next is written, and all of
+    // four bytes a pixel); the other the blurred alpha. A shadow drawn inside
+    // another's element gets buffers of its own.
+    thread_local PageBuffer keptPixels;
     thread_local PageBuffer keptAlpha;
     thread_local bool kept = false;
-    std::optional<PageBuffer> ownCoverage, ownShadow, ownAlpha;
+    std::optional<PageBuffer> ownPixels, ownAlpha;
     const bool outermost = !kept;
-    PageBuffer &coverageBuffer = outermost ? keptCoverage : ownCoverage.emplace();
-    PageBuffer &shadowBuffer = outermost ? keptShadow : ownShadow.emplace();
+    PageBuffer &pixelBuffer = outermost ? keptPixels : ownPixels.emplace();
     PageBuffer &alphaBuffer = outermost ? keptAlpha : ownAlpha.emplace();
     kept = true;
     const auto release = qScopeGuard([outermost] {
@@ -355,8 +353,9 @@ void paintShadow(QPainter &painter, const QRectF &bounds, double radius, const Q
             kept = false;
     });
     const size_t pixels = size_t(w) * size_t(h);
-    QImage coverage(reinterpret_cast<uchar *>(coverageBuffer.reserve<QRgb>(pixels)), w, h, w * int(sizeof(QRgb)),
-                    QImage::Format_ARGB32_Premultiplied);
+    static_assert(sizeof(QRgb) == sizeof(float));
+    uchar *const pixelBytes = reinterpret_cast<uchar *>(pixelBuffer.reserve<QRgb>(pixels));
+    QImage coverage(pixelBytes, w, h, w * int(sizeof(QRgb)), QImage::Format_ARGB32_Premultiplied);
     coverage.fill(Qt::transparent);
     {
         QPainter p(&coverage);
@@ -372,9 +371,9 @@ void paintShadow(QPainter &painter, const QRectF &bounds, double radius, const Q
             alpha[size_t(y) * w + x] = float(qAlpha(line[x])) / 255.0f;
     }
     // The radius reads as the blur's extent: sigma is half of it.
-    blurAlpha(alpha, w, h, radius * scale / 2.0);
-    QImage shadow(reinterpret_cast<uchar *>(shadowBuffer.reserve<QRgb>(pixels)), w, h, w * int(sizeof(QRgb)),
-                  QImage::Format_ARGB32_Premultiplied);
+    coverage = QImage();
+    blurAlpha(alpha, pixelBuffer.reserve<float>(pixels), w, h, radius * scale / 2.0);
+    QImage shadow(pixelBytes, w, h, w * int(sizeof(QRgb)), QImage::Format_ARGB32_Premultiplied);
     const float r = color.redF(), g = color.greenF(), b = color.blueF(), a = color.alphaF();
     for (int y = 0; y < h; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(shadow.scanLine(y));

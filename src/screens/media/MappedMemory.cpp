@@ -1,9 +1,11 @@
 #include "MappedMemory.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace jukora::media {
@@ -19,7 +21,30 @@ void unmapImage(void *mapping)
     unmapPages(mapping, *static_cast<size_t *>(mapping));
 }
 
+std::mutex g_smallPagesMutex;
+int g_smallPagesScopes = 0;
+bool g_hugePagesTurnedOff = false;
+
 } // namespace
+
+SmallPagesScope::SmallPagesScope()
+{
+    const std::lock_guard lock(g_smallPagesMutex);
+    if (g_smallPagesScopes++ > 0)
+        return;
+    // 0: huge pages allowed; 1: already off; -1: a system without the setting.
+    if (::prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 0)
+        g_hugePagesTurnedOff = ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) == 0;
+}
+
+SmallPagesScope::~SmallPagesScope()
+{
+    const std::lock_guard lock(g_smallPagesMutex);
+    if (--g_smallPagesScopes > 0 || !g_hugePagesTurnedOff)
+        return;
+    ::prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+    g_hugePagesTurnedOff = false;
+}
 
 void *mapPages(size_t bytes)
 {

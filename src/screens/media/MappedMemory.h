@@ -48,4 +48,18 @@ private:
 // an ordinary image when the system refuses the mapping.
 QImage mappedImage(QSize size, QImage::Format format);
 
+// While one of these lives, the process's memory comes in pages of the usual
+// size only, not in transparent huge pages. The H.264 encoder asks for huge
+// pages for its large buffers, and each of those is then made resident 2 MB
+// at a time, the parts it never touches too: about 12 MB of an export at
+// 1080 × 1920, for no speed that shows. Several may live at once; the
+// process's own setting comes back with the last of them.
+class SmallPagesScope {
+public:
+    SmallPagesScope();
+    ~SmallPagesScope();
+    SmallPagesScope(const SmallPagesScope &) = delete;
+    SmallPagesScope &operator=(const SmallPagesScope &) = delete;
+};
+
 } // namespace jukora::media

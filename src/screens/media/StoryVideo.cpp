@@ -299,6 +299,8 @@ bool StoryVideoConverter::convert(const QImage &frame, StoryVideoPicture &pictur
 }
 
 struct StoryVideoWriter::Private {
+    // First, so that it outlasts the encoder and its buffers.
+    SmallPagesScope smallPages;
     OutputFile file;
     CodecContext encoder;
     AVStream *stream = nullptr;

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFutureWatcher>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@
 #include <thread>
 
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace jukora;
@@ -442,6 +444,28 @@ TEST(StoryFrames, PicturesAreBt709StudioRange)
     EXPECT_EQ(quint8(planes[2][1]), 77);
     EXPECT_EQ(planes[1].sliced(2), QByteArray(2, char(42)));   // the green bottom row
     EXPECT_EQ(planes[2].sliced(2), QByteArray(2, char(26)));
+}
+
+// The encoder's buffers come in small pages while a video is written, by one
+// writer or two at once; the process's setting is back once the last goes.
+TEST(StoryExport, TheEncoderWorksInSmallPagesWhileAVideoIsWritten)
+{
+    const int before = prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0);
+    if (before != 0)
+        GTEST_SKIP() << "huge pages are off for this process already or unknown to the system";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        auto first = std::make_unique<StoryVideoWriter>();
+        QString error;
+        ASSERT_TRUE(first->open(dir.filePath(QStringLiteral("a.mp4")), 64, 64, &error)) << qPrintable(error);
+        EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), 1);
+        StoryVideoWriter second;
+        ASSERT_TRUE(second.open(dir.filePath(QStringLiteral("b.mp4")), 64, 64, &error)) << qPrintable(error);
+        first.reset();
+        EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), 1) << "while the second writer still writes";
+    }
+    EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), 0);
 }
 
 TEST(StoryExport, TenSecondStoryReadsBackInFfprobe)
