@@ -167,6 +167,16 @@ QQuickItem *visibleItemNamed(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+QList<QQuickItem *> flashingItems(QQuickItem *root)
+{
+    QList<QQuickItem *> flashing;
+    if (root->property("flashing").toBool())
+        flashing << root;
+    for (QQuickItem *child : root->childItems())
+        flashing << flashingItems(child);
+    return flashing;
+}
+
 QQuickItem *visibleButtonWithText(QQuickItem *root, const QString &text)
 {
     for (QQuickItem *child : root->childItems()) {

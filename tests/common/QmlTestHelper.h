@@ -99,5 +99,8 @@ private:
 // the first shown button with that text; null when none is shown.
 QQuickItem *visibleItemNamed(QQuickItem *root, const QString &name);
 QQuickItem *visibleButtonWithText(QQuickItem *root, const QString &text);
+// Every item under `root`, itself included, whose `flashing` is true (the
+// flash of a held list's refused press).
+QList<QQuickItem *> flashingItems(QQuickItem *root);
 
 } // namespace jukora::test

@@ -409,14 +409,7 @@ TEST(ConsoleQml, ANoticePassingOverTheCompactListUnderTheRestingPointerMovesNoRo
     screen.settle(40);
     EXPECT_TRUE(rig.api.calls.isEmpty()) << rig.api.calls.join(u',').toStdString();
     // The row under the pointer flashes; no other.
-    QList<QQuickItem *> flashing;
-    std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
-        if (item->property("flashing").toBool())
-            flashing << item;
-        for (QQuickItem *child : item->childItems())
-            visit(child);
-    };
-    visit(screen.root());
+    const QList<QQuickItem *> flashing = jukora::test::flashingItems(screen.root());
     ASSERT_EQ(flashing.size(), 1);
     EXPECT_TRUE(flashing.first()->parentItem()->contains(flashing.first()->parentItem()->mapFromScene(onFirst)));
     hold.setMovedPressInterval(0);
@@ -529,14 +522,7 @@ TEST(ConsoleQml, TheDJsOwnReplyMovesNoCompactMessageRowUnderThePointer)
     QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, onLast);
     screen.settle(40);
     EXPECT_FALSE(tab->showReply(1));
-    QList<QQuickItem *> flashing;
-    std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
-        if (item->property("flashing").toBool())
-            flashing << item;
-        for (QQuickItem *child : item->childItems())
-            visit(child);
-    };
-    visit(screen.root());
+    const QList<QQuickItem *> flashing = jukora::test::flashingItems(screen.root());
     ASSERT_EQ(flashing.size(), 1);
     EXPECT_TRUE(flashing.first()->parentItem()->contains(flashing.first()->parentItem()->mapFromScene(onLast)));
     // A moment later the row takes presses again.

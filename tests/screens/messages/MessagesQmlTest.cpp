@@ -227,14 +227,7 @@ TEST(MessagesQml, AClickOpensTheGuestThePointerWasOn)
     QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, onBen);
     screen.settle();
     EXPECT_EQ(view->openSessionId(), QStringLiteral("s2"));
-    QList<QQuickItem *> flashing;
-    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
-        if (item->property("flashing").toBool())
-            flashing << item;
-        for (QQuickItem *child : item->childItems())
-            visit(child);
-    };
-    visit(screen.window().contentItem());
+    const QList<QQuickItem *> flashing = jukora::test::flashingItems(screen.window().contentItem());
     ASSERT_EQ(flashing.size(), 1);
     EXPECT_EQ(flashing.first()->parentItem()->objectName(), QStringLiteral("conversationRow_s3"));
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
