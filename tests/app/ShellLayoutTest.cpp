@@ -146,7 +146,8 @@ TEST(ShellLayout, SidebarDestinationsKeepTheirPlaceWhileALiveNoticeComesAndGoes)
                            {"windows", QVariant::fromValue<QObject *>(nullptr)}}),
         QSize(300, 600));
     ASSERT_TRUE(screen.root());
-    const QStringList destinations {QStringLiteral("dashboard"), QStringLiteral("requests"), QStringLiteral("messages")};
+    const QStringList destinations {QStringLiteral("dashboard"), QStringLiteral("requests"),
+                                    QStringLiteral("messages")};
     const auto rowPlaces = [&] {
         screen.window().grabWindow(); // polishes the layouts
         QList<qreal> ys;

@@ -832,11 +832,17 @@ TEST(ConsoleQml, ARequestsLineComesAndGoesWithRoomOfItsOwn)
         QSize size;
         ApiStatus answer;
     } cases[] = {
-        {"RequestsView.qml", "RequestDetailRow", {600, 600},
+        {"RequestsView.qml",
+         "RequestDetailRow",
+         {600, 600},
          ApiStatus(webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")})},
-        {"DashboardView.qml", "RequestRowView", {700, 900},
+        {"DashboardView.qml",
+         "RequestRowView",
+         {700, 900},
          ApiStatus(webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")})},
-        {"CompactDJView.qml", "CompactRequestRow", {320, 600},
+        {"CompactDJView.qml",
+         "CompactRequestRow",
+         {320, 600},
          ApiStatus(webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")})},
         // Last: a refusal's line stays until the request is acted on.
         {"RequestsView.qml", "RequestDetailRow", {700, 600}, ApiStatus(APIError::serverError(503))},

@@ -344,9 +344,9 @@ namespace {
 void logDeletes(int count, qsizetype of, const QString &sessionId, const webservice::ApiFailure &failure)
 {
     qWarning().noquote() << QStringLiteral("[Messages] deleting %1 of %2 messages of conversation %3: %4")
-                                    .arg(count)
-                                    .arg(of)
-                                    .arg(sessionId, failure.outcomeLogText());
+                                .arg(count)
+                                .arg(of)
+                                .arg(sessionId, failure.outcomeLogText());
 }
 
 } // namespace
@@ -539,7 +539,8 @@ QCoro::Task<> MessagesView::deleteAll(QString eventId, QSet<qint64> ids, qint64 
         messages->endDeleting(ids, result ? ids : QSet<qint64>());
     if (result)
         co_return;
-    qWarning().noquote() << QStringLiteral("[Messages] deleting all messages: %1").arg(result.failure().outcomeLogText());
+    qWarning().noquote()
+        << QStringLiteral("[Messages] deleting all messages: %1").arg(result.failure().outcomeLogText());
     if (self)
         co_await self->refetchMessages(eventId);
 }

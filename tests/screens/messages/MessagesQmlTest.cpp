@@ -280,8 +280,9 @@ TEST(MessagesQml, AFailedReplyThatMovedUnderThePointerIsNotSentByThatPress)
     for (const char *text : {"Erstens", "Zweitens"}) {
         const int before = view->panel()->chat()->count();
         view->panel()->sendReply(QString::fromLatin1(text));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->panel()->chat()->count() == before + 1 && !view->panel()->isSending(); },
-                                    jukora::test::kGiveUpMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return view->panel()->chat()->count() == before + 1 && !view->panel()->isSending(); },
+                            jukora::test::kGiveUpMs));
     }
     screen.settle();
     ASSERT_EQ(view->panel()->chat()->count(), 3);
@@ -294,7 +295,8 @@ TEST(MessagesQml, AFailedReplyThatMovedUnderThePointerIsNotSentByThatPress)
     ASSERT_NE(secondBubble, nullptr);
     QQuickItem *sendAgain = itemNamed(secondBubble, QStringLiteral("replySendAgain"));
     ASSERT_NE(sendAgain, nullptr);
-    const auto centre = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
+    const auto centre
+        = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
     const auto sent = [&] { return app.api.calls.filter(QStringLiteral("replyToMessage")).size(); };
     const int sentBefore = sent();
     const QPoint was = centre(sendAgain);
