@@ -7,7 +7,8 @@ import Jukora.Live
 import Jukora.Ui
 
 // Above the sidebar's list: logo, development badge, compact-window toggle,
-// live channel state, guests and event name, and the track now playing.
+// live channel state, guests and event name, and the track now playing; its
+// height changes with none of them while an event is loaded.
 Rectangle {
     id: root
     objectName: "sidebarHeader"
@@ -19,6 +20,11 @@ Rectangle {
     required property MessageStore messageStore
     required property DemoDataManager demo
     required property WindowActions windows
+
+    // An outcome not known yet, or another event still live, while an event
+    // is loaded. The sidebar shows it below its destinations: a line coming
+    // or going here would move them under the pointer.
+    readonly property string liveNotice: header.hasEvent ? header.liveNotice : ""
 
     color: Theme.barMaterial
     implicitHeight: content.implicitHeight
@@ -180,18 +186,6 @@ Rectangle {
                     font.pixelSize: Theme.caption
                     color: Theme.secondaryText
                 }
-            }
-            // An outcome not known yet, or another event still live.
-            Label {
-                objectName: "liveNotice"
-                visible: header.hasEvent && header.liveNotice.length > 0
-                Layout.fillWidth: true
-                Layout.topMargin: 2
-                textFormat: Text.PlainText
-                text: header.liveNotice
-                wrapMode: Text.Wrap
-                font.pixelSize: Theme.caption
-                color: Theme.orange
             }
 
             // The track now playing with the guests' votes. Its room is kept

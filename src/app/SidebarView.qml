@@ -46,6 +46,7 @@ Rectangle {
         spacing: 0
 
         SidebarHeaderView {
+            id: header
             Layout.fillWidth: true
             settings: root.settings
             session: root.session
@@ -170,6 +171,42 @@ Rectangle {
                             }
                         }
                     }
+                }
+            }
+        }
+
+        // The header's notice (an outcome not known yet, another event still
+        // live), below the destinations: coming or going, it moves none of
+        // them; the list above gives up the room from its end.
+        Rectangle {
+            objectName: "liveNotice"
+            visible: header.liveNotice.length > 0
+            Layout.fillWidth: true
+            implicitHeight: noticeText.implicitHeight + 12
+            color: Theme.barMaterial
+            Rectangle {
+                anchors { left: parent.left; right: parent.right; top: parent.top }
+                height: 1
+                color: Theme.divider
+            }
+            RowLayout {
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
+                spacing: 6
+                SymbolImage {
+                    Layout.alignment: Qt.AlignTop
+                    symbol: "exclamationmark.triangle.fill"
+                    size: Theme.caption
+                    color: Theme.orange
+                }
+                Label {
+                    id: noticeText
+                    objectName: "liveNoticeText"
+                    Layout.fillWidth: true
+                    textFormat: Text.PlainText
+                    text: header.liveNotice
+                    wrapMode: Text.Wrap
+                    font.pixelSize: Theme.caption
+                    color: Theme.orange
                 }
             }
         }

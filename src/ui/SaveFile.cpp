@@ -94,6 +94,13 @@ SaveTarget chosenSaveTarget(const QUrl &chosen, const QUrl &folder, const QStrin
         path += QLatin1Char('.') + suffix;
     if (QFileInfo(path).isDir())
         return refusedTarget("save_error_is_folder", path);
+    // The name may carry a folder (typed as a path): it must be one that
+    // exists and may be written, or the DJ learns which and why.
+    const QFileInfo folderInfo(QFileInfo(path).absolutePath());
+    if (!folderInfo.isDir())
+        return refusedTarget("save_error_no_folder", QDir::toNativeSeparators(folderInfo.absoluteFilePath()));
+    if (!folderInfo.isWritable())
+        return refusedTarget("save_error_folder_locked", QDir::toNativeSeparators(folderInfo.absoluteFilePath()));
     return {path, QString()};
 }
 

@@ -34,7 +34,9 @@ struct SaveTarget {
 // "Post.jpeg" become "Post.png" and "Post.jpeg.png" for "png"; "Post.PNG"
 // stays). An answer that ends in "/" names a folder: `proposedName` is saved
 // in it. An answer that names an existing folder is refused: saving there
-// would hide a folder behind a file name.
+// would hide a folder behind a file name. The folder the file goes into
+// must exist and may be written: a typed path to a folder that is missing or
+// locked is refused, saying which folder and why.
 // Other schemes (http:, smb:) are refused: only local files are written.
 // The path is where the bytes go (saveDestination): a chosen name that is a
 // symbolic link gives the place the link leads to, so the write replaces the

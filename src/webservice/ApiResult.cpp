@@ -17,6 +17,13 @@ QString ApiFailure::logText() const
     return APIError::unknownError().logText();
 }
 
+QString ApiFailure::outcomeLogText() const
+{
+    return (mayHaveActed() ? QStringLiteral("answer lost, outcome unsure until the next list (%1)")
+                           : QStringLiteral("failed (%1)"))
+        .arg(logText());
+}
+
 bool ApiFailure::mayHaveActed() const
 {
     if (const TransportError *error = transportError()) {

@@ -62,6 +62,10 @@ public:
     QString localizedDescription(platform::PreferencesStore &store = platform::PreferencesStore::standard()) const;
     // For the log only: the client's English words or the service's own text.
     QString logText() const;
+    // For the log: what became of the call, in words that agree with what the
+    // screen shows: "answer lost, outcome unsure until the next list (…)"
+    // where mayHaveActed, else "failed (…)", with logText in the parentheses.
+    QString outcomeLogText() const;
 
 private:
     std::variant<APIError, json::DecodeError, TransportError, EncodeError> m_value;

@@ -6,6 +6,7 @@
 
 #include "app/DemoDataManager.h"
 #include "app/OnboardingGuideManager.h"
+#include "live/EventRoster.h"
 #include "live/EventSession.h"
 #include "live/LiveObjectsRig.h"
 #include "model/LocalizedString.h"
@@ -101,6 +102,91 @@ TEST(ShellLayout, SidebarDestinationsKeepTheirPlaceWhileTracksComeAndGo)
         rig.session->setEvent(onlineEvent(c.playing));
         EXPECT_EQ(rowPlaces(), quiet);
         EXPECT_EQ(nowPlaying->isVisible() && nowPlaying->opacity() > 0, c.shows);
+    }
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+}
+
+// A notice about the live state (an outcome not yet known, other events
+// still live) comes and goes without moving a destination under the
+// pointer, and shows whole inside the sidebar at the window's smallest size.
+TEST(ShellLayout, SidebarDestinationsKeepTheirPlaceWhileALiveNoticeComesAndGoes)
+{
+    using namespace std::chrono_literals;
+    live::test::LiveObjectsRig rig;
+    rig.tokens.bearer = QStringLiteral("token");
+    QStringList live {QStringLiteral("evt1")};
+    rig.api.event = [](QString id) {
+        DJEvent e = onlineEvent();
+        e.id = id;
+        return webservice::ApiResult<DJEvent>(e);
+    };
+    rig.api.eventList = [&] {
+        QList<DJOwnedEvent> events;
+        for (const char *id : {"evt1", "evt2", "evt3"}) {
+            DJOwnedEvent e;
+            e.id = QString::fromLatin1(id);
+            e.eventName = QStringLiteral("Ein recht langer Name für das Event ") + e.id;
+            e.djName = QStringLiteral("DJ");
+            e.isActive = live.contains(e.id);
+            events << e;
+        }
+        return webservice::ApiResult<QList<DJOwnedEvent>>(events);
+    };
+    rig.make();
+    QCoro::waitFor(rig.roster->refresh());
+    QCoro::waitFor(rig.session->connectToEvent());
+    app::OnboardingGuideManager guide(rig.prefs());
+    app::DemoDataManager demo(rig.prefs());
+    // The window's smallest size: 900×600, the sidebar 300 wide.
+    QmlScreen screen(
+        shellQmlUrl("SidebarView.qml"),
+        rig.layoutObjects({"settings", "session", "roster", "navigation", "requestStore", "messageStore", "webSocket"},
+                          {{"guide", QVariant::fromValue(&guide)},
+                           {"demo", QVariant::fromValue(&demo)},
+                           {"windows", QVariant::fromValue<QObject *>(nullptr)}}),
+        QSize(300, 600));
+    ASSERT_TRUE(screen.root());
+    const QStringList destinations {QStringLiteral("dashboard"), QStringLiteral("requests"),
+                                    QStringLiteral("messages")};
+    const auto rowPlaces = [&] {
+        screen.window().grabWindow(); // polishes the layouts
+        QList<qreal> ys;
+        for (const QString &destination : destinations) {
+            QQuickItem *row = findItem(screen.root(), QStringLiteral("row_") + destination);
+            ys << (row ? row->mapToScene(QPointF()).y() : -1);
+        }
+        return ys;
+    };
+    const QList<qreal> quiet = rowPlaces();
+    ASSERT_FALSE(quiet.contains(-1)) << "a destination has no row";
+    QQuickItem *notice = findItem(screen.root(), QStringLiteral("liveNoticeText"));
+    ASSERT_NE(notice, nullptr);
+    ASSERT_FALSE(notice->isVisible());
+
+    const struct {
+        const char *name;
+        QStringList live;
+        int lines;
+    } cases[] = {
+        {"another event is still live", {QStringLiteral("evt1"), QStringLiteral("evt2")}, 1},
+        {"two others are", {QStringLiteral("evt1"), QStringLiteral("evt2"), QStringLiteral("evt3")}, 2},
+        {"none is any more", {QStringLiteral("evt1")}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        live = c.live;
+        rig.roster->refresh();
+        rig.scheduler->advance(1s);
+        EXPECT_EQ(rowPlaces(), quiet);
+        EXPECT_EQ(notice->isVisible(), c.lines > 0);
+        if (c.lines == 0)
+            continue;
+        EXPECT_EQ(notice->property("text").toString().count(u'\n'), c.lines - 1);
+        // Whole, on screen and below the rows.
+        const QRectF drawn = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
+        EXPECT_GE(notice->height(), notice->property("contentHeight").toReal() - 0.5);
+        EXPECT_TRUE(QRectF(0, 0, 300, 600).contains(drawn)) << drawn.y() << " + " << drawn.height();
+        EXPECT_GT(drawn.top(), quiet.last());
     }
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
 }

@@ -18,6 +18,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QNetworkReply>
 #include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QSet>
@@ -788,6 +789,126 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
             load.settle(40);
             expectClear(qobject_cast<QQuickItem *>(load.object()), tab);
         }
+    }
+    rig.requestStore->setRequests({});
+}
+
+// The row of a list (its delegate, a `rowType`) that shows the text `title`.
+QQuickItem *rowShowing(QQuickItem *root, const QString &title, const char *rowType)
+{
+    QList<QQuickItem *> texts;
+    collectTextsContaining(root, title, texts);
+    for (QQuickItem *text : std::as_const(texts)) {
+        if (text->property("text").toString() != title)
+            continue;
+        for (QQuickItem *item = text; item; item = item->parentItem()) {
+            if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(rowType)))
+                return item;
+        }
+    }
+    return nullptr;
+}
+
+// A request's line under its row (a lost answer's unsure line, a refusal)
+// has room of its own: shown after the rows were laid out, it lies inside
+// its row and over no text of any row, and once the next list takes it away
+// the row is as high as before and the rows below are back in their places;
+// on the requests screen, the dashboard's card and the compact window.
+TEST(ConsoleQml, ARequestsLineComesAndGoesWithRoomOfItsOwn)
+{
+    ConsoleRig rig;
+    rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
+    rig.make();
+    rig.session->setEvent(sommerfest(true));
+    QList<MusicRequest> requests;
+    for (qint64 i = 1; i <= 4; ++i)
+        requests << makeRequest(i, RequestStatus::pending, 5 - i);
+    rig.requestStore->setRequests(requests);
+    EmptyNotifications api;
+    NotificationStore notifications(api);
+    const struct {
+        const char *file;
+        const char *rowType;
+        QSize size;
+        ApiStatus answer;
+    } cases[] = {
+        {"RequestsView.qml",
+         "RequestDetailRow",
+         {600, 600},
+         ApiStatus(webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")})},
+        {"DashboardView.qml",
+         "RequestRowView",
+         {700, 900},
+         ApiStatus(webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")})},
+        {"CompactDJView.qml",
+         "CompactRequestRow",
+         {320, 600},
+         ApiStatus(webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")})},
+        // Last: a refusal's line stays until the request is acted on.
+        {"RequestsView.qml", "RequestDetailRow", {700, 600}, ApiStatus(APIError::serverError(503))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QVariantMap more;
+        if (QLatin1String(c.file) == QLatin1String("DashboardView.qml"))
+            more.insert(QStringLiteral("notificationStore"), object(&notifications));
+        if (QLatin1String(c.file) == QLatin1String("CompactDJView.qml"))
+            more.insert(QStringLiteral("client"), object(nullptr));
+        QmlScreen screen(qml(c.file), handedIn(rig, c.file, more), c.size, saveDialogOf(c.file));
+        ASSERT_TRUE(screen.root());
+        ASSERT_TRUE(screen.waitExposed());
+
+        screen.settle(40);
+        screen.window().grabWindow(); // polishes the layouts
+        QQuickItem *row = rowShowing(screen.root(), QStringLiteral("Song 1"), c.rowType);
+        QQuickItem *next = rowShowing(screen.root(), QStringLiteral("Song 2"), c.rowType);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(next, nullptr);
+        const qreal height = row->height();
+        const qreal nextY = next->mapToScene(QPointF()).y();
+        // The pointer rests on the row, where the DJ pressed.
+        QTest::mouseMove(&screen.window(), row->mapToScene(QPointF(20, row->height() / 2)).toPoint());
+        screen.settle(40);
+
+        rig.api.failures.insert(1, c.answer);
+        QCoro::waitFor(rig.requests->confirmRequest(requests[0]));
+        ASSERT_TRUE(rig.requests->requestActionError(1).has_value());
+        screen.settle(40);
+        screen.window().grabWindow();
+        QList<QQuickItem *> lines;
+        collectItems(row, QStringLiteral("rowError"), lines);
+        ASSERT_EQ(lines.size(), 1);
+        QQuickItem *line = lines.first();
+        EXPECT_EQ(line->property("text").toString(), *rig.requests->requestActionError(1));
+        const QRectF box = line->mapRectToScene(QRectF(0, 0, line->width(), line->property("contentHeight").toReal()));
+        const QRectF rowBox = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        EXPECT_LE(box.bottom(), rowBox.bottom() + 0.5) << "the line runs out of its row";
+        EXPECT_GE(line->height(), line->property("contentHeight").toReal() - 0.5) << "the line is cut";
+        QList<QQuickItem *> texts;
+        collectTexts(screen.root(), texts);
+        for (QQuickItem *other : std::as_const(texts)) {
+            if (other == line || other->isAncestorOf(line) || line->isAncestorOf(other))
+                continue;
+            const QRectF drawn = other->mapRectToScene(
+                QRectF(0, 0, other->property("contentWidth").toReal(), other->property("contentHeight").toReal()));
+            const QRectF over = box.intersected(drawn);
+            EXPECT_FALSE(over.width() > 1 && over.height() > 1)
+                << "the line covers \"" << other->property("text").toString().toStdString() << "\" at " << drawn.y()
+                << ", the line " << box.y() << " to " << box.bottom();
+        }
+
+        rig.api.failures.remove(1);
+        if (!c.answer.failure().mayHaveActed())
+            continue;
+        // The next list settles it: the line goes, the rows are as before.
+        rig.requestStore->setRequests(requests);
+        ASSERT_FALSE(rig.requests->requestActionError(1).has_value());
+        screen.settle(40);
+        screen.window().grabWindow();
+        EXPECT_FALSE(line->isVisible());
+        EXPECT_EQ(row->height(), height) << "a gap stays in the row";
+        EXPECT_EQ(next->mapToScene(QPointF()).y(), nextY);
+        EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
     }
     rig.requestStore->setRequests({});
 }

@@ -53,23 +53,27 @@ TEST(SaveFile, DialogAnswersBecomeLocalPaths)
     };
     const Row rows[] = {
         {"typed name", schemeless(base + QStringLiteral("/Insta-Post.png")), base + QStringLiteral("/Insta-Post.png")},
-        {"typed name without extension", schemeless(base + QStringLiteral("/Insta-Post")), base + QStringLiteral("/Insta-Post.png")},
-        {"another extension stays and gets ours", schemeless(base + QStringLiteral("/Post.jpeg")), base + QStringLiteral("/Post.jpeg.png")},
-        {"extension in capitals", QUrl::fromLocalFile(base + QStringLiteral("/POST.PNG")), base + QStringLiteral("/POST.PNG")},
+        {"typed name without extension", schemeless(base + QStringLiteral("/Insta-Post")),
+         base + QStringLiteral("/Insta-Post.png")},
+        {"another extension stays and gets ours", schemeless(base + QStringLiteral("/Post.jpeg")),
+         base + QStringLiteral("/Post.jpeg.png")},
+        {"extension in capitals", QUrl::fromLocalFile(base + QStringLiteral("/POST.PNG")),
+         base + QStringLiteral("/POST.PNG")},
         {"file URL", QUrl::fromLocalFile(base + QStringLiteral("/a b.png")), base + QStringLiteral("/a b.png")},
         {"relative name", QUrl(QStringLiteral("Post.png")), base + QStringLiteral("/Post.png")},
-        {"relative name in a folder to make", QUrl(QStringLiteral("new/sub/Post")), base + QStringLiteral("/new/sub/Post.png")},
-        {"typed name in a folder to make", schemeless(base + QStringLiteral("/Neu/Post.png")), base + QStringLiteral("/Neu/Post.png")},
+        {"relative name in a folder", QUrl(QStringLiteral("Existing/Post")),
+         base + QStringLiteral("/Existing/Post.png")},
         {"typed absolute path", schemeless(base + QStringLiteral("/") + base + QStringLiteral("/elsewhere.png")),
          base + QStringLiteral("/elsewhere.png")},
-        {"dots resolved", schemeless(base + QStringLiteral("/Existing/../Post.png")), base + QStringLiteral("/Post.png")},
+        {"dots resolved", schemeless(base + QStringLiteral("/Existing/../Post.png")),
+         base + QStringLiteral("/Post.png")},
         {"hash and question mark in the name", schemeless(base + QStringLiteral("/Nacht #1?.png")),
          base + QStringLiteral("/Nacht #1?.png")},
         {"percent in the name", schemeless(base + QStringLiteral("/100%.png")), base + QStringLiteral("/100%.png")},
         {"non-ASCII name", schemeless(base + QStringLiteral("/Großstadt-Nächte.png")),
          base + QStringLiteral("/Großstadt-Nächte.png")},
-        {"a trailing slash takes the proposed name", schemeless(base + QStringLiteral("/Later/")),
-         base + QStringLiteral("/Later/Proposed.png")},
+        {"a trailing slash takes the proposed name", schemeless(base + QStringLiteral("/Existing/")),
+         base + QStringLiteral("/Existing/Proposed.png")},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -101,11 +105,24 @@ TEST(SaveFile, AnswersWithoutAPlaceAreRefusedInTheInterfaceLanguage)
         {"a web address", QUrl(QStringLiteral("https://example.org/Post.png")), QString(),
          localizedString(QStringLiteral("save_error_not_local")).arg(QStringLiteral("https://example.org/Post.png"))},
         {"nothing", QUrl(), QString(), localizedString(QStringLiteral("save_error_no_name"))},
-        {"an existing folder", QUrl::fromLocalFile(dir.filePath(QStringLiteral("Existing"))), QStringLiteral("Proposed.png"),
+        {"an existing folder", QUrl::fromLocalFile(dir.filePath(QStringLiteral("Existing"))),
+         QStringLiteral("Proposed.png"),
          localizedString(QStringLiteral("save_error_is_folder")).arg(dir.filePath(QStringLiteral("Existing")))},
         {"a folder and no proposed name", QUrl(dir.filePath(QStringLiteral("Existing/"))), QString(),
          localizedString(QStringLiteral("save_error_no_name"))},
+        {"a name in a folder that does not exist", QUrl(QStringLiteral("Neu/Post.png")), QString(),
+         localizedString(QStringLiteral("save_error_no_folder")).arg(dir.filePath(QStringLiteral("Neu")))},
+        {"a typed path to a folder that does not exist",
+         QUrl(dir.path() + QStringLiteral("/") + dir.filePath(QStringLiteral("x/Post.png"))), QString(),
+         localizedString(QStringLiteral("save_error_no_folder")).arg(dir.filePath(QStringLiteral("x")))},
+        {"a folder where a file is", QUrl::fromLocalFile(dir.filePath(QStringLiteral("plain.txt/Post.png"))), QString(),
+         localizedString(QStringLiteral("save_error_no_folder")).arg(dir.filePath(QStringLiteral("plain.txt")))},
+        {"a folder nobody may write in", QUrl::fromLocalFile(QStringLiteral("/proc/1/Post.png")), QString(),
+         localizedString(QStringLiteral("save_error_folder_locked")).arg(QStringLiteral("/proc/1"))},
     };
+    QFile plain(dir.filePath(QStringLiteral("plain.txt")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const SaveTarget target = resolveSaveTarget(row.chosen, folder, QStringLiteral("png"), row.proposed);
@@ -485,6 +502,69 @@ TEST(SaveFileDialog, ATypedNameSurvivesAFolderChangeAndBecomesTheFile)
                       save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
     ASSERT_TRUE(chosen.count() > 0 || chosen.wait(jukora::test::kGiveUpMs));
     EXPECT_EQ(chosen.at(0).at(0).toUrl(), QUrl::fromLocalFile(home.filePath(QStringLiteral("Insta-Post.png"))));
+    EXPECT_TRUE(screens.warnings().isEmpty()) << screens.warnings().join('\n').toStdString();
+}
+
+// A name typed into the real dialog's name field and saved: a name counts
+// from the dialog's folder; a full path to a folder that exists and may be
+// written saves there; for any other the saver is handed the reason to show.
+TEST(SaveFileDialog, AFullPathTypedAsTheNameSavesThereOrSaysWhyNot)
+{
+    jukora::test::TestPreferences prefs;
+    TemporaryHome home;
+    QTemporaryDir elsewhere;
+    // A folder no user may write in, root included.
+    const QString locked = QStringLiteral("/proc/1");
+    const QString missing = elsewhere.filePath(QStringLiteral("nowhere"));
+    const struct {
+        const char *name;
+        QString typed;
+        QString file;  // the answer, empty when refused
+        QString error; // the reason, empty when answered
+    } cases[] = {
+        {"a name", QStringLiteral("poster.png"), home.filePath(QStringLiteral("Pictures/poster.png")), QString()},
+        {"a full path to a folder that exists", elsewhere.filePath(QStringLiteral("poster.png")),
+         elsewhere.filePath(QStringLiteral("poster.png")), QString()},
+        {"a full path to a folder that does not", missing + QStringLiteral("/poster.png"), QString(),
+         localizedString(QStringLiteral("save_error_no_folder")).arg(missing)},
+        {"a full path to a folder without write rights", locked + QStringLiteral("/poster.png"), QString(),
+         localizedString(QStringLiteral("save_error_folder_locked")).arg(locked)},
+        // An emptied name field saves under the proposed name, in the folder
+        // last saved into.
+        {"nothing", QString(), elsewhere.filePath(QStringLiteral("Poster.png")), QString()},
+    };
+    SaverScreens screens;
+    QQuickWindow &window = screens.window();
+    std::unique_ptr<QQuickItem> poster = screens.visit(QStringLiteral("Poster"));
+    ASSERT_TRUE(poster);
+    QObject *saver = SaverScreens::saver(poster);
+    QSignalSpy chosen(saver, SIGNAL(chosen(QUrl)));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        chosen.clear();
+        ASSERT_TRUE(SaverScreens::open(saver));
+        QQuickItem *nameField = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                nameField = dialogItemNamed(window.contentItem(), QStringLiteral("fileNameTextField"));
+                return nameField && nameField->isVisible();
+            },
+            jukora::test::kGiveUpMs));
+        nameField->setProperty("text", c.typed);
+        QMetaObject::invokeMethod(nameField, "editingFinished");
+        QQuickItem *save
+            = jukora::test::visibleButtonWithText(window.contentItem(), localizedString(QStringLiteral("btn_save")));
+        ASSERT_TRUE(save);
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                          save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
+        ASSERT_TRUE(chosen.count() > 0 || chosen.wait(jukora::test::kGiveUpMs)) << "the dialog answered nothing";
+        // What every saver does with the answer.
+        const SaveTarget target = resolveSaveTarget(chosen.at(0).at(0).toUrl(), QUrl(), QStringLiteral("png"),
+                                                    QStringLiteral("Poster.png"));
+        EXPECT_EQ(target.path.toStdString(), c.file.toStdString());
+        EXPECT_EQ(target.error.toStdString(), c.error.toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !saver->property("visible").toBool(); }, jukora::test::kGiveUpMs));
+    }
     EXPECT_TRUE(screens.warnings().isEmpty()) << screens.warnings().join('\n').toStdString();
 }
 

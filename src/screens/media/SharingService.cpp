@@ -1,5 +1,8 @@
 #include "SharingService.h"
 
+#include "model/LocalizedString.h"
+#include "platform/LogText.h"
+
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -20,17 +23,27 @@ const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kEmailInterface = QStringLiteral("org.freedesktop.portal.Email");
 
+// The reason in the interface language; the system's own words, when there
+// are any, go to the log.
+bool refuse(QString *error, const char *key, const QString &systemText = QString())
+{
+    if (!systemText.isEmpty())
+        qWarning().noquote() << QStringLiteral("[Sharing] %1: %2").arg(QLatin1String(key), log::logSafe(systemText));
+    if (error)
+        *error = localizedString(QString::fromLatin1(key));
+    return false;
+}
+
 } // namespace
 
 bool SharingService::copyImage(const QImage &image, QString *error)
 {
     QClipboard *clipboard = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
                                                                                           : nullptr;
-    if (!clipboard || image.isNull()) {
-        if (error)
-            *error = QStringLiteral("the clipboard is not available");
-        return false;
-    }
+    if (image.isNull())
+        return refuse(error, "share_error_no_picture");
+    if (!clipboard)
+        return refuse(error, "share_error_no_clipboard");
     clipboard->setImage(image);
     return true;
 }
@@ -50,26 +63,23 @@ bool SharingService::emailAvailable() const
 
 bool SharingService::emailImage(const QImage &image, const QString &fileName, QString *error)
 {
-    const auto fail = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
+    if (image.isNull())
+        return refuse(error, "share_error_no_picture");
     if (!emailAvailable())
-        return fail(QStringLiteral("e-mail is not available: no desktop portal offers it"));
+        return refuse(error, "share_error_no_email");
     // The portal reads the attachment through the descriptor; the file itself
     // stays in a folder only this user can read.
     static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/jukora-share-XXXXXX"));
     if (!folder.isValid())
-        return fail(QStringLiteral("no temporary folder for the attachment"));
+        return refuse(error, "share_error_attachment", QStringLiteral("no temporary folder"));
     QString safeName = fileName;
     safeName.replace(QLatin1Char('/'), QLatin1Char('-'));
     const QString path = folder.filePath(safeName);
     if (!image.save(path, "PNG"))
-        return fail(QStringLiteral("%1: the picture could not be written").arg(path));
+        return refuse(error, "share_error_attachment", path + QStringLiteral(": the picture could not be written"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
+        return refuse(error, "share_error_attachment", file.errorString());
     qDBusRegisterMetaType<QList<QDBusUnixFileDescriptor>>();
     const QList<QDBusUnixFileDescriptor> fds {QDBusUnixFileDescriptor(file.handle())};
     QVariantMap options;
@@ -79,8 +89,8 @@ bool SharingService::emailImage(const QImage &image, const QString &fileName, QS
     compose << QString() << options;
     const QDBusMessage reply = QDBusConnection::sessionBus().call(compose, QDBus::Block, 10000);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return fail(reply.errorMessage().isEmpty() ? QStringLiteral("the desktop portal refused the e-mail")
-                                                   : reply.errorMessage());
+        return refuse(error, "share_error_email_refused",
+                      reply.errorMessage().isEmpty() ? QStringLiteral("no reason given") : reply.errorMessage());
     return true;
 }
 

@@ -19,12 +19,14 @@ class SharingService : public QObject {
 
 public:
     using QObject::QObject;
-    // Copies the picture; false with a reason in `error` when there is no clipboard.
+    // Copies the picture; false with the reason in the interface language in
+    // `error` when there is no picture or no clipboard.
     virtual bool copyImage(const QImage &image, QString *error);
     // True when the desktop portal's e-mail offer answers on the session bus.
     virtual bool emailAvailable() const;
     // Writes the picture as `fileName` in a private temporary folder and asks
-    // the portal for a new e-mail with it attached.
+    // the portal for a new e-mail with it attached; false with the reason in
+    // the interface language in `error` (the system's own words go to the log).
     virtual bool emailImage(const QImage &image, const QString &fileName, QString *error);
 };
 

@@ -194,7 +194,7 @@ bool SocialMediaGeneratorView::shareByEmail()
     setExporting(true);
     const QImage image = renderSocialImage();
     QString error;
-    const bool ok = !image.isNull() && service->emailImage(image, proposedFileName(), &error);
+    const bool ok = service->emailImage(image, proposedFileName(), &error);
     setExporting(false);
     setStatus(ok ? QString() : error);
     if (ok)

@@ -6,9 +6,18 @@ import Jukora.Screens.Messages
 
 // One chat entry: the guest's on the left, the DJ's on the right, its time
 // below. A reply of the DJ that is on its way says so; one that failed shows
-// why, with a way to send it again or drop it.
+// why, with a way to send it again or drop it. Its buttons act through the
+// chat's hold (ListHold) on the entry their press began on.
 Item {
     id: bubble
+    // The chat's hold, and the entry's key and place in the chat.
+    property ListHold hold
+    property var rowKey
+    property int rowIndex: -1
+    // The entry left the chat while the pointer was over it.
+    property bool rowLeft: false
+    // A press the hold refused flashes the entry.
+    RowPressFlash { hold: bubble.hold; rowKey: bubble.rowKey }
     property string content
     property string timestamp
     property bool isGuest: true
@@ -22,6 +31,8 @@ Item {
     signal discard()
 
     implicitHeight: column.implicitHeight
+    enabled: !rowLeft
+    opacity: rowLeft ? 0.4 : 1
 
     ChatBubbleModel { id: size }
 
@@ -88,12 +99,14 @@ Item {
                 objectName: "replyDiscard"
                 flat: true
                 text: bubble.discardText
-                onClicked: bubble.discard()
+                onPressed: bubble.hold.pressed(bubble.rowKey, bubble.rowIndex)
+                onClicked: if (bubble.hold.acts(bubble.rowKey)) bubble.discard()
             }
             Button {
                 objectName: "replySendAgain"
                 text: bubble.sendAgainText
-                onClicked: bubble.sendAgain()
+                onPressed: bubble.hold.pressed(bubble.rowKey, bubble.rowIndex)
+                onClicked: if (bubble.hold.acts(bubble.rowKey)) bubble.sendAgain()
             }
         }
     }

@@ -26,8 +26,13 @@ QVariant ChatListModel::rowData(const ChatItem &item, int, int role) const
 
 QHash<int, QByteArray> ChatListModel::roleNames() const
 {
-    return {{ItemIdRole, "itemId"},   {ContentRole, "content"},     {TimestampRole, "timestamp"}, {IsGuestRole, "isGuest"},
-            {IsSendingRole, "isSending"}, {IsFailedRole, "isFailed"}, {ErrorRole, "error"}};
+    return withRowLeftRole({{ItemIdRole, "itemId"},
+                            {ContentRole, "content"},
+                            {TimestampRole, "timestamp"},
+                            {IsGuestRole, "isGuest"},
+                            {IsSendingRole, "isSending"},
+                            {IsFailedRole, "isFailed"},
+                            {ErrorRole, "error"}});
 }
 
 } // namespace jukora::messages

@@ -61,7 +61,8 @@ Item {
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
 
-        ListView {
+        // Entries hold still while the pointer is over the chat.
+        HeldListView {
             id: chat
             objectName: "chatList"
             Layout.fillWidth: true
@@ -76,6 +77,10 @@ Item {
                 x: 16
                 width: ListView.view.width - 32
                 objectName: "chatBubble_" + model.itemId
+                hold: chat.hold
+                rowKey: model.itemId
+                rowIndex: index
+                rowLeft: model.rowLeft
                 content: model.content
                 timestamp: model.timestamp
                 isGuest: model.isGuest

@@ -337,6 +337,20 @@ void MessagesView::deleteConversation(const QString &sessionId)
     deleteMessages(*eventId, sessionId, ids);
 }
 
+namespace {
+
+// The log's line for `count` of `of` deletions in a conversation that failed
+// as `failure` did: refused, or answer lost and the outcome unsure.
+void logDeletes(int count, qsizetype of, const QString &sessionId, const webservice::ApiFailure &failure)
+{
+    qWarning().noquote() << QStringLiteral("[Messages] deleting %1 of %2 messages of conversation %3: %4")
+                                .arg(count)
+                                .arg(of)
+                                .arg(sessionId, failure.outcomeLogText());
+}
+
+} // namespace
+
 QCoro::Task<> MessagesView::deleteMessages(QString eventId, QString sessionId, QSet<qint64> ids, bool hidden)
 {
     if (!m_messages || ids.isEmpty())
@@ -360,24 +374,33 @@ QCoro::Task<> MessagesView::deleteMessages(QString eventId, QString sessionId, Q
         co_await StartGate::pass(gate);
         calls.emplace_back(id, client.deleteMessageOf(eventId, id));
     }
-    int failed = 0;
-    QString reason;
+    // The failures by what they mean: refused, or answer lost (it may have
+    // been deleted), each counted with the last of its kind for the log.
+    int refused = 0;
+    int unsure = 0;
+    std::optional<webservice::ApiFailure> lastRefused;
+    std::optional<webservice::ApiFailure> lastUnsure;
     QSet<qint64> deleted;
     for (auto &[id, call] : calls) {
         const webservice::ApiStatus result = co_await std::move(call);
         if (result) {
             deleted.insert(id);
+        } else if (result.failure().mayHaveActed()) {
+            ++unsure;
+            lastUnsure = result.failure();
         } else {
-            ++failed;
-            reason = result.failure().localizedDescription();
+            ++refused;
+            lastRefused = result.failure();
         }
     }
     if (messages)
         messages->endDeleting(ids, deleted);
-    if (failed == 0)
+    if (!lastRefused && !lastUnsure)
         co_return;
-    qWarning().noquote() << QStringLiteral("[Messages] %1 of %2 deletions failed for conversation %3: %4")
-                                    .arg(failed).arg(ids.size()).arg(sessionId, reason);
+    if (lastRefused)
+        logDeletes(refused, ids.size(), sessionId, *lastRefused);
+    if (lastUnsure)
+        logDeletes(unsure, ids.size(), sessionId, *lastUnsure);
     // What the service kept shows again.
     if (self)
         co_await self->refetchMessages(eventId);
@@ -516,7 +539,8 @@ QCoro::Task<> MessagesView::deleteAll(QString eventId, QSet<qint64> ids, qint64 
         messages->endDeleting(ids, result ? ids : QSet<qint64>());
     if (result)
         co_return;
-    qWarning().noquote() << QStringLiteral("[Messages] deleting all messages failed: %1").arg(result.failure().logText());
+    qWarning().noquote()
+        << QStringLiteral("[Messages] deleting all messages: %1").arg(result.failure().outcomeLogText());
     if (self)
         co_await self->refetchMessages(eventId);
 }

@@ -381,8 +381,12 @@ TEST(SocialDesigner, NamesSizesAndSharing)
     EXPECT_EQ(view.confirmationText(), localizedString(QStringLiteral("media_picture_copied")));
     EXPECT_FALSE(view.canEmail());
     EXPECT_FALSE(view.shareByEmail());
-    EXPECT_TRUE(view.statusText().contains(QStringLiteral("not available"))) << view.statusText().toStdString();
+    // In the interface language (German by default), as every line of the screen.
+    EXPECT_EQ(view.statusText(), QStringLiteral("E-Mail ist hier nicht verfügbar: Kein Desktop-Portal bietet sie an."));
     EXPECT_FALSE(view.isExporting());
+    QString error;
+    EXPECT_FALSE(sharing.copyImage(QImage(), &error));
+    EXPECT_EQ(error, localizedString(QStringLiteral("share_error_no_picture")));
 }
 
 TEST(BannerDownloads, OnlyWebAddressesAreFetched)

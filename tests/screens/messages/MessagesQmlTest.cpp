@@ -54,6 +54,28 @@ GuestMessage message(qint64 id, QString session, QString name, QString content, 
     return m;
 }
 
+// The hold of the list with that object name, or null.
+ui::ListHold *holdOf(jukora::test::QmlScreen &screen, const char *list)
+{
+    for (ui::ListHold *hold : screen.root()->findChildren<ui::ListHold *>()) {
+        if (hold->area() && hold->area()->objectName() == QLatin1String(list))
+            return hold;
+    }
+    return nullptr;
+}
+
+// The first item named `name` below `root`, delegates included.
+QQuickItem *itemNamed(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TEST(MessagesQml, ScreenChatAndSheetsLoadWithoutWarnings)
@@ -220,9 +242,9 @@ TEST(MessagesQml, AClickOpensTheGuestThePointerWasOn)
 
     // Back where Ben was at once: another guest is there now. The press opens
     // no one, and that row flashes, however long the machine takes.
-    QList<ui::ListHold *> holds = screen.root()->findChildren<ui::ListHold *>();
-    ASSERT_EQ(holds.size(), 1);
-    holds.first()->setMovedPressInterval(60 * 60 * 1000);
+    ui::ListHold *hold = holdOf(screen, "conversationList");
+    ASSERT_NE(hold, nullptr);
+    hold->setMovedPressInterval(60 * 60 * 1000);
     QTest::mouseMove(&screen.window(), onBen);
     QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, onBen);
     screen.settle();
@@ -286,6 +308,76 @@ TEST(MessagesQml, ASwipeRevealsTheDeleteAndOnlyItsPressDeletes)
     QTest::mouseClick(&screen.window(), Qt::LeftButton, {},
                       button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
     EXPECT_TRUE(QTest::qWaitFor([&] { return bensMessages() == 0; }, jukora::test::kGiveUpMs));
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
+// A failed reply's buttons act on the reply their press began on: when the
+// reply above it shrinks (sent again, its error and buttons go) and moves it
+// up under the pointer, a press at once sends nothing and the moved reply
+// flashes; a press once it has stood still sends it again.
+TEST(MessagesQml, AFailedReplyThatMovedUnderThePointerIsNotSentByThatPress)
+{
+    using namespace std::chrono_literals;
+    LiveObjectsRig app;
+    app.make(offlineSettings());
+    app.messageStore->setMessagesOf(QStringLiteral("evt1"), {message(1, "s1", "Anna", QStringLiteral("Hallo"))});
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
+        app.layoutObjects(
+            {"settings", "roster", "messages", "messageStore"},
+            {{QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}),
+        QSize(1200, 800));
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    auto *view = screen.model<messages::MessagesView>();
+    ASSERT_TRUE(view);
+    view->selectConversation(QStringLiteral("s1"));
+    app.api.status = [] { return ApiStatus(APIError::serverError(503)); };
+    for (const char *text : {"Erstens", "Zweitens"}) {
+        const int before = view->panel()->chat()->count();
+        view->panel()->sendReply(QString::fromLatin1(text));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return view->panel()->chat()->count() == before + 1 && !view->panel()->isSending(); },
+                            jukora::test::kGiveUpMs));
+    }
+    screen.settle();
+    ASSERT_EQ(view->panel()->chat()->count(), 3);
+    const QString first = view->panel()->chat()->rows().at(1).id;
+    const QString second = view->panel()->chat()->rows().at(2).id;
+    ui::ListHold *hold = holdOf(screen, "chatList");
+    ASSERT_NE(hold, nullptr);
+    hold->setMovedPressInterval(60 * 60 * 1000);
+    QQuickItem *secondBubble = itemNamed(screen.window().contentItem(), QStringLiteral("chatBubble_") + second);
+    ASSERT_NE(secondBubble, nullptr);
+    QQuickItem *sendAgain = itemNamed(secondBubble, QStringLiteral("replySendAgain"));
+    ASSERT_NE(sendAgain, nullptr);
+    const auto centre
+        = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
+    const auto sent = [&] { return app.api.calls.filter(QStringLiteral("replyToMessage")).size(); };
+    const int sentBefore = sent();
+    const QPoint was = centre(sendAgain);
+
+    // The pointer rests on the chat; the first reply goes out again and stays
+    // on its way: it loses its error and buttons, the second moves up.
+    app.api.status = [] { return ApiStatus(Done {}); };
+    app.api.replyToMessageHold = 1h;
+    QTest::mouseMove(&screen.window(), centre(secondBubble));
+    screen.settle();
+    view->panel()->sendReplyAgain(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centre(sendAgain).y() < was.y() - 10; }, jukora::test::kGiveUpMs));
+    screen.settle();
+    ASSERT_EQ(sent(), sentBefore + 1);
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, centre(sendAgain));
+    screen.settle();
+    EXPECT_EQ(sent(), sentBefore + 1) << "the press on the moved reply sent it";
+    const QList<QQuickItem *> flashing = jukora::test::flashingItems(screen.window().contentItem());
+    ASSERT_EQ(flashing.size(), 1);
+    EXPECT_EQ(flashing.first()->parentItem(), secondBubble);
+
+    // Once it stood still, a press sends it again.
+    hold->setMovedPressInterval(0);
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, centre(sendAgain));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent() == sentBefore + 2; }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 

@@ -20,8 +20,9 @@
 #include "Waits.h"
 
 #include <QScopeGuard>
-#include <algorithm>
 #include <QSignalSpy>
+#include <algorithm>
+#include <functional>
 
 #include <QJsonArray>
 
@@ -488,10 +489,47 @@ TEST_F(MessagesServiceTest, FailedDeletesShowWhatTheServiceKept)
     EXPECT_TRUE(m_view->conversations().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("[Messages]")); }, jukora::test::kGiveUpMs));
     m_app.tokens.bearer = m_token;
-    const QStringList failed = log.lines().filter(QStringLiteral("[Messages] 1 of 1 deletions failed"));
-    EXPECT_EQ(failed.size(), 1);
+    const QStringList failed = log.lines().filter(
+        QStringLiteral("[Messages] deleting 1 of 1 messages of conversation session-anna: failed ("));
+    EXPECT_EQ(failed.size(), 1) << log.lines().join('\n').toStdString();
     listArrives();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->conversations().size() == 1; }, jukora::test::kGiveUpMs));
+}
+
+// A delete whose answer was lost may have acted: the log says so, as the
+// screen does, never that it failed; the next list settles it.
+TEST_F(MessagesServiceTest, ALostDeleteAnswerIsLoggedAsUnsure)
+{
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"),
+                QStringLiteral("Hallo"));
+    guestWrites(QStringLiteral("device-ben-02"), QStringLiteral("session-ben"), QStringLiteral("Ben"),
+                QStringLiteral("Servus"));
+    listArrives();
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    const struct {
+        const char *lostAnswer;
+        std::function<void()> press;
+        QString logged;
+    } cases[] = {
+        {"DELETE /api/events/", [this] { m_view->deleteConversation(QStringLiteral("session-anna")); },
+         QStringLiteral("[Messages] deleting 1 of 1 messages of conversation session-anna: ")},
+        {"DELETE /api/events/", [this] { m_view->clearAllMessages(); },
+         QStringLiteral("[Messages] deleting all messages: ")},
+    };
+    for (const auto &c : cases) {
+        jukora::log::Capture log;
+        relay.closeAfterForwarding(c.lostAnswer);
+        c.press();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(c.logged); }, jukora::test::kGiveUpMs))
+            << c.logged.toStdString();
+        const QStringList lines = log.lines().filter(QStringLiteral("[Messages]"));
+        EXPECT_TRUE(lines.filter(QStringLiteral("failed")).isEmpty()) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.filter(c.logged + QStringLiteral("answer lost, outcome unsure until the next list (")).size(),
+                  1)
+            << lines.join('\n').toStdString();
+    }
 }
 
 TEST_F(MessagesServiceTest, TemplatesKeepTheEventsPreferencesOnTheService)
