@@ -29,6 +29,8 @@ EventRoster::EventRoster(EventRosterParts parts, QObject *parent)
     connect(&m_parts.settings, &SettingsStore::changed, this, &EventRoster::liveChanged);
     // Every switch's answer, whoever switched and whether or not it was superseded.
     connect(&m_parts.session, &EventSession::liveConfirmed, this, &EventRoster::noteLive);
+    connect(&m_parts.session, &EventSession::liveCallSent, this, &EventRoster::callSent);
+    connect(&m_parts.session, &EventSession::liveCallAnswered, this, &EventRoster::callAnswered);
     connect(this, &EventRoster::liveChanged, this, &EventRoster::followOtherLive);
 }
 
@@ -36,6 +38,8 @@ EventRoster::~EventRoster()
 {
     if (m_round)
         m_parts.scheduler.cancel(*m_round);
+    for (const Scheduler::TaskId task : std::as_const(m_slowCalls))
+        m_parts.scheduler.cancel(task);
 }
 
 QString EventRoster::activeEventId() const
@@ -107,15 +111,25 @@ QList<SavedEvent> EventRoster::mergeServiceList(const QList<DJOwnedEvent> &event
 QCoro::Task<std::optional<QList<SavedEvent>>> EventRoster::refresh()
 {
     QPointer<EventRoster> self(this);
-    const ReplyGeneration::Value asked = m_liveAnswers.bump();
-    const ApiResult<QList<DJOwnedEvent>> events = co_await m_parts.api.fetchEvents();
+    const ApiResult<QList<DJOwnedEvent>> events = co_await readServiceList();
     if (!self || !events)
         co_return std::nullopt;
+    co_return mergeServiceList(*events);
+}
+
+QCoro::Task<ApiResult<QList<DJOwnedEvent>>> EventRoster::readServiceList()
+{
+    QPointer<EventRoster> self(this);
+    const ReplyGeneration::Value asked = m_liveAnswers.bump();
+    m_listAsked = asked;
+    ApiResult<QList<DJOwnedEvent>> events = co_await m_parts.api.fetchEvents();
+    if (self && m_listAsked == asked)
+        m_listAsked.reset();
     // What is live at the service: from the newest list, unless an answer
     // to a switch came after it was asked for.
-    if (m_liveAnswers.isCurrent(asked))
+    if (self && events && m_liveAnswers.isCurrent(asked))
         applyList(*events);
-    co_return mergeServiceList(*events);
+    co_return events;
 }
 
 void EventRoster::applyList(const QList<DJOwnedEvent> &events)
@@ -123,21 +137,72 @@ void EventRoster::applyList(const QList<DJOwnedEvent> &events)
     const QString active = activeEventId();
     for (const DJOwnedEvent &event : events) {
         m_liveAtService.insert(event.id, event.isActive);
-        if (!m_unsure.remove(event.id))
+        settleUndone(event.id, event.isActive);
+        if (!m_unsure.contains(event.id))
             continue;
+        // A call still out stays unsure: it may yet act.
+        if (!m_held.contains(event.id))
+            m_unsure.remove(event.id);
         // The list tells what the call whose answer was lost did.
         const std::optional<DJEvent> &record = m_parts.session.event();
         if (event.id == active && record && record->id == event.id && record->isActive != event.isActive) {
             const bool live = event.isActive;
             m_parts.session.modifyEvent([live](DJEvent &shown) { shown.isActive = live; });
         }
-        // The online call that seemed to fail went through: nothing is left to retry.
-        if (event.isActive && m_undone && m_undone->event.id == event.id && m_undone->previousEventId.isEmpty())
-            m_undone.reset();
         detail::logLine(QStringLiteral("the event list says %1 is %2")
                             .arg(event.id, event.isActive ? QStringLiteral("live") : QStringLiteral("offline")));
     }
     Q_EMIT liveChanged();
+}
+
+void EventRoster::settleUndone(const QString &id, bool live)
+{
+    // A list asked for after the switch began: what it shows done is not
+    // left to retry.
+    if (!m_undone)
+        return;
+    if (!live && m_undone->previousEventId == id)
+        m_undone->previousEventId.clear();
+    if (live && m_undone->online && m_undone->event.id == id)
+        m_undone->online = false;
+    if (!m_undone->online && m_undone->previousEventId.isEmpty())
+        m_undone.reset();
+}
+
+void EventRoster::callSent(const QString &id)
+{
+    if (m_callsOut[id]++ > 0)
+        return;
+    m_slowCalls.insert(id, m_parts.scheduler.schedule(kServerSlow, [this, id] {
+        m_slowCalls.remove(id);
+        // Its answer may never come: say so, and show what the service has now.
+        detail::logLine(QStringLiteral("the call taking %1 online or offline has no answer yet; reading the event list")
+                            .arg(id));
+        m_held.insert(id);
+        m_unsure.insert(id);
+        Q_EMIT liveChanged();
+        refreshLater();
+    }));
+}
+
+void EventRoster::callAnswered(const QString &id, const ApiStatus &result)
+{
+    if (--m_callsOut[id] > 0)
+        return;
+    m_callsOut.remove(id);
+    if (const std::optional<Scheduler::TaskId> clock = m_slowCalls.take(id))
+        m_parts.scheduler.cancel(*clock);
+    const bool held = m_held.remove(id);
+    if (result)
+        return; // liveConfirmed follows
+    if (ApiFailure(result.failure()).mayHaveActed()) {
+        // Unsure until a list asked for from now on tells.
+        noteUnsure(id, result);
+        refreshLater();
+    } else if (held && m_unsure.remove(id)) {
+        // Refused: nothing was done, and the list read meanwhile stands.
+        Q_EMIT liveChanged();
+    }
 }
 
 void EventRoster::noteLive(const QString &id, bool live)
@@ -231,6 +296,9 @@ void EventRoster::end()
 
 void EventRoster::refreshLater()
 {
+    // A list asked for since the last answer was noted tells as much.
+    if (m_listAsked && m_liveAnswers.isCurrent(*m_listAsked))
+        return;
     refresh();
 }
 
@@ -251,7 +319,8 @@ void EventRoster::noteSwitchEnded(const SavedEvent &event, const EventSwitchOutc
     // A create's offline call of the event live before goes by the screen's calls.
     if (!outcome.previousEventId.isEmpty() && outcome.previousOffline)
         noteLive(outcome.previousEventId, false);
-    const bool previousLive = !outcome.previousOffline;
+    // Its offline call failed, unless a list read during the switch has it offline.
+    const bool previousLive = !outcome.previousOffline && m_liveAtService.value(outcome.previousEventId, true);
     if (!outcome.online || previousLive)
         m_undone = SwitchLeftUndone {event, !outcome.online, previousLive ? outcome.previousEventId : QString()};
     else
@@ -270,7 +339,6 @@ QCoro::Task<EventSwitchEnd> EventRoster::goOnline(SavedEvent event)
         ended.outcome.online = co_await m_parts.session.setEventOnline();
         if (!self)
             co_return ended;
-        noteUnsure(event.id, ended.outcome.online);
     } else {
         ended.outcome = co_await m_parts.session.setEventActive(event);
         if (!self)
@@ -291,7 +359,6 @@ QCoro::Task<ApiStatus> EventRoster::goOffline()
     const ApiStatus result = co_await m_parts.session.setEventOffline();
     if (!self)
         co_return result;
-    noteUnsure(eventId, result);
     end();
     refreshLater();
     co_return result;
@@ -304,7 +371,6 @@ QCoro::Task<ApiStatus> EventRoster::takeOffline(QString id)
     const ApiStatus result = co_await m_parts.session.takeEventOffline(id);
     if (!self)
         co_return result;
-    noteUnsure(id, result);
     end();
     refreshLater();
     co_return result;
@@ -341,7 +407,6 @@ QCoro::Task<EventSwitchEnd> EventRoster::retry()
             if (!self)
                 co_return ended;
             superseded = overtaken();
-            noteUnsure(undone.event.id, outcome.online);
         } else {
             const EventSwitchOutcome again = co_await session.setEventActive(undone.event);
             if (!self)
