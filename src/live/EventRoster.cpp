@@ -137,7 +137,6 @@ void EventRoster::applyList(const QList<DJOwnedEvent> &events)
     const QString active = activeEventId();
     for (const DJOwnedEvent &event : events) {
         m_liveAtService.insert(event.id, event.isActive);
-        settleUndone(event.id, event.isActive);
         if (!m_unsure.contains(event.id))
             continue;
         // A call still out stays unsure: it may yet act.
@@ -149,24 +148,13 @@ void EventRoster::applyList(const QList<DJOwnedEvent> &events)
             const bool live = event.isActive;
             m_parts.session.modifyEvent([live](DJEvent &shown) { shown.isActive = live; });
         }
+        // The online call that seemed to fail went through: nothing is left to retry.
+        if (event.isActive && m_undone && m_undone->event.id == event.id && m_undone->previousEventId.isEmpty())
+            m_undone.reset();
         detail::logLine(QStringLiteral("the event list says %1 is %2")
                             .arg(event.id, event.isActive ? QStringLiteral("live") : QStringLiteral("offline")));
     }
     Q_EMIT liveChanged();
-}
-
-void EventRoster::settleUndone(const QString &id, bool live)
-{
-    // A list asked for after the switch began: what it shows done is not
-    // left to retry.
-    if (!m_undone)
-        return;
-    if (!live && m_undone->previousEventId == id)
-        m_undone->previousEventId.clear();
-    if (live && m_undone->online && m_undone->event.id == id)
-        m_undone->online = false;
-    if (!m_undone->online && m_undone->previousEventId.isEmpty())
-        m_undone.reset();
 }
 
 void EventRoster::callSent(const QString &id)
@@ -192,17 +180,11 @@ void EventRoster::callAnswered(const QString &id, const ApiStatus &result)
     m_callsOut.remove(id);
     if (const std::optional<Scheduler::TaskId> clock = m_slowCalls.take(id))
         m_parts.scheduler.cancel(*clock);
-    const bool held = m_held.remove(id);
-    if (result)
-        return; // liveConfirmed follows
-    if (ApiFailure(result.failure()).mayHaveActed()) {
-        // Unsure until a list asked for from now on tells.
-        noteUnsure(id, result);
-        refreshLater();
-    } else if (held && m_unsure.remove(id)) {
-        // Refused: nothing was done, and the list read meanwhile stands.
+    // Done: liveConfirmed follows. Failed: the list read meanwhile stands,
+    // and the caller tells (an answer lost to the event's own call is unsure
+    // until the next list; a switch's connect reads the event's record).
+    if (m_held.remove(id) && !result && m_unsure.remove(id))
         Q_EMIT liveChanged();
-    }
 }
 
 void EventRoster::noteLive(const QString &id, bool live)
@@ -312,6 +294,15 @@ void EventRoster::noteSwitchBegins(const QString &nextId)
         noteLive(active, isLive(active));
 }
 
+void EventRoster::settleByList(EventSwitchOutcome &outcome) const
+{
+    // The offline call of the event live before failed, but a list read
+    // since the switch began has it offline: that is done.
+    if (!outcome.previousOffline && !outcome.previousEventId.isEmpty()
+        && !m_liveAtService.value(outcome.previousEventId, true))
+        outcome.previousOffline = webservice::Done {};
+}
+
 void EventRoster::noteSwitchEnded(const SavedEvent &event, const EventSwitchOutcome &outcome)
 {
     if (outcome.superseded)
@@ -319,8 +310,7 @@ void EventRoster::noteSwitchEnded(const SavedEvent &event, const EventSwitchOutc
     // A create's offline call of the event live before goes by the screen's calls.
     if (!outcome.previousEventId.isEmpty() && outcome.previousOffline)
         noteLive(outcome.previousEventId, false);
-    // Its offline call failed, unless a list read during the switch has it offline.
-    const bool previousLive = !outcome.previousOffline && m_liveAtService.value(outcome.previousEventId, true);
+    const bool previousLive = !outcome.previousOffline;
     if (!outcome.online || previousLive)
         m_undone = SwitchLeftUndone {event, !outcome.online, previousLive ? outcome.previousEventId : QString()};
     else
@@ -339,10 +329,12 @@ QCoro::Task<EventSwitchEnd> EventRoster::goOnline(SavedEvent event)
         ended.outcome.online = co_await m_parts.session.setEventOnline();
         if (!self)
             co_return ended;
+        noteUnsure(event.id, ended.outcome.online);
     } else {
         ended.outcome = co_await m_parts.session.setEventActive(event);
         if (!self)
             co_return ended;
+        settleByList(ended.outcome);
         ended.connected = true;
     }
     noteSwitchEnded(event, ended.outcome);
@@ -359,6 +351,7 @@ QCoro::Task<ApiStatus> EventRoster::goOffline()
     const ApiStatus result = co_await m_parts.session.setEventOffline();
     if (!self)
         co_return result;
+    noteUnsure(eventId, result);
     end();
     refreshLater();
     co_return result;
@@ -371,6 +364,7 @@ QCoro::Task<ApiStatus> EventRoster::takeOffline(QString id)
     const ApiStatus result = co_await m_parts.session.takeEventOffline(id);
     if (!self)
         co_return result;
+    noteUnsure(id, result);
     end();
     refreshLater();
     co_return result;
@@ -407,6 +401,7 @@ QCoro::Task<EventSwitchEnd> EventRoster::retry()
             if (!self)
                 co_return ended;
             superseded = overtaken();
+            noteUnsure(undone.event.id, outcome.online);
         } else {
             const EventSwitchOutcome again = co_await session.setEventActive(undone.event);
             if (!self)
@@ -423,6 +418,7 @@ QCoro::Task<EventSwitchEnd> EventRoster::retry()
         }
     }
     outcome.superseded = superseded;
+    settleByList(outcome);
     noteSwitchEnded(undone.event, outcome);
     end();
     if (!superseded)

@@ -161,14 +161,14 @@ private:
     void noteUnsure(const QString &id, const webservice::ApiStatus &result);
     // The list the service sent: what it has live, the active event's record too while unsure.
     void applyList(const QList<DJOwnedEvent> &events);
-    // The list says the event is live or not: a part of the switch left
-    // undone that it shows done is not tried again.
-    void settleUndone(const QString &id, bool live);
+    // A switch's offline call that failed, of an event a list read since
+    // has offline, is taken as done.
+    void settleByList(EventSwitchOutcome &outcome) const;
     // An online or offline call of the event went out: once it has been out
     // kServerSlow, its outcome is unsure and the service's list is read.
     void callSent(const QString &id);
-    // It answered: done (liveConfirmed tells), lost (unsure until the next
-    // list) or refused (the list read meanwhile stands).
+    // It answered: done (liveConfirmed tells) or failed (the list read
+    // meanwhile stands; the caller tells the rest).
     void callAnswered(const QString &id, const webservice::ApiStatus &result);
     void begin();
     void end();
