@@ -248,7 +248,7 @@ QCoro::Task<> ContentView::syncServerEventsIfNeeded()
 }
 
 std::optional<SavedEvent> ContentView::chooseEvent(const QList<SavedEvent> &saved, const QStringList &serverIds,
-                                                  const QString &activeId)
+                                                   const QString &activeId)
 {
     if (saved.isEmpty())
         return std::nullopt;
@@ -256,7 +256,8 @@ std::optional<SavedEvent> ContentView::chooseEvent(const QList<SavedEvent> &save
     // created here without a switch carries its creation as its use, and one
     // chosen at a start carries none.
     if (!activeId.isEmpty() && serverIds.contains(activeId)) {
-        const auto active = std::find_if(saved.begin(), saved.end(), [&](const SavedEvent &e) { return e.id == activeId; });
+        const auto active
+            = std::find_if(saved.begin(), saved.end(), [&](const SavedEvent &e) { return e.id == activeId; });
         if (active != saved.end())
             return *active;
     }

@@ -98,7 +98,7 @@ void DashboardView::followConnecting()
     // away; the channel keeps reconnecting meanwhile).
     const live::EventSession *session = m_session.get();
     const bool down = session && session->isAuthenticated() && !connecting && m_webSocket
-        && !m_webSocket->state().is(live::ConnectionState::Kind::connected);
+                      && !m_webSocket->state().is(live::ConnectionState::Kind::connected);
     m_connectionDown.follow(down, m_scheduler.get());
 }
 

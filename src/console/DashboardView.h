@@ -36,7 +36,8 @@ class DashboardView : public QObject {
     Q_PROPERTY(jukora::live::MessageDesk *messages READ messages WRITE setMessages NOTIFY messagesChanged) // the now-playing votes
     Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged) // where "events" goes
     Q_PROPERTY(jukora::live::NotificationStore *notificationStore READ notificationStore WRITE setNotificationStore NOTIFY notificationStoreChanged)
-    Q_PROPERTY(jukora::live::WebSocketManager *webSocket READ webSocket WRITE setWebSocket NOTIFY webSocketChanged) // the live channel
+    Q_PROPERTY(jukora::live::WebSocketManager *webSocket READ webSocket WRITE setWebSocket NOTIFY
+                   webSocketChanged) // the live channel
     /// "connecting", "event" or "noEvent".
     Q_PROPERTY(QString state READ state NOTIFY shownChanged)
     /// Text of the last failure; empty when none.

@@ -164,8 +164,8 @@ void EventRoster::callSent(const QString &id)
     m_slowCalls.insert(id, m_parts.scheduler.schedule(kServerSlow, [this, id] {
         m_slowCalls.remove(id);
         // Its answer may never come: say so, and show what the service has now.
-        detail::logLine(QStringLiteral("the call taking %1 online or offline has no answer yet; reading the event list")
-                            .arg(id));
+        detail::logLine(
+            QStringLiteral("the call taking %1 online or offline has no answer yet; reading the event list").arg(id));
         m_held.insert(id);
         m_unsure.insert(id);
         Q_EMIT liveChanged();

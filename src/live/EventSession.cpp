@@ -55,7 +55,8 @@ QString apiErrorName(const webservice::APIError &error)
     case Kind::InvalidURL: return QStringLiteral("invalidURL");
     case Kind::WrongCode: return QStringLiteral("wrongCode");
     case Kind::CodeExpired: return QStringLiteral("codeExpired");
-    case Kind::TokenRefusedAgain: return QStringLiteral("tokenRefusedAgain");
+    case Kind::TokenRefusedAgain:
+        return QStringLiteral("tokenRefusedAgain");
     case Kind::UnknownError: return QStringLiteral("unknownError");
     }
     return QStringLiteral("unknownError");

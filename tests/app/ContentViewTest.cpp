@@ -4,8 +4,8 @@
 #include "common/TestPreferences.h"
 #include "live/ManualScheduler.h"
 #include "live/SchedulerDelay.h"
-#include "platform/Log.h"
 #include "model/LocalizedString.h"
+#include "platform/Log.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -326,13 +326,21 @@ TEST(ContentView, ARestartTakesUpTheEventInUseUntilThen)
     };
     const Case cases[] = {
         {"an event created here beside it, listed first",
-         {saved("herbst"), saved("winter", QStringLiteral("2026-12-18T09:00:00Z"))}, "herbst",
-         {server("winter", "Winterfest"), server("herbst", "Herbstball")}, "herbst"},
-        {"an event created elsewhere, listed first", {saved("herbst")}, "herbst",
-         {server("winter", "Winterfest"), server("herbst", "Herbstball")}, "herbst"},
-        {"used earlier than another", {saved("herbst", QStringLiteral("2026-12-01T09:00:00Z")),
-          saved("winter", QStringLiteral("2026-12-02T09:00:00Z"))}, "herbst",
-         {server("winter", "Winterfest"), server("herbst", "Herbstball")}, "herbst"},
+         {saved("herbst"), saved("winter", QStringLiteral("2026-12-18T09:00:00Z"))},
+         "herbst",
+         {server("winter", "Winterfest"), server("herbst", "Herbstball")},
+         "herbst"},
+        {"an event created elsewhere, listed first",
+         {saved("herbst")},
+         "herbst",
+         {server("winter", "Winterfest"), server("herbst", "Herbstball")},
+         "herbst"},
+        {"used earlier than another",
+         {saved("herbst", QStringLiteral("2026-12-01T09:00:00Z")),
+          saved("winter", QStringLiteral("2026-12-02T09:00:00Z"))},
+         "herbst",
+         {server("winter", "Winterfest"), server("herbst", "Herbstball")},
+         "herbst"},
         {"the active event is not listed", {saved("other"), saved("s1")}, "other", {server("s1", "One")}, "s1"},
     };
     for (const Case &c : cases) {

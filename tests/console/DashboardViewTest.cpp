@@ -168,7 +168,8 @@ TEST(DashboardView, ASlowConnectSaysTheServerIsNotAnswering)
 TEST(DashboardView, AChannelDownAWhileSaysTheServerDoesNotAnswerUntilItIsBack)
 {
     using Kind = live::ConnectionState::Kind;
-    const QString openPacket = QStringLiteral(R"(0{"sid":"s1","upgrades":[],"pingInterval":60000,"pingTimeout":60000})");
+    const QString openPacket
+        = QStringLiteral(R"(0{"sid":"s1","upgrades":[],"pingInterval":60000,"pingTimeout":60000})");
     live::test::FakeLiveServer server;
     ConsoleRig rig;
     rig.make();

@@ -1766,7 +1766,7 @@ TEST(EventManagementView, CreateAndGoOnlineSayWhatTheServiceConfirmed)
             for (const QString &id : {QStringLiteral("evt1"), QStringLiteral("new-id")}) {
                 // The created event under the name it was created with.
                 events << serverEvent(id, id == QLatin1String("new-id") ? QStringLiteral("Geburtstag Lisa")
-                                                                         : QStringLiteral("Event ") + id);
+                                                                        : QStringLiteral("Event ") + id);
                 events.last().isActive = online.contains(id);
             }
             return ApiResult<QList<DJOwnedEvent>>(events);
