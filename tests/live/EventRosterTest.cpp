@@ -390,3 +390,27 @@ TEST(EventRoster, AListReadAtStartNamesAnEventLiveBesideTheChosenOne)
     rig.scheduler->advance(EventRoster::kOtherLiveRound);
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("fetchMessages evt1")).size(), 1);
 }
+
+// A list asked for before an answer came says less than the answer: it is
+// merged but does not overwrite what the answer said is live.
+TEST(EventRoster, AListOlderThanAnAnswerDoesNotOverwriteIt)
+{
+    const QString evt2 = QStringLiteral("evt2");
+    AppStoreRig rig;
+    rig.tokens.bearer = QStringLiteral("token");
+    Service service;
+    service.online << QStringLiteral("evt1") << evt2; // as the list was read
+    service.answer(rig);
+    AppStore &store = rig.make();
+    EventRoster &roster = *store.roster();
+    SavedEvent::saveAll({named(QStringLiteral("evt1"), QStringLiteral("Herbstball")), named(evt2, QStringLiteral("Winterball"))},
+                        rig.prefs());
+    QCoro::waitFor(store.session()->connectToEvent());
+
+    rig.api.replyDelay = 1s;
+    roster.readServiceList();
+    Q_EMIT store.session()->liveConfirmed(evt2, false); // the answer to its offline call
+    rig.scheduler->advance(1s);
+    EXPECT_FALSE(roster.isLive(evt2));
+    EXPECT_TRUE(roster.otherLiveIds().isEmpty());
+}
