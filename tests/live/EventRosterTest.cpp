@@ -403,8 +403,9 @@ TEST(EventRoster, AListOlderThanAnAnswerDoesNotOverwriteIt)
     service.answer(rig);
     AppStore &store = rig.make();
     EventRoster &roster = *store.roster();
-    SavedEvent::saveAll({named(QStringLiteral("evt1"), QStringLiteral("Herbstball")), named(evt2, QStringLiteral("Winterball"))},
-                        rig.prefs());
+    SavedEvent::saveAll(
+        {named(QStringLiteral("evt1"), QStringLiteral("Herbstball")), named(evt2, QStringLiteral("Winterball"))},
+        rig.prefs());
     QCoro::waitFor(store.session()->connectToEvent());
 
     rig.api.replyDelay = 1s;
