@@ -64,6 +64,18 @@ ContentView::~ContentView()
         m_scheduler.cancel(m_splashTimer);
 }
 
+QString ContentView::startupStatus() const
+{
+    return m_serverSlow.isOn() ? systemLocalizedString(QStringLiteral("dashboard_connecting_slow")) : m_startupStatus;
+}
+
+void ContentView::serverSlowChanged()
+{
+    if (m_serverSlow.isOn())
+        qInfo().noquote() << "[ContentView] the server has not answered for a while; still waiting";
+    Q_EMIT startupStatusChanged();
+}
+
 QString ContentView::stateName(State state)
 {
     switch (state) {
@@ -108,6 +120,11 @@ void ContentView::authStateChanged()
     // A run still going carries on with its steps (the web service's answers
     // end it), but only the newest run may report the end of start-up.
     const quint64 run = ++m_run;
+    // The restore of the stored sign-in waits for the service's token exchange.
+    if (m_services.authState() == State::Loading)
+        m_serverSlow.restart(m_scheduler);
+    else
+        m_serverSlow.follow(false, m_scheduler);
     updatePage();
     runStartup(QPointer<ContentView>(this), run);
 }
@@ -137,8 +154,11 @@ void ContentView::adoptSingleSavedEvent()
 QCoro::Task<> ContentView::runStartup(QPointer<ContentView> self, quint64 run)
 {
     co_await self->startupTask();
-    if (self && self->m_run == run)
+    if (self && self->m_run == run) {
+        if (self->m_services.authState() != State::Loading)
+            self->m_serverSlow.follow(false, self->m_scheduler);
         Q_EMIT self->startupTaskFinished();
+    }
 }
 
 QCoro::Task<> ContentView::startupTask()
@@ -158,12 +178,14 @@ QCoro::Task<> ContentView::startupTask()
         co_await runSync(self);
     } else {
         setStartupStatus(systemLocalizedString(QStringLiteral("splash_status_account")));
+        m_serverSlow.restart(m_scheduler);
         qInfo().noquote() << "[ContentView] Authenticated → fetchRole()...";
         const auto fetchRole = m_services.fetchRole;
         co_await fetchRole();
         if (!self)
             co_return;
         setStartupStatus(systemLocalizedString(QStringLiteral("splash_status_events")));
+        m_serverSlow.restart(m_scheduler);
         qInfo().noquote() << "[ContentView] → syncServerEventsIfNeeded()...";
         co_await runSync(self);
     }
@@ -198,7 +220,10 @@ QCoro::Task<> ContentView::syncServerEventsIfNeeded()
         services.mergeServiceList(answer.value());
         const QList<SavedEvent> saved = services.savedEvents();
         // Storing or reading back the list failed: handled like an empty answer.
-        if (const auto chosen = chooseEvent(saved, answer.value().first().id)) {
+        QStringList serverIds;
+        for (const DJOwnedEvent &event : answer.value())
+            serverIds << event.id;
+        if (const auto chosen = chooseEvent(saved, serverIds, settings.current().activeEventId)) {
             if (settings.current().activeEventId != chosen->id || settings.current().djName != chosen->djName) {
                 qInfo().noquote() << "[ContentView] switching to event: " + chosen->id + " (" + chosen->eventName + ")";
                 const SavedEvent event = *chosen;
@@ -222,10 +247,21 @@ QCoro::Task<> ContentView::syncServerEventsIfNeeded()
         setSyncing(false);
 }
 
-std::optional<SavedEvent> ContentView::chooseEvent(const QList<SavedEvent> &saved, const QString &firstServerId)
+std::optional<SavedEvent> ContentView::chooseEvent(const QList<SavedEvent> &saved, const QStringList &serverIds,
+                                                   const QString &activeId)
 {
     if (saved.isEmpty())
         return std::nullopt;
+    // The event in use until now, whatever the dates of use say: an event
+    // created here without a switch carries its creation as its use, and one
+    // chosen at a start carries none.
+    if (!activeId.isEmpty() && serverIds.contains(activeId)) {
+        const auto active
+            = std::find_if(saved.begin(), saved.end(), [&](const SavedEvent &e) { return e.id == activeId; });
+        if (active != saved.end())
+            return *active;
+    }
+    const QString firstServerId = serverIds.value(0);
     const bool anyUsed = std::any_of(saved.begin(), saved.end(), [](const SavedEvent &e) { return e.lastUsedAt.has_value(); });
     if (anyUsed) {
         const SavedEvent *best = &saved.first();

@@ -59,7 +59,9 @@ class ContentView : public QObject {
     /// What the window shows: "splash", "login" or "main".
     Q_PROPERTY(QString page READ page NOTIFY pageChanged)
     Q_PROPERTY(bool showSplash READ showSplash NOTIFY pageChanged)
-    /// The splash's status line.
+    /// The splash's status line: the step under way, or, once it has waited
+    /// for the web service longer than live::kServerSlow, that the server does
+    /// not answer and that it keeps trying.
     Q_PROPERTY(QString startupStatus READ startupStatus NOTIFY startupStatusChanged)
     Q_PROPERTY(bool isSyncingServerEvents READ isSyncingServerEvents NOTIFY isSyncingServerEventsChanged)
     Q_PROPERTY(bool splashMinimumElapsed READ splashMinimumElapsed NOTIFY splashMinimumElapsedChanged)
@@ -80,13 +82,15 @@ public:
 
     // The services of the real application.
     static ContentViewServices forStores(webservice::AuthStore &auth, live::EventSession &session,
-                                         live::EventRoster &roster, webservice::APIClient &client);
+                                         live::EventRoster &roster);
     // Whether an appearance draws dark; "system" follows the desktop's palette.
     static bool isDark(AppearanceMode mode, bool systemDark);
 
     QString page() const;
     bool showSplash() const;
-    QString startupStatus() const { return m_startupStatus; }
+    QString startupStatus() const;
+    // A start-up step has waited for the web service longer than live::kServerSlow.
+    bool serverSlow() const { return m_serverSlow.isOn(); }
     bool isSyncingServerEvents() const { return m_isSyncingServerEvents; }
     bool splashMinimumElapsed() const { return m_splashMinimumElapsed; }
     QString language() const { return m_language; }
@@ -106,8 +110,11 @@ public:
     QCoro::Task<> startupTask();
     QCoro::Task<> syncServerEventsIfNeeded();
 
-    // The choice of the event to connect among the saved ones.
-    static std::optional<SavedEvent> chooseEvent(const QList<SavedEvent> &saved, const QString &firstServerId);
+    // The choice of the event to connect among the saved ones: the stored
+    // active event while the service lists it (the one in use when the
+    // program last ran), else the one used last, else the service's first.
+    static std::optional<SavedEvent> chooseEvent(const QList<SavedEvent> &saved, const QStringList &serverIds,
+                                                 const QString &activeId);
 
     static QString stateName(State state);
 
@@ -126,6 +133,8 @@ private:
     void setStartupStatus(const QString &text);
     void setSyncing(bool value);
     void setSplashMinimumElapsed(bool value);
+    void serverSlowChanged();
+
     static QCoro::Task<> runStartup(QPointer<ContentView> self, quint64 run);
     static QCoro::Task<> runSync(QPointer<ContentView> self);
 
@@ -137,6 +146,9 @@ private:
     bool m_splashMinimumElapsed = false;
     quint64 m_run = 0;
     live::Scheduler::TaskId m_splashTimer = 0;
+    // On while a start-up step (the sign-in's restore, the role, the events
+    // and the connect) has waited for the web service longer than kServerSlow.
+    live::DelayedFlag m_serverSlow {live::kServerSlow, [this] { serverSlowChanged(); }};
     QString m_lastPage;
     QString m_language;
     bool m_dark = false;

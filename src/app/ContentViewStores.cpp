@@ -2,15 +2,14 @@
 
 #include "live/EventRoster.h"
 #include "live/EventSession.h"
-#include "webservice/APIClient.h"
 
-// The root view wired to the application's sign-in session, web-service
-// client and event session.
+// The root view wired to the application's sign-in session, event session
+// and the DJ's events.
 
 namespace jukora::app {
 
 ContentViewServices ContentView::forStores(webservice::AuthStore &auth, live::EventSession &session,
-                                           live::EventRoster &roster, webservice::APIClient &client)
+                                           live::EventRoster &roster)
 {
     QPointer<webservice::AuthStore> authPtr(&auth);
     QPointer<live::EventSession> sessionPtr(&session);
@@ -20,17 +19,18 @@ ContentViewServices ContentView::forStores(webservice::AuthStore &auth, live::Ev
         if (authPtr)
             co_await authPtr->fetchRole();
     };
-    QPointer<webservice::APIClient> clientPtr(&client);
-    services.fetchEvents = [clientPtr]() -> QCoro::Task<webservice::ApiResult<QList<DJOwnedEvent>>> {
-        if (!clientPtr)
+    QPointer<live::EventRoster> rosterPtr(&roster);
+    // Through the roster: what the list says is live is noted, so an event
+    // live beside the one chosen is named and its guests announced.
+    services.fetchEvents = [rosterPtr]() -> QCoro::Task<webservice::ApiResult<QList<DJOwnedEvent>>> {
+        if (!rosterPtr)
             co_return webservice::ApiResult<QList<DJOwnedEvent>>(QList<DJOwnedEvent>());
-        co_return co_await clientPtr->fetchEvents();
+        co_return co_await rosterPtr->readServiceList();
     };
     services.connectToEvent = [sessionPtr]() -> QCoro::Task<> {
         if (sessionPtr)
             co_await sessionPtr->connectToEvent();
     };
-    QPointer<live::EventRoster> rosterPtr(&roster);
     services.savedEvents = [rosterPtr] { return rosterPtr ? rosterPtr->savedEvents() : QList<SavedEvent>(); };
     services.mergeServiceList = [rosterPtr](const QList<DJOwnedEvent> &events) {
         if (rosterPtr)

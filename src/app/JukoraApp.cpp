@@ -172,7 +172,7 @@ bool JukoraApp::start()
         clock = m_ownSplashClock.get();
     }
     m_contentView = std::make_unique<ContentView>(
-        ContentView::forStores(*m_auth, *central.session(), *central.roster(), m_parts.client), *clock, *m_settings);
+        ContentView::forStores(*m_auth, *central.session(), *central.roster()), *clock, *m_settings);
     connect(m_auth.get(), &webservice::AuthStore::stateChanged, m_contentView.get(), &ContentView::authStateChanged);
 
     // Closing the main window or the quit shortcut asks first while guests

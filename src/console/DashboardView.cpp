@@ -35,11 +35,7 @@ DashboardView::DashboardView(QObject *parent)
 {
 }
 
-DashboardView::~DashboardView()
-{
-    if (m_slowConnect)
-        m_scheduler.get().cancel(*m_slowConnect);
-}
+DashboardView::~DashboardView() = default;
 
 void DashboardView::setSession(live::EventSession *session)
 {
@@ -47,7 +43,7 @@ void DashboardView::setSession(live::EventSession *session)
         return;
     for (auto signal : {&live::EventSession::isConnectingChanged, &live::EventSession::eventChanged,
                         &live::EventSession::connectionErrorChanged, &live::EventSession::statsChanged,
-                        &live::EventSession::guestCountChanged})
+                        &live::EventSession::guestCountChanged, &live::EventSession::isAuthenticatedChanged})
         m_session.connect(signal, &DashboardView::refresh);
     Q_EMIT sessionChanged();
     refresh();
@@ -77,6 +73,15 @@ void DashboardView::setNotificationStore(live::NotificationStore *store)
     Q_EMIT notificationStoreChanged();
 }
 
+void DashboardView::setWebSocket(live::WebSocketManager *webSocket)
+{
+    if (!m_webSocket.reset(webSocket))
+        return;
+    m_webSocket.connect(&live::WebSocketManager::stateChanged, &DashboardView::followConnecting);
+    Q_EMIT webSocketChanged();
+    followConnecting();
+}
+
 void DashboardView::refresh()
 {
     const Shown now = shownFor(m_session.get(), m_messages.get());
@@ -88,24 +93,13 @@ void DashboardView::refresh()
 void DashboardView::followConnecting()
 {
     const bool connecting = m_shown.state == QLatin1String("connecting");
-    if (connecting && !m_slowConnect && !m_connectingSlowly) {
-        m_slowConnect = m_scheduler.get().schedule(kSlowConnect, [this] {
-            m_slowConnect.reset();
-            setConnectingSlowly(true);
-        });
-    } else if (!connecting) {
-        if (m_slowConnect)
-            m_scheduler.get().cancel(*std::exchange(m_slowConnect, std::nullopt));
-        setConnectingSlowly(false);
-    }
-}
-
-void DashboardView::setConnectingSlowly(bool slowly)
-{
-    if (m_connectingSlowly == slowly)
-        return;
-    m_connectingSlowly = slowly;
-    Q_EMIT connectingSlowlyChanged();
+    m_connectingSlowly.follow(connecting, m_scheduler.get());
+    // The event is connected but its live channel is not (the service went
+    // away; the channel keeps reconnecting meanwhile).
+    const live::EventSession *session = m_session.get();
+    const bool down = session && session->isAuthenticated() && !connecting && m_webSocket
+                      && !m_webSocket->state().is(live::ConnectionState::Kind::connected);
+    m_connectionDown.follow(down, m_scheduler.get());
 }
 
 void DashboardView::appeared()

@@ -6,6 +6,7 @@
 #include "live/NotificationStore.h"
 #include "live/OverlayFeed.h"
 #include "live/Scheduler.h"
+#include "live/WebSocketManager.h"
 #include "ui/ReceivedObject.h"
 
 #include <QObject>
@@ -25,7 +26,9 @@ namespace jukora::console {
 // shows the central state's connection error in the no-event and the event
 // state alike. A connect that runs longer than kSlowConnect (its calls wait
 // for a service that does not answer, or it retries) says that the server is
-// not answering and that it keeps trying (`connectingSlowly`), until it ends.
+// not answering and that it keeps trying (`connectingSlowly`), until it ends;
+// so does a connected event's live channel down longer than that
+// (`connectionDown`), until it is back.
 class DashboardView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(DashboardViewModel)
@@ -33,6 +36,8 @@ class DashboardView : public QObject {
     Q_PROPERTY(jukora::live::MessageDesk *messages READ messages WRITE setMessages NOTIFY messagesChanged) // the now-playing votes
     Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged) // where "events" goes
     Q_PROPERTY(jukora::live::NotificationStore *notificationStore READ notificationStore WRITE setNotificationStore NOTIFY notificationStoreChanged)
+    Q_PROPERTY(jukora::live::WebSocketManager *webSocket READ webSocket WRITE setWebSocket NOTIFY
+                   webSocketChanged) // the live channel
     /// "connecting", "event" or "noEvent".
     Q_PROPERTY(QString state READ state NOTIFY shownChanged)
     /// Text of the last failure; empty when none.
@@ -48,6 +53,8 @@ class DashboardView : public QObject {
     Q_PROPERTY(qint64 guestCount READ guestCount NOTIFY shownChanged)
     /// The connect has run longer than kSlowConnect and goes on.
     Q_PROPERTY(bool connectingSlowly READ connectingSlowly NOTIFY connectingSlowlyChanged)
+    /// The connected event's live channel has been down longer than kSlowConnect.
+    Q_PROPERTY(bool connectionDown READ connectionDown NOTIFY connectionDownChanged)
 
 public:
     struct Shown {
@@ -65,14 +72,15 @@ public:
     static Shown shownFor(const live::EventSession *session, const live::MessageDesk *messages);
 
     // How long a connect runs before the view says the server is not answering.
-    static constexpr std::chrono::milliseconds kSlowConnect {5000};
+    static constexpr std::chrono::milliseconds kSlowConnect = live::kServerSlow;
 
     explicit DashboardView(QObject *parent = nullptr);
     ~DashboardView() override;
 
     // The clock of the slow connect's line (a QtScheduler unless set).
     void setScheduler(live::Scheduler *scheduler) { m_scheduler.set(scheduler); }
-    bool connectingSlowly() const { return m_connectingSlowly; }
+    bool connectingSlowly() const { return m_connectingSlowly.isOn(); }
+    bool connectionDown() const { return m_connectionDown.isOn(); }
 
     live::EventSession *session() const { return m_session.get(); }
     void setSession(live::EventSession *session);
@@ -82,6 +90,8 @@ public:
     void setNavigation(live::NavigationState *navigation);
     live::NotificationStore *notificationStore() const { return m_notifications; }
     void setNotificationStore(live::NotificationStore *store);
+    live::WebSocketManager *webSocket() const { return m_webSocket.get(); }
+    void setWebSocket(live::WebSocketManager *webSocket);
 
     const Shown &shown() const { return m_shown; }
     QString state() const { return m_shown.state; }
@@ -108,13 +118,14 @@ Q_SIGNALS:
     void notificationStoreChanged();
     void shownChanged();
     void connectingSlowlyChanged();
+    void webSocketChanged();
+    void connectionDownChanged();
 
 private:
     void refresh();
-    // Starts the slow connect's clock when a connect begins, and stops it and
-    // takes the line back when it ends.
+    // Starts the slow connect's and the channel's clocks when a connect
+    // begins or the channel goes down, and takes their lines back as they end.
     void followConnecting();
-    void setConnectingSlowly(bool slowly);
 
     // clang-format 14 indents the bodies of these lambdas to the initialiser's brace: laid out by hand.
     // clang-format off
@@ -126,13 +137,17 @@ private:
         Q_EMIT messagesChanged();
         refresh();
     }};
+    ui::ReceivedObject<live::WebSocketManager> m_webSocket {this, [this] {
+        Q_EMIT webSocketChanged();
+        followConnecting();
+    }};
     // clang-format on
     ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { Q_EMIT navigationChanged(); }};
     QPointer<live::NotificationStore> m_notifications;
     Shown m_shown;
     live::SchedulerChoice m_scheduler;
-    std::optional<live::Scheduler::TaskId> m_slowConnect; // the clock of a running connect
-    bool m_connectingSlowly = false;
+    live::DelayedFlag m_connectingSlowly {kSlowConnect, [this] { Q_EMIT connectingSlowlyChanged(); }};
+    live::DelayedFlag m_connectionDown {kSlowConnect, [this] { Q_EMIT connectionDownChanged(); }};
 };
 
 } // namespace jukora::console

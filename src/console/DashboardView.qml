@@ -31,6 +31,7 @@ Rectangle {
         messages: root.messages
         navigation: root.navigation
         notificationStore: root.notificationStore
+        webSocket: root.webSocket
     }
 
     Loader {
@@ -112,6 +113,18 @@ Rectangle {
                 onClicked: view.openEvents()
             }
             Label {
+                objectName: "connectionDown"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                Layout.maximumWidth: 420
+                visible: view.connectionDown
+                text: Tr.t("dashboard_connecting_slow", Tr.language)
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: Theme.caption2
+                color: Theme.orange
+            }
+            Label {
                 objectName: "connectionError"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
@@ -158,6 +171,23 @@ Rectangle {
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
                         text: view.connectionError
+                        wrapMode: Text.Wrap
+                        font.pixelSize: Theme.caption
+                        color: Theme.orange
+                    }
+                }
+                // The live channel has been down a while: the service does not answer.
+                RowLayout {
+                    objectName: "connectionDown"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    visible: view.connectionDown
+                    spacing: 6
+                    SymbolImage { color: Theme.orange; symbol: "exclamationmark.triangle.fill" }
+                    Label {
+                        Layout.fillWidth: true
+                        text: Tr.t("dashboard_connecting_slow", Tr.language)
                         wrapMode: Text.Wrap
                         font.pixelSize: Theme.caption
                         color: Theme.orange

@@ -29,6 +29,8 @@ EventRoster::EventRoster(EventRosterParts parts, QObject *parent)
     connect(&m_parts.settings, &SettingsStore::changed, this, &EventRoster::liveChanged);
     // Every switch's answer, whoever switched and whether or not it was superseded.
     connect(&m_parts.session, &EventSession::liveConfirmed, this, &EventRoster::noteLive);
+    connect(&m_parts.session, &EventSession::liveCallSent, this, &EventRoster::callSent);
+    connect(&m_parts.session, &EventSession::liveCallAnswered, this, &EventRoster::callAnswered);
     connect(this, &EventRoster::liveChanged, this, &EventRoster::followOtherLive);
 }
 
@@ -36,6 +38,8 @@ EventRoster::~EventRoster()
 {
     if (m_round)
         m_parts.scheduler.cancel(*m_round);
+    for (const Scheduler::TaskId task : std::as_const(m_slowCalls))
+        m_parts.scheduler.cancel(task);
 }
 
 QString EventRoster::activeEventId() const
@@ -107,15 +111,25 @@ QList<SavedEvent> EventRoster::mergeServiceList(const QList<DJOwnedEvent> &event
 QCoro::Task<std::optional<QList<SavedEvent>>> EventRoster::refresh()
 {
     QPointer<EventRoster> self(this);
-    const ReplyGeneration::Value asked = m_liveAnswers.bump();
-    const ApiResult<QList<DJOwnedEvent>> events = co_await m_parts.api.fetchEvents();
+    const ApiResult<QList<DJOwnedEvent>> events = co_await readServiceList();
     if (!self || !events)
         co_return std::nullopt;
+    co_return mergeServiceList(*events);
+}
+
+QCoro::Task<ApiResult<QList<DJOwnedEvent>>> EventRoster::readServiceList()
+{
+    QPointer<EventRoster> self(this);
+    const ReplyGeneration::Value asked = m_liveAnswers.bump();
+    m_listAsked = asked;
+    ApiResult<QList<DJOwnedEvent>> events = co_await m_parts.api.fetchEvents();
+    if (self && m_listAsked == asked)
+        m_listAsked.reset();
     // What is live at the service: from the newest list, unless an answer
     // to a switch came after it was asked for.
-    if (m_liveAnswers.isCurrent(asked))
+    if (self && events && m_liveAnswers.isCurrent(asked))
         applyList(*events);
-    co_return mergeServiceList(*events);
+    co_return events;
 }
 
 void EventRoster::applyList(const QList<DJOwnedEvent> &events)
@@ -123,8 +137,11 @@ void EventRoster::applyList(const QList<DJOwnedEvent> &events)
     const QString active = activeEventId();
     for (const DJOwnedEvent &event : events) {
         m_liveAtService.insert(event.id, event.isActive);
-        if (!m_unsure.remove(event.id))
+        if (!m_unsure.contains(event.id))
             continue;
+        // A call still out stays unsure: it may yet act.
+        if (!m_held.contains(event.id))
+            m_unsure.remove(event.id);
         // The list tells what the call whose answer was lost did.
         const std::optional<DJEvent> &record = m_parts.session.event();
         if (event.id == active && record && record->id == event.id && record->isActive != event.isActive) {
@@ -138,6 +155,36 @@ void EventRoster::applyList(const QList<DJOwnedEvent> &events)
                             .arg(event.id, event.isActive ? QStringLiteral("live") : QStringLiteral("offline")));
     }
     Q_EMIT liveChanged();
+}
+
+void EventRoster::callSent(const QString &id)
+{
+    if (m_callsOut[id]++ > 0)
+        return;
+    m_slowCalls.insert(id, m_parts.scheduler.schedule(kServerSlow, [this, id] {
+        m_slowCalls.remove(id);
+        // Its answer may never come: say so, and show what the service has now.
+        detail::logLine(
+            QStringLiteral("the call taking %1 online or offline has no answer yet; reading the event list").arg(id));
+        m_held.insert(id);
+        m_unsure.insert(id);
+        Q_EMIT liveChanged();
+        refreshLater();
+    }));
+}
+
+void EventRoster::callAnswered(const QString &id, const ApiStatus &result)
+{
+    if (--m_callsOut[id] > 0)
+        return;
+    m_callsOut.remove(id);
+    if (const std::optional<Scheduler::TaskId> clock = m_slowCalls.take(id))
+        m_parts.scheduler.cancel(*clock);
+    // Done: liveConfirmed follows. Failed: the list read meanwhile stands,
+    // and the caller tells (an answer lost to the event's own call is unsure
+    // until the next list; a switch's connect reads the event's record).
+    if (m_held.remove(id) && !result && m_unsure.remove(id))
+        Q_EMIT liveChanged();
 }
 
 void EventRoster::noteLive(const QString &id, bool live)
@@ -231,6 +278,9 @@ void EventRoster::end()
 
 void EventRoster::refreshLater()
 {
+    // A list asked for since the last answer was noted tells as much.
+    if (m_listAsked && m_liveAnswers.isCurrent(*m_listAsked))
+        return;
     refresh();
 }
 
@@ -242,6 +292,15 @@ void EventRoster::noteSwitchBegins(const QString &nextId)
     const QString active = activeEventId();
     if (!active.isEmpty() && active != nextId)
         noteLive(active, isLive(active));
+}
+
+void EventRoster::settleByList(EventSwitchOutcome &outcome) const
+{
+    // The offline call of the event live before failed, but a list read
+    // since the switch began has it offline: that is done.
+    if (!outcome.previousOffline && !outcome.previousEventId.isEmpty()
+        && !m_liveAtService.value(outcome.previousEventId, true))
+        outcome.previousOffline = webservice::Done {};
 }
 
 void EventRoster::noteSwitchEnded(const SavedEvent &event, const EventSwitchOutcome &outcome)
@@ -275,6 +334,7 @@ QCoro::Task<EventSwitchEnd> EventRoster::goOnline(SavedEvent event)
         ended.outcome = co_await m_parts.session.setEventActive(event);
         if (!self)
             co_return ended;
+        settleByList(ended.outcome);
         ended.connected = true;
     }
     noteSwitchEnded(event, ended.outcome);
@@ -358,6 +418,7 @@ QCoro::Task<EventSwitchEnd> EventRoster::retry()
         }
     }
     outcome.superseded = superseded;
+    settleByList(outcome);
     noteSwitchEnded(undone.event, outcome);
     end();
     if (!superseded)

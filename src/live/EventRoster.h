@@ -107,11 +107,15 @@ public:
     // ones, and what it says is live noted (unless an answer to a switch
     // came after it was asked for). The entries it lists; none when it failed.
     QCoro::Task<std::optional<QList<SavedEvent>>> refresh();
+    // Reads the service's list of the DJ's events and notes what it says is
+    // live, as refresh() does, without merging it (the start-up merges it).
+    QCoro::Task<webservice::ApiResult<QList<DJOwnedEvent>>> readServiceList();
     // The event shows live: the active event's loaded record says so, or the
     // service last said so of it.
     bool isLive(const QString &id) const;
-    // The event's own online or offline call got no answer: what it did is
-    // unsure until the service's next list tells.
+    // The event's own online or offline call got no answer, or has been out
+    // longer than kServerSlow: what it did is unsure until it answers or the
+    // service's next list tells. Meanwhile the event shows what that list says.
     bool isUnsure(const QString &id) const { return m_unsure.contains(id); }
     // The events other than the active one that show live, in saved order.
     QStringList otherLiveIds() const;
@@ -157,6 +161,15 @@ private:
     void noteUnsure(const QString &id, const webservice::ApiStatus &result);
     // The list the service sent: what it has live, the active event's record too while unsure.
     void applyList(const QList<DJOwnedEvent> &events);
+    // A switch's offline call that failed, of an event a list read since
+    // has offline, is taken as done.
+    void settleByList(EventSwitchOutcome &outcome) const;
+    // An online or offline call of the event went out: once it has been out
+    // kServerSlow, its outcome is unsure and the service's list is read.
+    void callSent(const QString &id);
+    // It answered: done (liveConfirmed tells) or failed (the list read
+    // meanwhile stands; the caller tells the rest).
+    void callAnswered(const QString &id, const webservice::ApiStatus &result);
     void begin();
     void end();
     // Refreshes the list after an action, unawaited.
@@ -173,9 +186,17 @@ private:
     QHash<QString, bool> m_liveAtService;
     // The events whose own call got no answer, until a list tells.
     QSet<QString> m_unsure;
+    // The online and offline calls out, per event; the clock of the first
+    // one out; the events whose call has been out longer than kServerSlow
+    // (unsure while it is out, whatever a list says).
+    QHash<QString, int> m_callsOut;
+    QHash<QString, Scheduler::TaskId> m_slowCalls;
+    QSet<QString> m_held;
     // Bumped by each list asked for and each answer noted, so that an older
     // list never overwrites a newer answer.
     ReplyGeneration m_liveAnswers;
+    // The list asked for last, while it has not come.
+    std::optional<ReplyGeneration::Value> m_listAsked;
     std::optional<Scheduler::TaskId> m_round;
 };
 

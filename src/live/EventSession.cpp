@@ -55,6 +55,8 @@ QString apiErrorName(const webservice::APIError &error)
     case Kind::InvalidURL: return QStringLiteral("invalidURL");
     case Kind::WrongCode: return QStringLiteral("wrongCode");
     case Kind::CodeExpired: return QStringLiteral("codeExpired");
+    case Kind::TokenRefusedAgain:
+        return QStringLiteral("tokenRefusedAgain");
     case Kind::UnknownError: return QStringLiteral("unknownError");
     }
     return QStringLiteral("unknownError");
@@ -638,15 +640,26 @@ QCoro::Task<> EventSession::refreshAll()
     co_await std::move(preferences);
 }
 
+QCoro::Task<webservice::ApiStatus> EventSession::callLive(QString eventId, bool live)
+{
+    QPointer<EventSession> self(this);
+    Q_EMIT liveCallSent(eventId);
+    const webservice::ApiStatus result = co_await m_parts.api.setEventActive(eventId, live);
+    if (self) {
+        Q_EMIT liveCallAnswered(eventId, result);
+        if (result)
+            Q_EMIT liveConfirmed(eventId, live);
+    }
+    co_return result;
+}
+
 QCoro::Task<webservice::ApiStatus> EventSession::setEventOffline()
 {
     QPointer<EventSession> self(this);
     const QString eventId = activeEventId();
     if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
-    const webservice::ApiStatus result = co_await m_parts.api.setEventActive(eventId, false);
-    if (self && result)
-        Q_EMIT liveConfirmed(eventId, false);
+    const webservice::ApiStatus result = co_await callLive(eventId, false);
     // Once another event is active, neither its state nor its polling is this call's.
     if (!self || activeEventId() != eventId)
         co_return result;
@@ -655,7 +668,9 @@ QCoro::Task<webservice::ApiStatus> EventSession::setEventOffline()
         logLine(QStringLiteral("setEventOffline OK for ") + eventId);
     } else {
         logLine(QStringLiteral("setEventOffline FAILED: ") + plainDescription(result.failure()));
-        setConnectionError(result.failure().localizedDescription(m_parts.settings.preferences()));
+        // An answer lost on its way may have been done: the roster's line says so until a list tells.
+        if (!ApiFailure(result.failure()).mayHaveActed())
+            setConnectionError(result.failure().localizedDescription(m_parts.settings.preferences()));
     }
     Q_EMIT wentOffline(eventId);
     co_return result;
@@ -667,12 +682,9 @@ QCoro::Task<webservice::ApiStatus> EventSession::takeEventOffline(QString eventI
         co_return APIError::noActiveEvent();
     if (eventId == activeEventId())
         co_return co_await setEventOffline();
-    QPointer<EventSession> self(this);
-    const webservice::ApiStatus result = co_await m_parts.api.setEventActive(eventId, false);
+    const webservice::ApiStatus result = co_await callLive(eventId, false);
     logLine(QStringLiteral("takeEventOffline %1 for %2")
                 .arg(result ? QStringLiteral("OK") : plainDescription(result.failure()), eventId));
-    if (self && result)
-        Q_EMIT liveConfirmed(eventId, false);
     co_return result;
 }
 
@@ -682,9 +694,7 @@ QCoro::Task<webservice::ApiStatus> EventSession::setEventOnline()
     const QString eventId = activeEventId();
     if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
-    const webservice::ApiStatus result = co_await m_parts.api.setEventActive(eventId, true);
-    if (self && result)
-        Q_EMIT liveConfirmed(eventId, true);
+    const webservice::ApiStatus result = co_await callLive(eventId, true);
     if (!self || activeEventId() != eventId)
         co_return result;
     if (result) {
@@ -692,7 +702,9 @@ QCoro::Task<webservice::ApiStatus> EventSession::setEventOnline()
         logLine(QStringLiteral("setEventOnline OK for ") + eventId);
     } else {
         logLine(QStringLiteral("setEventOnline FAILED: ") + plainDescription(result.failure()));
-        setConnectionError(result.failure().localizedDescription(m_parts.settings.preferences()));
+        // An answer lost on its way may have been done: the roster's line says so until a list tells.
+        if (!ApiFailure(result.failure()).mayHaveActed())
+            setConnectionError(result.failure().localizedDescription(m_parts.settings.preferences()));
     }
     Q_EMIT wentOnline(eventId);
     co_return result;
@@ -713,9 +725,7 @@ QCoro::Task<EventSwitchOutcome> EventSession::setEventActive(SavedEvent event)
     if (!oldId.isEmpty() && oldId != newId) {
         // A failure does not stop the switch; the caller tells it.
         outcome.previousEventId = oldId;
-        outcome.previousOffline = co_await m_parts.api.setEventActive(oldId, false);
-        if (self && outcome.previousOffline)
-            Q_EMIT liveConfirmed(oldId, false);
+        outcome.previousOffline = co_await callLive(oldId, false);
         if (superseded())
             co_return overtaken;
         // The record shown until the connect is the old event's: it says
@@ -729,9 +739,7 @@ QCoro::Task<EventSwitchOutcome> EventSession::setEventActive(SavedEvent event)
     used.lastUsedAt = json::nowIso8601();
     SavedEvent::upsert(used, m_parts.settings.preferences());
 
-    outcome.online = co_await m_parts.api.setEventActive(newId, true);
-    if (self && outcome.online)
-        Q_EMIT liveConfirmed(newId, true);
+    outcome.online = co_await callLive(newId, true);
     if (superseded())
         co_return overtaken;
     if (!outcome.online)

@@ -241,8 +241,15 @@ Q_SIGNALS:
     // The service confirmed a switch of this event online or offline (the
     // active event's or another's, also a switch another one superseded).
     void liveConfirmed(const QString &eventId, bool live);
+    // An online or offline call of this event went out, and its answer came
+    // (or the call failed); each call sends both, in this order.
+    void liveCallSent(const QString &eventId);
+    void liveCallAnswered(const QString &eventId, const jukora::webservice::ApiStatus &result);
 
 private:
+    // The service's online or offline call of one event, told by liveCallSent,
+    // liveCallAnswered and, when done, liveConfirmed.
+    QCoro::Task<webservice::ApiStatus> callLive(QString eventId, bool live);
     // One attempt of the connect chain: the loaded event, or the failure.
     QCoro::Task<webservice::ApiResult<DJEvent>> runConnectAttempt(int attempt, QString eventId);
     QCoro::Task<webservice::ApiResult<DJEvent>> recreateEvent(int attempt, QString eventId);

@@ -58,6 +58,44 @@ Scheduler &SchedulerChoice::get()
     return *m_own;
 }
 
+void DelayedFlag::follow(bool holds, Scheduler &clock)
+{
+    if (!holds) {
+        stopClock();
+        set(false);
+        return;
+    }
+    if (m_on || m_task)
+        return;
+    m_clock = &clock;
+    m_task = clock.schedule(m_delay, [this] {
+        m_task.reset();
+        set(true);
+    });
+}
+
+void DelayedFlag::restart(Scheduler &clock)
+{
+    follow(false, clock);
+    follow(true, clock);
+}
+
+void DelayedFlag::stopClock()
+{
+    if (m_task && m_clock)
+        m_clock->cancel(*m_task);
+    m_task.reset();
+}
+
+void DelayedFlag::set(bool on)
+{
+    if (m_on == on)
+        return;
+    m_on = on;
+    if (m_changed)
+        m_changed();
+}
+
 } // namespace jukora::live
 
 #include "moc_Scheduler.cpp"

@@ -217,8 +217,11 @@ QCoro::Task<ApiResult<QByteArray>> APIClient::perform(QString path, QByteArray m
         reply = co_await send(*url, method, body, contentType, token);
         if (reply.transport)
             co_return *reply.transport;
+        // Refused again with the token just renewed (it may have aged on a
+        // slow way): the refresh was granted, so the sign-in stands and the
+        // request, which the service did not take, may be made again.
         if (reply.status == 401)
-            co_return APIError::unauthorized();
+            co_return APIError::tokenRefusedAgain();
     }
     // A delete whose record the service says is not there (already deleted,
     // by an earlier call whose answer was lost or by someone else) is done.

@@ -25,6 +25,8 @@ QString APIError::logText() const
         return QStringLiteral("Wrong code (%1 tries left)").arg(m_attemptsLeft);
     case Kind::CodeExpired:
         return QStringLiteral("The code has expired or was used up");
+    case Kind::TokenRefusedAgain:
+        return QStringLiteral("The access token renewed for the repeat was refused too");
     case Kind::UnknownError:
         return QStringLiteral("An unknown error occurred");
     }

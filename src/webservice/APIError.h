@@ -10,16 +10,17 @@ namespace jukora::webservice {
 class APIError {
 public:
     enum class Kind {
-        ServerError,      // a status outside 2xx without a readable "error" text
-        ServerMessage,    // the service's own "error" text (or a refusal of the client)
-        InvalidResponse,  // the reply is not an HTTP reply
-        Unauthorized,     // 401 without a readable "error" text
-        NotFound,         // 404
-        NoActiveEvent,    // the operation needs the active event and none is set
+        ServerError,     // a status outside 2xx without a readable "error" text
+        ServerMessage,   // the service's own "error" text (or a refusal of the client)
+        InvalidResponse, // the reply is not an HTTP reply
+        Unauthorized,    // 401 without a readable "error" text
+        NotFound,        // 404
+        NoActiveEvent,   // the operation needs the active event and none is set
         NotAuthenticated,
-        InvalidURL,       // base URL and path do not form an http(s) URL
-        WrongCode,        // a wrong e-mail confirmation code; attemptsLeft() tries remain
-        CodeExpired,      // no valid e-mail code (expired, used up or never sent)
+        InvalidURL,        // base URL and path do not form an http(s) URL
+        WrongCode,         // a wrong e-mail confirmation code; attemptsLeft() tries remain
+        CodeExpired,       // no valid e-mail code (expired, used up or never sent)
+        TokenRefusedAgain, // a 401 to the repeat with a token renewed for it: the sign-in stands
         UnknownError,
     };
 
@@ -34,6 +35,7 @@ public:
     static APIError unknownError() { return APIError(Kind::UnknownError); }
     static APIError wrongCode(int attemptsLeft) { return APIError(Kind::WrongCode, 0, {}, attemptsLeft); }
     static APIError codeExpired() { return APIError(Kind::CodeExpired); }
+    static APIError tokenRefusedAgain() { return APIError(Kind::TokenRefusedAgain); }
 
     Kind kind() const { return m_kind; }
     // The HTTP status of ServerError and ServerMessage; 0 for the others.

@@ -94,6 +94,8 @@ QString ApiFailure::localizedDescription(platform::PreferencesStore &store) cons
                                          : localizedString(QStringLiteral("error_wrong_code_none_left"), store);
     case APIError::Kind::CodeExpired:
         return localizedString(QStringLiteral("error_code_expired"), store);
+    case APIError::Kind::TokenRefusedAgain:
+        return localizedString(QStringLiteral("error_token_refused_again"), store);
     case APIError::Kind::InvalidResponse:
     case APIError::Kind::UnknownError:
         return localizedString(QStringLiteral("error_action_unreadable"), store);

@@ -3,8 +3,9 @@
 
 #include "common/TestPreferences.h"
 #include "live/ManualScheduler.h"
-#include "platform/Log.h"
+#include "live/SchedulerDelay.h"
 #include "model/LocalizedString.h"
+#include "platform/Log.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -32,6 +33,8 @@ struct Fixture {
     int connects = 0;
     int roleFetches = 0;
     int fetches = 0;
+    // The role and the event list answer this long after they were asked, on the clock.
+    std::chrono::milliseconds answerAfter {0};
     std::unique_ptr<ContentView> view;
 
     Fixture()
@@ -40,10 +43,11 @@ struct Fixture {
         services.authState = [this] { return state; };
         services.fetchRole = [this]() -> QCoro::Task<> {
             ++roleFetches;
-            co_return;
+            co_await live::SchedulerDelay(clock, answerAfter);
         };
         services.fetchEvents = [this]() -> QCoro::Task<webservice::ApiResult<QList<DJOwnedEvent>>> {
             ++fetches;
+            co_await live::SchedulerDelay(clock, answerAfter);
             co_return events.value_or(webservice::ApiResult<QList<DJOwnedEvent>>(QList<DJOwnedEvent>()));
         };
         services.connectToEvent = [this]() -> QCoro::Task<> {
@@ -233,7 +237,10 @@ TEST(ContentView, MergeAndChoice)
         f.save(c.before);
         SavedEvent::mergeServerEvents(c.fromServer, QStringLiteral("2025-06-01T12:00:00Z"), f.prefs.store());
         const QList<SavedEvent> after = SavedEvent::loadAll(f.prefs.store());
-        const auto chosen = ContentView::chooseEvent(after, c.fromServer.first().id);
+        QStringList serverIds;
+        for (const DJOwnedEvent &event : c.fromServer)
+            serverIds << event.id;
+        const auto chosen = ContentView::chooseEvent(after, serverIds, QString());
         ASSERT_TRUE(chosen.has_value());
         EXPECT_EQ(chosen->id, QString::fromLatin1(c.chosen));
     }
@@ -302,4 +309,97 @@ TEST(ContentView, FailedFetchConnectsOnlyAStoredActiveEvent)
         EXPECT_FALSE(f.view->isSyncingServerEvents());
         EXPECT_TRUE(SavedEvent::loadAll(f.prefs.store()).isEmpty());
     }
+}
+
+// A start after a restart takes up the event in use until then while the
+// service lists it, whatever order the service lists in and whatever event
+// was created beside it; an active event the service does not list (another
+// DJ's) leaves the choice to the dates of use and the service's order.
+TEST(ContentView, ARestartTakesUpTheEventInUseUntilThen)
+{
+    struct Case {
+        const char *name;
+        QList<SavedEvent> before;
+        const char *active;
+        QList<DJOwnedEvent> fromServer;
+        const char *chosen;
+    };
+    const Case cases[] = {
+        {"an event created here beside it, listed first",
+         {saved("herbst"), saved("winter", QStringLiteral("2026-12-18T09:00:00Z"))},
+         "herbst",
+         {server("winter", "Winterfest"), server("herbst", "Herbstball")},
+         "herbst"},
+        {"an event created elsewhere, listed first",
+         {saved("herbst")},
+         "herbst",
+         {server("winter", "Winterfest"), server("herbst", "Herbstball")},
+         "herbst"},
+        {"used earlier than another",
+         {saved("herbst", QStringLiteral("2026-12-01T09:00:00Z")),
+          saved("winter", QStringLiteral("2026-12-02T09:00:00Z"))},
+         "herbst",
+         {server("winter", "Winterfest"), server("herbst", "Herbstball")},
+         "herbst"},
+        {"the active event is not listed", {saved("other"), saved("s1")}, "other", {server("s1", "One")}, "s1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.save(c.before);
+        f.settings.update([&c](AppSettings &s) { s.activeEventId = QString::fromLatin1(c.active); });
+        f.state = State::Authenticated;
+        f.events = webservice::ApiResult<QList<DJOwnedEvent>>(c.fromServer);
+        f.view->appeared();
+        EXPECT_EQ(f.settings.current().activeEventId, QString::fromLatin1(c.chosen));
+        EXPECT_EQ(f.connects, 1);
+    }
+}
+
+// A service that holds its answers: once a start-up step has waited
+// kServerSlow, the splash says the server does not answer and that it keeps
+// trying; each answer takes the line back until the next step has waited as
+// long. A restore that ends (signed out) takes it back too.
+TEST(ContentView, TheSplashSaysTheServerDoesNotAnswerWhileAStepWaits)
+{
+    const QString slow = systemLocalizedString(QStringLiteral("dashboard_connecting_slow"));
+    Fixture f;
+    f.answerAfter = 20s;
+    f.events = webservice::ApiResult<QList<DJOwnedEvent>>(QList<DJOwnedEvent> {server("e1", "One")});
+    f.view->appeared();
+    // The sign-in's restore waits for the service.
+    f.clock.advance(live::kServerSlow - 1ms);
+    EXPECT_EQ(f.view->startupStatus(), systemLocalizedString(QStringLiteral("splash_status_start")));
+    f.clock.advance(1ms);
+    EXPECT_EQ(f.view->startupStatus(), slow);
+    EXPECT_EQ(f.view->page(), QStringLiteral("splash"));
+
+    // The restore ends signed in: the role fetch waits, then the event list.
+    f.state = State::Authenticated;
+    f.view->authStateChanged();
+    EXPECT_EQ(f.view->startupStatus(), systemLocalizedString(QStringLiteral("splash_status_account")));
+    f.clock.advance(live::kServerSlow);
+    EXPECT_EQ(f.view->startupStatus(), slow);
+    f.clock.advance(20s - live::kServerSlow);
+    EXPECT_EQ(f.view->startupStatus(), systemLocalizedString(QStringLiteral("splash_status_events")));
+    f.clock.advance(live::kServerSlow);
+    EXPECT_EQ(f.view->startupStatus(), slow);
+    f.clock.advance(20s - live::kServerSlow);
+    EXPECT_EQ(f.connects, 1);
+    EXPECT_EQ(f.view->page(), QStringLiteral("main"));
+    EXPECT_FALSE(f.view->serverSlow());
+    f.clock.advance(60s);
+    EXPECT_FALSE(f.view->serverSlow()) << "nothing waits any more";
+
+    // A restore that gives up (the sign-in page says why) takes the line back.
+    Fixture g;
+    g.view->appeared();
+    g.clock.advance(live::kServerSlow);
+    ASSERT_TRUE(g.view->serverSlow());
+    g.state = State::Unauthenticated;
+    g.view->authStateChanged();
+    EXPECT_FALSE(g.view->serverSlow());
+    g.clock.advance(60s);
+    EXPECT_FALSE(g.view->serverSlow());
+    EXPECT_EQ(g.view->page(), QStringLiteral("login"));
 }

@@ -1,6 +1,8 @@
 // The dashboard: its states, cards, QR card and notification banners.
 
 #include "ConsoleFakes.h"
+#include "FakeLiveServer.h"
+#include "common/Waits.h"
 
 #include "console/DashboardQRCard.h"
 #include "console/DashboardView.h"
@@ -21,6 +23,10 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWebSocket>
+
+#include <QCoroTask>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +159,64 @@ TEST(DashboardView, ASlowConnectSaysTheServerIsNotAnswering)
     EXPECT_FALSE(view.connectingSlowly());
     rig.scheduler->advance(10 * DashboardView::kSlowConnect);
     EXPECT_FALSE(view.connectingSlowly());
+}
+
+// The connected event's live channel goes down (the service stopped): once
+// it has been down kSlowConnect the dashboard says the server does not answer
+// and that it keeps trying, until the channel is back; a channel closed with
+// the event (signed out of it) says nothing.
+TEST(DashboardView, AChannelDownAWhileSaysTheServerDoesNotAnswerUntilItIsBack)
+{
+    using Kind = live::ConnectionState::Kind;
+    const QString openPacket
+        = QStringLiteral(R"(0{"sid":"s1","upgrades":[],"pingInterval":60000,"pingTimeout":60000})");
+    live::test::FakeLiveServer server;
+    ConsoleRig rig;
+    rig.make();
+    DashboardView view;
+    view.setScheduler(rig.scheduler.get());
+    rig.handTo(view);
+    ASSERT_EQ(view.webSocket(), rig.webSocket.get());
+    QCoro::waitFor(rig.session->connectToEvent());
+    ASSERT_TRUE(rig.session->isAuthenticated());
+    const auto join = [&] {
+        server.send(openPacket);
+        server.send(QStringLiteral("40"));
+        return QTest::qWaitFor([&] { return rig.webSocket->state().is(Kind::connected); }, jukora::test::kGiveUpMs);
+    };
+    rig.webSocket->open(server.baseUrl(), QStringLiteral("evt1"));
+    ASSERT_TRUE(server.waitForClients(1));
+    ASSERT_TRUE(join());
+    rig.scheduler->advance(2 * DashboardView::kSlowConnect);
+    EXPECT_FALSE(view.connectionDown());
+
+    // The service goes away: the channel keeps reconnecting meanwhile.
+    server.client().socket->abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.webSocket->state().is(Kind::connected); }, jukora::test::kGiveUpMs));
+    rig.scheduler->advance(DashboardView::kSlowConnect - std::chrono::milliseconds(1));
+    EXPECT_FALSE(view.connectionDown());
+    rig.scheduler->advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(view.connectionDown());
+    EXPECT_FALSE(view.connectingSlowly());
+
+    // Back again.
+    ASSERT_TRUE(server.waitForClients(2));
+    ASSERT_TRUE(join());
+    EXPECT_FALSE(view.connectionDown());
+
+    // Down, but back before the wait is over: no line.
+    server.client().socket->abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.webSocket->state().is(Kind::connected); }, jukora::test::kGiveUpMs));
+    rig.scheduler->advance(DashboardView::kSlowConnect / 2);
+    ASSERT_TRUE(server.waitForClients(3));
+    ASSERT_TRUE(join());
+    rig.scheduler->advance(2 * DashboardView::kSlowConnect);
+    EXPECT_FALSE(view.connectionDown());
+
+    // The event left: its channel closes, and nothing is said.
+    rig.session->disconnectFromEvent();
+    rig.scheduler->advance(2 * DashboardView::kSlowConnect);
+    EXPECT_FALSE(view.connectionDown());
 }
 
 TEST(DashboardView, NowPlayingAndVotesFromTheMessages)

@@ -225,3 +225,193 @@ TEST(EventRoster, AnEventLeftLiveIsNamedAndItsGuestsAnnouncedUntilItIsOffline)
     EXPECT_TRUE(rig.api.callsStartingWith(QStringLiteral("fetchMessages evt1")).isEmpty());
     EXPECT_EQ(rig.notifier.posted.size(), 2);
 }
+
+// An online or offline call whose answer does not come: once it has been out
+// kServerSlow the roster reads the service's list, shows what it says and
+// says the outcome is unsure while the call is out; the late answer, or the
+// time-out, then settles without going back on the list. The service acts
+// when the call reaches it (at once, or only as it answers); its answer comes
+// after the list, never (the time-out), or twice read back by a list.
+TEST(EventRoster, AnOfflineCallWithoutAnAnswerShowsTheListAndStaysUnsureUntilItAnswers)
+{
+    const ApiStatus timedOut = webservice::TransportError {QNetworkReply::TimeoutError, QStringLiteral("timed out")};
+    const ApiStatus refused = APIError::serverError(500);
+    const QString evt1 = QStringLiteral("evt1");
+    const struct {
+        const char *name;
+        bool actsAtOnce; // the service takes it offline as the call reaches it
+        std::chrono::seconds answerAfter;
+        ApiStatus answer;
+        bool offlineAtEnd;
+    } cases[] = {
+        {"acted, answer after the list", true, 8s, Done {}, true},
+        {"acted, answer never comes (time-out)", true, 60s, timedOut, true},
+        {"not acted yet, done as it answers", false, 8s, Done {}, true},
+        {"not acted, refused after the list", false, 8s, refused, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        rig.tokens.bearer = QStringLiteral("token");
+        Service service;
+        service.online << evt1;
+        service.answer(rig);
+        AppStore &store = rig.make();
+        EventRoster &roster = *store.roster();
+        SavedEvent::saveAll({named(evt1, QStringLiteral("Herbstball"))}, rig.prefs());
+        QCoro::waitFor(store.session()->connectToEvent());
+        ASSERT_TRUE(store.event()->isActive);
+
+        rig.api.switchHolds = {c.answerAfter};
+        rig.api.switchAnswer = [&](QString id, bool active) {
+            if (c.answer && !active)
+                service.online.remove(id);
+            return c.answer;
+        };
+        roster.goOffline();
+        if (c.actsAtOnce)
+            service.online.remove(evt1);
+        rig.scheduler->advance(kServerSlow - 1s);
+        EXPECT_TRUE(rig.api.callsStartingWith(QStringLiteral("fetchEvents")).isEmpty()) << "no list before the wait";
+        EXPECT_TRUE(roster.notice().isEmpty());
+
+        rig.scheduler->advance(1s);
+        EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("fetchEvents")).size(), 1);
+        EXPECT_TRUE(roster.isUnsure(evt1));
+        EXPECT_EQ(roster.notice(), ApiFailure::unsureDescription(rig.prefs()));
+        EXPECT_EQ(store.event()->isActive, !c.actsAtOnce) << "the record says what the list says";
+        EXPECT_EQ(roster.isLive(evt1), !c.actsAtOnce);
+        EXPECT_TRUE(roster.isSwitching()) << "the call is still out";
+
+        // The answer (or the time-out) and the list read after it.
+        rig.scheduler->advance(c.answerAfter - kServerSlow);
+        EXPECT_FALSE(roster.isSwitching());
+        EXPECT_FALSE(roster.isUnsure(evt1));
+        EXPECT_TRUE(roster.notice().isEmpty());
+        EXPECT_EQ(store.event()->isActive, !c.offlineAtEnd);
+        EXPECT_EQ(roster.isLive(evt1), !c.offlineAtEnd);
+        EXPECT_EQ(store.connectionError().has_value(), !c.answer && !ApiFailure(c.answer.failure()).mayHaveActed())
+            << "a lost answer leaves no \"not done\" line";
+
+        // The list read again says the same: nothing changes.
+        QCoro::waitFor(roster.refresh());
+        EXPECT_EQ(store.event()->isActive, !c.offlineAtEnd);
+        EXPECT_TRUE(roster.notice().isEmpty());
+    }
+}
+
+// A switch to another event whose calls do not answer: the event live so far
+// (its offline call held) and then the new one (its online call held) each
+// show what the list says while unsure; the offline call timing out after
+// the list had the event offline leaves nothing to try again and no "still
+// live" line.
+TEST(EventRoster, ASwitchWhoseCallsDoNotAnswerShowsTheListMeanwhile)
+{
+    const ApiStatus timedOut = webservice::TransportError {QNetworkReply::TimeoutError, QStringLiteral("timed out")};
+    const QString evt1 = QStringLiteral("evt1");
+    const QString evt2 = QStringLiteral("evt2");
+    AppStoreRig rig;
+    rig.tokens.bearer = QStringLiteral("token");
+    Service service;
+    service.online << evt1;
+    service.answer(rig);
+    AppStore &store = rig.make();
+    EventRoster &roster = *store.roster();
+    SavedEvent::saveAll({named(evt1, QStringLiteral("Herbstball")), named(evt2, QStringLiteral("Winterball"))},
+                        rig.prefs());
+    QCoro::waitFor(store.session()->connectToEvent());
+
+    rig.api.switchHolds = {60s, 20s};
+    rig.api.switchAnswer = [&](QString id, bool active) {
+        if (!active)
+            return timedOut;
+        service.online.insert(id);
+        return ApiStatus(Done {});
+    };
+    bool ended = false;
+    [](EventRoster &roster, SavedEvent event, bool &ended) -> QCoro::Task<> {
+        co_await roster.goOnline(event);
+        ended = true;
+    }(roster, named(evt2, QStringLiteral("Winterball")), ended);
+    service.online.remove(evt1); // taken offline as the call reached the service
+    rig.scheduler->advance(kServerSlow);
+    EXPECT_EQ(store.settings().activeEventId, evt1);
+    EXPECT_EQ(roster.notice(), ApiFailure::unsureDescription(rig.prefs()));
+    EXPECT_FALSE(roster.isLive(evt1)) << "the list has it offline";
+    EXPECT_FALSE(store.event()->isActive);
+
+    // The offline call times out; the online call goes out and is held too.
+    rig.scheduler->advance(60s - kServerSlow);
+    EXPECT_EQ(store.settings().activeEventId, evt2);
+    EXPECT_FALSE(roster.isUnsure(evt1)) << "the list read after the time-out settled it";
+    service.online.insert(evt2); // the service has it online, its answer is held
+    rig.scheduler->advance(kServerSlow);
+    EXPECT_TRUE(roster.isUnsure(evt2));
+    EXPECT_EQ(roster.notice(), ApiFailure::unsureDescription(rig.prefs()));
+    EXPECT_TRUE(roster.isLive(evt2)) << "the list has it live";
+
+    rig.scheduler->advance(20s);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(roster.isUnsure(evt2));
+    EXPECT_TRUE(roster.isLive(evt2));
+    EXPECT_FALSE(roster.isLive(evt1));
+    EXPECT_TRUE(roster.notice().isEmpty()) << "no line: evt1 is offline";
+    EXPECT_FALSE(roster.leftUndone().has_value()) << "nothing to try again";
+}
+
+// The start-up reads the service's list through the roster: an event the
+// service has live beside the one chosen is named and its lists are read in
+// rounds, as one left live by a switch.
+TEST(EventRoster, AListReadAtStartNamesAnEventLiveBesideTheChosenOne)
+{
+    const QString evt1 = QStringLiteral("evt1");
+    const QString evt2 = QStringLiteral("evt2");
+    AppStoreRig rig;
+    rig.tokens.bearer = QStringLiteral("token");
+    Service service;
+    service.online << evt1;
+    service.answer(rig);
+    AppSettings settings = AppStoreRig::defaultSettings();
+    settings.activeEventId = evt2;
+    AppStore &store = rig.make(settings);
+    EventRoster &roster = *store.roster();
+    SavedEvent::saveAll({named(evt1, QStringLiteral("Herbstball")), named(evt2, QStringLiteral("Winterball"))},
+                        rig.prefs());
+
+    const ApiResult<QList<DJOwnedEvent>> listed = QCoro::waitFor(roster.readServiceList());
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->size(), 2);
+    QCoro::waitFor(store.session()->connectToEvent());
+    EXPECT_FALSE(roster.isLive(evt2));
+    EXPECT_EQ(roster.otherLiveIds(), QStringList {evt1});
+    EXPECT_EQ(roster.notice(),
+              localizedString(QStringLiteral("event_still_live_notice"), rig.prefs()).arg("Herbstball"));
+    rig.api.calls.clear();
+    rig.scheduler->advance(EventRoster::kOtherLiveRound);
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("fetchMessages evt1")).size(), 1);
+}
+
+// A list asked for before an answer came says less than the answer: it is
+// merged but does not overwrite what the answer said is live.
+TEST(EventRoster, AListOlderThanAnAnswerDoesNotOverwriteIt)
+{
+    const QString evt2 = QStringLiteral("evt2");
+    AppStoreRig rig;
+    rig.tokens.bearer = QStringLiteral("token");
+    Service service;
+    service.online << QStringLiteral("evt1") << evt2; // as the list was read
+    service.answer(rig);
+    AppStore &store = rig.make();
+    EventRoster &roster = *store.roster();
+    SavedEvent::saveAll(
+        {named(QStringLiteral("evt1"), QStringLiteral("Herbstball")), named(evt2, QStringLiteral("Winterball"))},
+        rig.prefs());
+    QCoro::waitFor(store.session()->connectToEvent());
+
+    rig.api.replyDelay = 1s;
+    roster.readServiceList();
+    Q_EMIT store.session()->liveConfirmed(evt2, false); // the answer to its offline call
+    rig.scheduler->advance(1s);
+    EXPECT_FALSE(roster.isLive(evt2));
+    EXPECT_TRUE(roster.otherLiveIds().isEmpty());
+}

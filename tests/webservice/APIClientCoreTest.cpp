@@ -163,20 +163,45 @@ TEST_F(APIClientCore, AuthorisedRequestsRenewOnceAndRepeatOnce)
         // The failure when not ok: unauthorized, or else the exchange's own
         // (the service could not take it, so the sign-in still stands).
         std::optional<APIError> exchangeFailure = std::nullopt;
+        // Otherwise the failure's kind: the sign-in ended only when the exchange was refused.
+        APIError::Kind failure = APIError::Kind::Unauthorized;
     };
     const Case cases[] = {
         {"no refresh token", std::nullopt, {}, {}, 1, false},
         {"exchange refused", QStringLiteral("rt"), {401, R"({"error":"revoked"})"}, {}, 2, false},
         {"exchange answer without token", QStringLiteral("rt"), {200, "{}"}, {}, 2, false},
-        {"exchange met a service fault", QStringLiteral("rt"), {503, R"({"error":"maintenance"})"}, {}, 2, false,
+        {"exchange met a service fault",
+         QStringLiteral("rt"),
+         {503, R"({"error":"maintenance"})"},
+         {},
+         2,
+         false,
          APIError::serverError(503)},
         // 500 is the first status of a service fault: the sign-in stands.
-        {"exchange met a 500", QStringLiteral("rt"), {500, R"({"error":"database gone"})"}, {}, 2, false,
+        {"exchange met a 500",
+         QStringLiteral("rt"),
+         {500, R"({"error":"database gone"})"},
+         {},
+         2,
+         false,
          APIError::serverError(500)},
         {"exchange refused with 499", QStringLiteral("rt"), {499, R"({"error":"closed"})"}, {}, 2, false},
-        {"retry succeeds", QStringLiteral("rt"), {200, R"({"accessToken":"new-tok"})"}, {200, R"({"events":[]})"}, 3, true},
-        // A 401 that outlives the renewal is unauthorized, whatever text it carries.
-        {"retry still 401", QStringLiteral("rt"), {200, R"({"accessToken":"new-tok"})"}, FakeHttpServer::tokenRefused(R"({"error":"x"})"), 3, false},
+        {"retry succeeds",
+         QStringLiteral("rt"),
+         {200, R"({"accessToken":"new-tok"})"},
+         {200, R"({"events":[]})"},
+         3,
+         true},
+        // A 401 to the repeat, whatever text it carries, refused the token
+        // just renewed (aged on a slow way): not an ended sign-in.
+        {"retry still 401",
+         QStringLiteral("rt"),
+         {200, R"({"accessToken":"new-tok"})"},
+         FakeHttpServer::tokenRefused(R"({"error":"x"})"),
+         3,
+         false,
+         std::nullopt,
+         APIError::Kind::TokenRefusedAgain},
     };
     struct Operation {
         QByteArray method;
@@ -216,7 +241,12 @@ TEST_F(APIClientCore, AuthorisedRequestsRenewOnceAndRepeatOnce)
                 EXPECT_NE(result.failure().localizedDescription(preferences.store()),
                           localizedString(QStringLiteral("error_session_expired"), preferences.store()));
             } else if (!result.ok()) {
-                EXPECT_TRUE(result.failure().is(APIError::Kind::Unauthorized));
+                EXPECT_TRUE(result.failure().is(c.failure));
+                const bool expired = c.failure == APIError::Kind::Unauthorized;
+                EXPECT_EQ(result.failure().localizedDescription(preferences.store())
+                              == localizedString(QStringLiteral("error_session_expired"), preferences.store()),
+                          expired);
+                EXPECT_FALSE(result.failure().mayHaveActed()) << "a refused request did nothing";
             }
             // One base-URL line for the request and one for the exchange; none for the repeat.
             EXPECT_EQ(capture.lines().filter(QStringLiteral("[APIClient] serverUrl: ")).size(), c.expectedRequests >= 2 ? 2 : 1);

@@ -1764,7 +1764,9 @@ TEST(EventManagementView, CreateAndGoOnlineSayWhatTheServiceConfirmed)
         rig.api.events = [&online] {
             QList<DJOwnedEvent> events;
             for (const QString &id : {QStringLiteral("evt1"), QStringLiteral("new-id")}) {
-                events << serverEvent(id, QStringLiteral("Event ") + id);
+                // The created event under the name it was created with.
+                events << serverEvent(id, id == QLatin1String("new-id") ? QStringLiteral("Geburtstag Lisa")
+                                                                        : QStringLiteral("Event ") + id);
                 events.last().isActive = online.contains(id);
             }
             return ApiResult<QList<DJOwnedEvent>>(events);
