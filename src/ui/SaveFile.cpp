@@ -94,12 +94,11 @@ SaveTarget chosenSaveTarget(const QUrl &chosen, const QUrl &folder, const QStrin
         path += QLatin1Char('.') + suffix;
     if (QFileInfo(path).isDir())
         return refusedTarget("save_error_is_folder", path);
-    // The name may carry a folder (typed as a path): it must be one that
-    // exists and may be written, or the DJ learns which and why.
+    // The name may carry a folder (typed as a path): one that is missing is
+    // made when the file is written; one that exists must take the file, or
+    // the DJ learns which and why.
     const QFileInfo folderInfo(QFileInfo(path).absolutePath());
-    if (!folderInfo.isDir())
-        return refusedTarget("save_error_no_folder", QDir::toNativeSeparators(folderInfo.absoluteFilePath()));
-    if (!folderInfo.isWritable())
+    if (folderInfo.isDir() && !folderInfo.isWritable())
         return refusedTarget("save_error_folder_locked", QDir::toNativeSeparators(folderInfo.absoluteFilePath()));
     return {path, QString()};
 }

@@ -74,6 +74,8 @@ TEST(SaveFile, DialogAnswersBecomeLocalPaths)
          base + QStringLiteral("/Großstadt-Nächte.png")},
         {"a trailing slash takes the proposed name", schemeless(base + QStringLiteral("/Existing/")),
          base + QStringLiteral("/Existing/Proposed.png")},
+        {"a trailing slash into a folder to make", schemeless(base + QStringLiteral("/Later/")),
+         base + QStringLiteral("/Later/Proposed.png")},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -110,19 +112,9 @@ TEST(SaveFile, AnswersWithoutAPlaceAreRefusedInTheInterfaceLanguage)
          localizedString(QStringLiteral("save_error_is_folder")).arg(dir.filePath(QStringLiteral("Existing")))},
         {"a folder and no proposed name", QUrl(dir.filePath(QStringLiteral("Existing/"))), QString(),
          localizedString(QStringLiteral("save_error_no_name"))},
-        {"a name in a folder that does not exist", QUrl(QStringLiteral("Neu/Post.png")), QString(),
-         localizedString(QStringLiteral("save_error_no_folder")).arg(dir.filePath(QStringLiteral("Neu")))},
-        {"a typed path to a folder that does not exist",
-         QUrl(dir.path() + QStringLiteral("/") + dir.filePath(QStringLiteral("x/Post.png"))), QString(),
-         localizedString(QStringLiteral("save_error_no_folder")).arg(dir.filePath(QStringLiteral("x")))},
-        {"a folder where a file is", QUrl::fromLocalFile(dir.filePath(QStringLiteral("plain.txt/Post.png"))), QString(),
-         localizedString(QStringLiteral("save_error_no_folder")).arg(dir.filePath(QStringLiteral("plain.txt")))},
         {"a folder nobody may write in", QUrl::fromLocalFile(QStringLiteral("/proc/1/Post.png")), QString(),
          localizedString(QStringLiteral("save_error_folder_locked")).arg(QStringLiteral("/proc/1"))},
     };
-    QFile plain(dir.filePath(QStringLiteral("plain.txt")));
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.close();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const SaveTarget target = resolveSaveTarget(row.chosen, folder, QStringLiteral("png"), row.proposed);
@@ -506,8 +498,9 @@ TEST(SaveFileDialog, ATypedNameSurvivesAFolderChangeAndBecomesTheFile)
 }
 
 // A name typed into the real dialog's name field and saved: a name counts
-// from the dialog's folder; a full path to a folder that exists and may be
-// written saves there; for any other the saver is handed the reason to show.
+// from the dialog's folder; a full path saves there (a missing folder is made
+// as the file is written); for a folder that may not be written the saver is
+// handed the reason to show.
 TEST(SaveFileDialog, AFullPathTypedAsTheNameSavesThereOrSaysWhyNot)
 {
     jukora::test::TestPreferences prefs;
@@ -525,8 +518,9 @@ TEST(SaveFileDialog, AFullPathTypedAsTheNameSavesThereOrSaysWhyNot)
         {"a name", QStringLiteral("poster.png"), home.filePath(QStringLiteral("Pictures/poster.png")), QString()},
         {"a full path to a folder that exists", elsewhere.filePath(QStringLiteral("poster.png")),
          elsewhere.filePath(QStringLiteral("poster.png")), QString()},
-        {"a full path to a folder that does not", missing + QStringLiteral("/poster.png"), QString(),
-         localizedString(QStringLiteral("save_error_no_folder")).arg(missing)},
+        // A missing folder is made as the file is written.
+        {"a full path to a folder that does not exist yet", missing + QStringLiteral("/poster.png"),
+         missing + QStringLiteral("/poster.png"), QString()},
         {"a full path to a folder without write rights", locked + QStringLiteral("/poster.png"), QString(),
          localizedString(QStringLiteral("save_error_folder_locked")).arg(locked)},
         // An emptied name field saves under the proposed name, in the folder
