@@ -77,8 +77,9 @@ public:
     // even when the event changed while the dialog was open.
     Q_INVOKABLE bool beginSave();
     // The save dialog's answer (a typed name, a missing ".png" and a folder
-    // still to be made all work): writes the code taken at the press as PNG.
-    Q_INVOKABLE void writeQRCodePNG(const QUrl &file);
+    // still to be made all work): writes the code taken at the press as PNG;
+    // whether it was written.
+    Q_INVOKABLE bool writeQRCodePNG(const QUrl &file);
 
 Q_SIGNALS:
     void sessionChanged();

@@ -332,7 +332,7 @@ TEST(DashboardQRCard, ProposedFileNameAndSaving)
     rig.handTo(card);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("qr.png"));
-    card.writeQRCodePNG(QUrl::fromLocalFile(path));
+    EXPECT_TRUE(card.writeQRCodePNG(QUrl::fromLocalFile(path))) << "the dialog hears it was written";
     EXPECT_FALSE(card.saveFailed());
     EXPECT_EQ(card.saveMessage(), ui::savedWhereText(path)) << "the card says where it wrote";
     EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_Grayscale8), card.qrImage());
@@ -353,7 +353,7 @@ TEST(DashboardQRCard, ProposedFileNameAndSaving)
     // A file where the folder should be: the reason in the interface language.
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
     QFile(blocker).open(QIODevice::WriteOnly);
-    card.writeQRCodePNG(QUrl::fromLocalFile(blocker + QStringLiteral("/qr.png")));
+    EXPECT_FALSE(card.writeQRCodePNG(QUrl::fromLocalFile(blocker + QStringLiteral("/qr.png"))));
     EXPECT_TRUE(card.saveFailed());
     EXPECT_EQ(card.saveMessage(),
               localizedString(QStringLiteral("dashboard_qr_save_failed"))
