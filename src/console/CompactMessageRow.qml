@@ -201,6 +201,14 @@ Rectangle {
                     Layout.fillWidth: true
                     placeholderText: Tr.t("compact_reply_placeholder", Tr.language)
                     font.pixelSize: 10 + root.sizeOffset
+                    // The compact window's look, not the main window's.
+                    color: root.colors.primaryText
+                    placeholderTextColor: root.colors.secondaryText
+                    palette.base: root.colors.fieldBackground
+                    palette.text: root.colors.primaryText
+                    palette.mid: root.colors.fieldBorder
+                    palette.highlight: root.colors.accent
+                    palette.highlightedText: "white"
                     text: row.replyText
                     onTextEdited: row.replyText = text
                     onAccepted: row.sendReply()

@@ -574,6 +574,52 @@ TEST(ConsoleQml, TheFirstPressOnACompactReplyArrowTakesTheTypingThatFollows)
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 
+// The reply field of the compact window has the window's look, dark or
+// light, whatever the main window shows: its ground, its text and its
+// placeholder.
+TEST(ConsoleQml, TheCompactReplyFieldHasTheWindowsLook)
+{
+    ConsoleRig rig;
+    rig.make();
+    GuestMessage message = makeMessage(1, QStringLiteral("Spiel mal was von Daft Punk"));
+    message.sessionId = QStringLiteral("s1");
+    rig.messageStore->setMessages({message});
+    QmlScreen screen(qml("CompactDJView.qml"), handedIn(rig, "CompactDJView.qml", {{"client", object(nullptr)}}),
+                     QSize(320, 600));
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    auto *model = screen.model<console::CompactDJView>();
+    model->setSelectedTab(QStringLiteral("messages"));
+    screen.settle(40);
+    QQuickItem *reply = findItem(screen.root(), QStringLiteral("replyButton"));
+    ASSERT_TRUE(reply);
+    QMetaObject::invokeMethod(reply, "clicked");
+    screen.settle(40);
+    QQuickItem *field = findItem(screen.root(), QStringLiteral("replyField"));
+    ASSERT_TRUE(field && field->isVisible());
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        if (model->compactIsDark() != dark)
+            model->toggleDarkMode();
+        screen.settle(40);
+        auto *ground = field->property("background").value<QQuickItem *>();
+        ASSERT_TRUE(ground);
+        const QColor base = ground->property("color").value<QColor>();
+        const QColor text = field->property("color").value<QColor>();
+        const QColor placeholder = field->property("placeholderTextColor").value<QColor>();
+        if (dark) {
+            EXPECT_LT(base.lightnessF(), 0.3) << base.name().toStdString();
+            EXPECT_GT(text.lightnessF(), 0.8) << text.name().toStdString();
+            EXPECT_GT(placeholder.lightnessF(), 0.5) << placeholder.name().toStdString();
+        } else {
+            EXPECT_GT(base.lightnessF(), 0.9) << base.name().toStdString();
+            EXPECT_LT(text.lightnessF(), 0.3) << text.name().toStdString();
+            EXPECT_LT(placeholder.lightnessF(), 0.6) << placeholder.name().toStdString();
+        }
+    }
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
 // The compact window says what the sidebar says: while the event is offline
 // it shows "Offline", no track playing and no confirm, online all of them; its
 // tabs follow its look. Its send button looks as unusable as it is while the
