@@ -75,6 +75,7 @@ Rectangle {
                     Label {
                         Layout.maximumWidth: Math.max(80, rowLayout.width - 420)
                         textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignLeft
                         text: root.title
                         elide: Text.ElideRight
                         font.pixelSize: Theme.body
@@ -98,6 +99,7 @@ Rectangle {
                 Label {
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                     text: root.artist
                     elide: Text.ElideRight
                     font.pixelSize: Theme.callout
@@ -107,7 +109,7 @@ Rectangle {
                     visible: root.guestName.length > 0
                     spacing: 3
                     SymbolImage { size: Theme.caption2; color: Theme.purple; symbol: "person" }
-                    Label { textFormat: Text.PlainText; text: root.guestName; font.pixelSize: Theme.caption2; color: Theme.purple }
+                    Label { textFormat: Text.PlainText; horizontalAlignment: Text.AlignLeft; text: root.guestName; font.pixelSize: Theme.caption2; color: Theme.purple }
                 }
                 RowLayout {
                     spacing: 8
@@ -257,6 +259,7 @@ Rectangle {
             visible: row.errorText.length > 0
             text: row.errorText
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
             font.pixelSize: Theme.caption
             color: row.errorIsUnsure ? Theme.secondaryText : Theme.red

@@ -1031,6 +1031,71 @@ TEST(ConsoleQml, ALostAnswerToAPressedConfirmShowsItsLineUnderTheTitle)
     rig.requestStore->setRequests({});
 }
 
+// A request or message in a right-to-left script lines up with the row's
+// other lines, at the row's start (the interface reads left to right), not at
+// its far end beside the buttons: on the requests screen, the dashboard's
+// card and the compact window's requests and messages.
+TEST(ConsoleQml, RightToLeftTextsStartWhereTheRowsOtherLinesStart)
+{
+    ConsoleRig rig;
+    rig.make();
+    rig.session->setEvent(sommerfest(true));
+    const QString artist = QStringLiteral("فيروز");
+    const QString title = QStringLiteral("مرحبا بالعالم أغنية");
+    MusicRequest request = makeRequest(1, RequestStatus::pending, 2);
+    request.title = title;
+    request.artist = artist;
+    request.guestName = QStringLiteral("شادي");
+    MusicRequest other = makeRequest(2, RequestStatus::pending, 1);
+    rig.requestStore->setRequests({request, other});
+    GuestMessage message = makeMessage(1, QStringLiteral("هل يمكنك تشغيل أغنية فيروز من فضلك"));
+    message.sessionId = QStringLiteral("s1");
+    message.guestName = QStringLiteral("شادي");
+    rig.messageStore->setMessages({message});
+    EmptyNotifications api;
+    NotificationStore notifications(api);
+    const struct {
+        const char *file;
+        const char *tab;
+        QSize size;
+    } cases[] = {
+        {"RequestsView.qml", nullptr, {1340, 700}},
+        {"DashboardView.qml", nullptr, {1340, 900}},
+        {"CompactDJView.qml", "requests", {600, 600}},
+        {"CompactDJView.qml", "messages", {600, 600}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + (c.tab ? c.tab : ""));
+        QVariantMap more;
+        if (QLatin1String(c.file) == QLatin1String("DashboardView.qml"))
+            more.insert(QStringLiteral("notificationStore"), object(&notifications));
+        if (QLatin1String(c.file) == QLatin1String("CompactDJView.qml"))
+            more.insert(QStringLiteral("client"), object(nullptr));
+        QmlScreen screen(qml(c.file), handedIn(rig, c.file, more), c.size, saveDialogOf(c.file));
+        ASSERT_TRUE(screen.root());
+        ASSERT_TRUE(screen.waitExposed());
+        if (c.tab)
+            screen.model<console::CompactDJView>()->setSelectedTab(QString::fromLatin1(c.tab));
+        screen.settle(40);
+        screen.window().grabWindow();
+        QList<QQuickItem *> texts;
+        for (const QString &fragment : {artist, title, message.content, request.guestName})
+            collectTextsContaining(screen.root(), fragment, texts);
+        int shown = 0;
+        for (QQuickItem *text : std::as_const(texts)) {
+            if (!text->isVisible() || text->opacity() == 0)
+                continue;
+            ++shown;
+            EXPECT_EQ(text->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft))
+                << "\"" << text->property("text").toString().toStdString() << "\" stands at the row's end";
+        }
+        EXPECT_GE(shown, 2);
+        EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+    }
+    rig.requestStore->setRequests({});
+    rig.messageStore->setMessages({});
+}
+
 // The status tabs are alike in width, whatever their counts and words.
 TEST(ConsoleQml, RequestStatusTabsShareTheRowEqually)
 {
