@@ -1096,6 +1096,66 @@ TEST(ConsoleQml, RightToLeftTextsStartWhereTheRowsOtherLinesStart)
     rig.messageStore->setMessages({});
 }
 
+// The compact window's notice about the live state (an outcome not known
+// yet, another event still live) comes and goes without moving a row under
+// the pointer, and shows whole, below the rows.
+TEST(ConsoleQml, TheCompactLiveNoticeMovesNoRow)
+{
+    ConsoleRig rig;
+    rig.make();
+    rig.session->setEvent(sommerfest(true));
+    rig.requestStore->setRequests({makeRequest(1, RequestStatus::pending, 3), makeRequest(2, RequestStatus::pending, 1)});
+    GuestMessage message = makeMessage(1, QStringLiteral("Spiel mal was von Daft Punk"));
+    message.sessionId = QStringLiteral("s1");
+    rig.messageStore->setMessages({message});
+    QmlScreen screen(qml("CompactDJView.qml"), handedIn(rig, "CompactDJView.qml", {{"client", object(nullptr)}}),
+                     QSize(320, 600));
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    auto *model = screen.model<console::CompactDJView>();
+    const struct {
+        const char *tab;
+        const char *rowType;
+        QString text;
+    } tabs[] = {
+        {"requests", "CompactRequestRow", QStringLiteral("Song 1")},
+        {"messages", "CompactMessageRow", message.content},
+    };
+    const QString notices[] = {
+        QStringLiteral("„Herbstball“ ist noch live"),
+        QStringLiteral("„Herbstball“ ist noch live\n„Winterfest“ ist noch live"),
+        QString(),
+    };
+    for (const auto &tab : tabs) {
+        SCOPED_TRACE(tab.tab);
+        model->setSelectedTab(QString::fromLatin1(tab.tab));
+        screen.settle(40);
+        screen.window().grabWindow();
+        QQuickItem *row = rowShowing(screen.root(), tab.text, tab.rowType);
+        ASSERT_NE(row, nullptr);
+        const QPointF place = row->mapToScene(QPointF());
+        for (const QString &notice : notices) {
+            SCOPED_TRACE(notice.toStdString());
+            screen.root()->setProperty("liveNotice", notice);
+            screen.settle(40);
+            screen.window().grabWindow();
+            EXPECT_EQ(row->mapToScene(QPointF()), place) << "the row moved";
+            QQuickItem *text = findItem(screen.root(), QStringLiteral("compactLiveNoticeText"));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->isVisible(), !notice.isEmpty());
+            if (notice.isEmpty())
+                continue;
+            const QRectF drawn = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+            EXPECT_GE(text->height(), text->property("contentHeight").toReal() - 0.5) << "the notice is cut";
+            EXPECT_TRUE(QRectF(0, 0, 320, 600).contains(drawn)) << drawn.y() << " + " << drawn.height();
+            EXPECT_GE(drawn.top(), place.y() + row->height()) << "the notice lies over the rows";
+        }
+    }
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+    rig.requestStore->setRequests({});
+    rig.messageStore->setMessages({});
+}
+
 // The status tabs are alike in width, whatever their counts and words.
 TEST(ConsoleQml, RequestStatusTabsShareTheRowEqually)
 {
