@@ -1104,7 +1104,8 @@ TEST(ConsoleQml, TheCompactLiveNoticeMovesNoRow)
     ConsoleRig rig;
     rig.make();
     rig.session->setEvent(sommerfest(true));
-    rig.requestStore->setRequests({makeRequest(1, RequestStatus::pending, 3), makeRequest(2, RequestStatus::pending, 1)});
+    rig.requestStore->setRequests(
+        {makeRequest(1, RequestStatus::pending, 3), makeRequest(2, RequestStatus::pending, 1)});
     GuestMessage message = makeMessage(1, QStringLiteral("Spiel mal was von Daft Punk"));
     message.sessionId = QStringLiteral("s1");
     rig.messageStore->setMessages({message});

@@ -755,7 +755,8 @@ TEST(SaveFileDialog, OnlyAFolderSavedIntoIsRememberedAndTheProposedNameStands)
     QTest::qWait(0);
     QCoreApplication::processEvents();
     EXPECT_EQ(nameField->property("text").toString(), QStringLiteral("Jukora-QR-Herbstball.png"));
-    EXPECT_EQ(SaveFiles::fileName(dialog->property("selectedFile").toUrl()), QStringLiteral("Jukora-QR-Herbstball.png"));
+    EXPECT_EQ(SaveFiles::fileName(dialog->property("selectedFile").toUrl()),
+              QStringLiteral("Jukora-QR-Herbstball.png"));
     QMetaObject::invokeMethod(saver, "reject");
     EXPECT_TRUE(screens.warnings().isEmpty()) << screens.warnings().join('\n').toStdString();
 }

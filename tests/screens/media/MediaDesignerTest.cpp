@@ -253,9 +253,8 @@ TEST(PosterDesigner, ExportWritesTheRenderedPageAndReportsWriteErrors)
     EXPECT_FALSE(view.hasPendingSave()); // the dialog is open
     EXPECT_FALSE(view.writePosterPNG(QUrl::fromLocalFile(blocker + QStringLiteral("/poster.png"))));
     EXPECT_FALSE(view.isExporting());
-    EXPECT_EQ(view.statusText(),
-              localizedString(QStringLiteral("media_save_failed"))
-                  .arg(localizedString(QStringLiteral("save_error_no_folder")).arg(blocker)));
+    EXPECT_EQ(view.statusText(), localizedString(QStringLiteral("media_save_failed"))
+                                     .arg(localizedString(QStringLiteral("save_error_no_folder")).arg(blocker)));
     EXPECT_EQ(QFileInfo(blocker).size(), 0);
     EXPECT_EQ(QImage(target).size(), QSize(1190, 1684));
     EXPECT_EQ(view.confirmationText(), QString());

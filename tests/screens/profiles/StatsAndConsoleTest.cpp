@@ -240,9 +240,8 @@ TEST(StatsView, ExportWritesTheTextOfThePressAndReportsAFailedWrite)
     // interface language, no file, and the text kept for another try.
     const QString missing = path + QStringLiteral("/stats.csv");
     EXPECT_FALSE(view.writeExport(QUrl::fromLocalFile(missing)));
-    EXPECT_EQ(view.exportError(),
-              localizedString(QStringLiteral("stats_export_failed"))
-                  .arg(localizedString(QStringLiteral("save_error_no_folder")).arg(path)));
+    EXPECT_EQ(view.exportError(), localizedString(QStringLiteral("stats_export_failed"))
+                                      .arg(localizedString(QStringLiteral("save_error_no_folder")).arg(path)));
     EXPECT_EQ(view.exportConfirmation(), QString());
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_EQ(view.pendingExport(), atPress);
