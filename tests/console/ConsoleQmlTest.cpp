@@ -963,71 +963,93 @@ TEST(ConsoleQml, ARequestsLineComesAndGoesWithRoomOfItsOwn)
 // comes), then, the pointer on the list (its rows held), a press on
 // "Confirm" whose answer is lost a second later: the unsure line shows under
 // the title, inside its row, the row grown by it; the next list takes it away.
+// On the requests screen, the dashboard's card and the compact window.
 TEST(ConsoleQml, ALostAnswerToAPressedConfirmShowsItsLineUnderTheTitle)
 {
     ConsoleRig rig;
     rig.make();
     rig.session->setEvent(sommerfest(true));
-    QList<MusicRequest> requests;
-    for (qint64 i = 1; i <= 4; ++i)
-        requests << makeRequest(i, RequestStatus::pending, 5 - i);
-    rig.requestStore->setRequests(requests);
-    QmlScreen screen(qml("RequestsView.qml"), handedIn(rig, "RequestsView.qml"), QSize(1340, 1000));
-    ASSERT_TRUE(screen.root());
-    ASSERT_TRUE(screen.waitExposed());
-    screen.settle(40);
-    // A guest's vote comes for the first request while it shows.
-    requests[0].voteCount = 0;
-    rig.requestStore->setRequests(requests);
-    screen.settle(40);
-    requests[0].voteCount = 1;
-    rig.requestStore->setRequests(requests);
-    screen.settle(40);
-    screen.window().grabWindow();
-    QQuickItem *row = rowShowing(screen.root(), QStringLiteral("Song 1"), "RequestDetailRow");
-    ASSERT_NE(row, nullptr);
-    QList<QQuickItem *> titles;
-    collectTextsContaining(row, QStringLiteral("Song 1"), titles);
-    ASSERT_EQ(titles.size(), 1);
-    QQuickItem *title = titles.first();
-    const qreal height = row->height();
-    const QList<QQuickItem *> confirms = itemsTopDown(row, QStringLiteral("confirmButton"));
-    ASSERT_EQ(confirms.size(), 1);
-    const QPoint onConfirm = centreOf(confirms.first());
+    EmptyNotifications api;
+    NotificationStore notifications(api);
+    const struct {
+        const char *file;
+        const char *rowType;
+        QSize size;
+    } cases[] = {
+        {"RequestsView.qml", "RequestDetailRow", {1340, 1000}},
+        {"DashboardView.qml", "RequestRowView", {1340, 1000}},
+        {"CompactDJView.qml", "CompactRequestRow", {600, 600}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QList<MusicRequest> requests;
+        for (qint64 i = 1; i <= 4; ++i)
+            requests << makeRequest(i, RequestStatus::pending, 5 - i);
+        rig.requestStore->setRequests(requests);
+        rig.api.calls.clear();
+        rig.api.delay = 0ms;
+        QVariantMap more;
+        if (QLatin1String(c.file) == QLatin1String("DashboardView.qml"))
+            more.insert(QStringLiteral("notificationStore"), object(&notifications));
+        if (QLatin1String(c.file) == QLatin1String("CompactDJView.qml"))
+            more.insert(QStringLiteral("client"), object(nullptr));
+        QmlScreen screen(qml(c.file), handedIn(rig, c.file, more), c.size, saveDialogOf(c.file));
+        ASSERT_TRUE(screen.root());
+        ASSERT_TRUE(screen.waitExposed());
+        screen.settle(40);
+        // A guest's vote comes for the first request while it shows.
+        requests[0].voteCount = 0;
+        rig.requestStore->setRequests(requests);
+        screen.settle(40);
+        requests[0].voteCount = 1;
+        rig.requestStore->setRequests(requests);
+        screen.settle(40);
+        screen.window().grabWindow();
+        QQuickItem *row = rowShowing(screen.root(), QStringLiteral("Song 1"), c.rowType);
+        ASSERT_NE(row, nullptr);
+        QList<QQuickItem *> titles;
+        collectTextsContaining(row, QStringLiteral("Song 1"), titles);
+        ASSERT_FALSE(titles.isEmpty());
+        QQuickItem *title = titles.first();
+        const qreal height = row->height();
+        const QList<QQuickItem *> confirms = itemsTopDown(row, QStringLiteral("confirmButton"));
+        ASSERT_EQ(confirms.size(), 1);
+        const QPoint onConfirm = centreOf(confirms.first());
 
-    rig.api.delay = 1000ms;
-    rig.api.failures.insert(1, ApiStatus(APIError::serverError(502)));
-    QTest::mouseMove(&screen.window(), onConfirm);
-    screen.settle(40);
-    // Later than a press on a row that just moved.
-    QTest::qWait(ui::ListHold::kMovedPressMs + 50);
-    QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, onConfirm);
-    screen.settle(40);
-    ASSERT_EQ(rig.api.calls, QStringList {QStringLiteral("updateRequestStatus 1 confirmed")});
-    rig.scheduler->advance(1000ms);
-    ASSERT_TRUE(rig.requests->requestActionError(1).has_value());
-    screen.settle(40);
-    screen.window().grabWindow();
-    QList<QQuickItem *> lines;
-    collectItems(row, QStringLiteral("rowError"), lines);
-    ASSERT_EQ(lines.size(), 1);
-    QQuickItem *line = lines.first();
-    ASSERT_TRUE(line->isVisible());
-    const QRectF box = line->mapRectToScene(QRectF(0, 0, line->width(), line->property("contentHeight").toReal()));
-    const QRectF titleBox = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
-    const QRectF rowBox = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
-    EXPECT_GE(box.top(), titleBox.bottom() - 0.5) << "the line lies over the title";
-    EXPECT_LE(box.bottom(), rowBox.bottom() + 0.5) << "the line runs out of its row";
-    EXPECT_GT(row->height(), height) << "the row did not grow";
+        rig.api.delay = 1000ms;
+        rig.api.failures.insert(1, ApiStatus(APIError::serverError(502)));
+        QTest::mouseMove(&screen.window(), onConfirm);
+        screen.settle(40);
+        // Later than a press on a row that just moved.
+        QTest::qWait(ui::ListHold::kMovedPressMs + 50);
+        QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, onConfirm);
+        screen.settle(40);
+        ASSERT_EQ(rig.api.calls, QStringList {QStringLiteral("updateRequestStatus 1 confirmed")});
+        rig.scheduler->advance(1000ms);
+        ASSERT_TRUE(rig.requests->requestActionError(1).has_value());
+        screen.settle(40);
+        screen.window().grabWindow();
+        QList<QQuickItem *> lines;
+        collectItems(row, QStringLiteral("rowError"), lines);
+        ASSERT_EQ(lines.size(), 1);
+        QQuickItem *line = lines.first();
+        ASSERT_TRUE(line->isVisible());
+        const QRectF box = line->mapRectToScene(QRectF(0, 0, line->width(), line->property("contentHeight").toReal()));
+        const QRectF titleBox = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+        const QRectF rowBox = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        EXPECT_GE(box.top(), titleBox.bottom() - 0.5) << "the line lies over the title";
+        EXPECT_LE(box.bottom(), rowBox.bottom() + 0.5) << "the line runs out of its row";
+        EXPECT_GT(row->height(), height) << "the row did not grow";
 
-    rig.api.failures.remove(1);
-    rig.requestStore->setRequests(requests);
-    QTest::mouseMove(&screen.window(), QPoint(5, 995));
-    screen.settle(40);
-    screen.window().grabWindow();
-    EXPECT_FALSE(line->isVisible());
-    EXPECT_EQ(row->height(), height);
-    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+        rig.api.failures.remove(1);
+        rig.requestStore->setRequests(requests);
+        QTest::mouseMove(&screen.window(), QPoint(5, c.size.height() - 5));
+        screen.settle(40);
+        screen.window().grabWindow();
+        EXPECT_FALSE(line->isVisible());
+        EXPECT_EQ(row->height(), height);
+        EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+    }
     rig.requestStore->setRequests({});
 }
 
