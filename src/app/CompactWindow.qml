@@ -20,28 +20,9 @@ Window {
     minimumWidth: 280
     color: compact.color
 
-    // An outcome not known yet, or another event still live (the sidebar says the same).
-    Rectangle {
-        id: liveNotice
-        objectName: "compactLiveNotice"
-        anchors { left: parent.left; right: parent.right; top: parent.top }
-        visible: window.store.roster.notice.length > 0
-        height: visible ? noticeText.implicitHeight + 8 : 0
-        color: Theme.fillOrange
-        Label {
-            id: noticeText
-            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 8 }
-            textFormat: Text.PlainText
-            text: window.store.roster.notice
-            wrapMode: Text.Wrap
-            font.pixelSize: Theme.caption
-            color: "white"
-        }
-    }
-
     CompactDJView {
         id: compact
-        anchors { left: parent.left; right: parent.right; top: liveNotice.bottom; bottom: parent.bottom }
+        anchors.fill: parent
         settings: window.store.settingsStore
         session: window.store.session
         requests: window.store.requests
@@ -49,6 +30,7 @@ Window {
         deck: window.store.deck
         webSocket: window.store.webSocket
         client: window.client
+        liveNotice: window.store.roster.notice
     }
 
     // The window is known once it exists: it takes the pinned state now and

@@ -10,6 +10,9 @@ QtObject {
     readonly property color tertiaryText: dark ? "#636366" : "#AEAEB2"
     readonly property color divider: dark ? "#3A3A3C" : "#D1D1D6"
     readonly property color quaternaryFill: dark ? "#3A3A3C" : "#E5E5EA"
+    // The ground of a text field, and its edge.
+    readonly property color fieldBackground: dark ? "#2C2C2E" : "#FFFFFF"
+    readonly property color fieldBorder: dark ? "#636366" : "#AEAEB2"
     readonly property color accent: "#0A84FF"
     readonly property color blue: "#0A84FF"
     readonly property color red: "#FF3B30"

@@ -21,6 +21,9 @@ Rectangle {
     // The web service the messages tab reads the guests' bans from.
     required property APIClient client
     readonly property CompactDJViewModel model: view
+    // An outcome not known yet, or another event still live (the sidebar
+    // says the same); empty when there is none.
+    property string liveNotice
 
     implicitWidth: 320
     color: colors.background
@@ -231,6 +234,26 @@ Rectangle {
                 default:
                     return requestsTab
                 }
+            }
+        }
+
+        // Below the rows: coming or going, it moves none of them.
+        Rectangle {
+            objectName: "compactLiveNotice"
+            Layout.fillWidth: true
+            visible: root.liveNotice.length > 0
+            implicitHeight: noticeText.implicitHeight + 8
+            color: Theme.fillOrange
+            Label {
+                id: noticeText
+                objectName: "compactLiveNoticeText"
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 8 }
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
+                text: root.liveNotice
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.caption
+                color: "white"
             }
         }
     }

@@ -73,6 +73,7 @@ Rectangle {
                 Text {
                     visible: root.guestName.length > 0
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                     text: root.guestName
                     font.pixelSize: 9 + root.sizeOffset
                     font.weight: Font.Medium
@@ -82,6 +83,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: root.content
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
                     elide: Text.ElideRight
@@ -121,6 +123,7 @@ Rectangle {
                 Text {
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                     text: modelData.content
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
@@ -132,6 +135,7 @@ Rectangle {
                     objectName: "failedReplyError"
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                     text: modelData.error
                     wrapMode: Text.Wrap
                     font.pixelSize: 9 + root.sizeOffset
@@ -201,6 +205,14 @@ Rectangle {
                     Layout.fillWidth: true
                     placeholderText: Tr.t("compact_reply_placeholder", Tr.language)
                     font.pixelSize: 10 + root.sizeOffset
+                    // The compact window's look, not the main window's.
+                    color: root.colors.primaryText
+                    placeholderTextColor: root.colors.secondaryText
+                    palette.base: root.colors.fieldBackground
+                    palette.text: root.colors.primaryText
+                    palette.mid: root.colors.fieldBorder
+                    palette.highlight: root.colors.accent
+                    palette.highlightedText: "white"
                     text: row.replyText
                     onTextEdited: row.replyText = text
                     onAccepted: row.sendReply()
@@ -228,6 +240,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: row.replyError.length > 0
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 text: row.replyError
                 wrapMode: Text.Wrap
                 font.pixelSize: 9 + root.sizeOffset

@@ -77,6 +77,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 text: root.artist
                 elide: Text.ElideRight
                 font.pixelSize: 10 + root.sizeOffset
@@ -90,6 +91,7 @@ Rectangle {
             Text {
                 visible: root.guestName.length > 0
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 text: root.guestName
                 font.pixelSize: 9 + root.sizeOffset
                 color: root.colors.purple
@@ -134,6 +136,7 @@ Rectangle {
             visible: row.errorText.length > 0
             text: row.errorText
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
             font.pixelSize: 9 + root.sizeOffset
             color: row.errorIsUnsure ? root.colors.secondaryText : root.colors.red

@@ -91,6 +91,7 @@ Rectangle {
                         Text {
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignLeft
                             text: root.artist
                             elide: Text.ElideRight
                             font.pixelSize: 10 + root.sizeOffset
@@ -105,7 +106,7 @@ Rectangle {
                         CompactHotMark { visible: root.isHot; sizeOffset: root.sizeOffset }
                         CompactBadge { visible: root.hasBpm; text: root.bpm; sizeOffset: root.sizeOffset; fill: root.colors.quaternaryFill; textColor: root.colors.primaryText }
                         CompactBadge { visible: root.keyNotation.length > 0; text: root.keyNotation; sizeOffset: root.sizeOffset; fill: Qt.rgba(0.04, 0.52, 1, 0.15); textColor: root.colors.primaryText }
-                        Text { visible: root.guestName.length > 0; textFormat: Text.PlainText; text: root.guestName; font.pixelSize: 8 + root.sizeOffset; color: root.colors.purple }
+                        Text { visible: root.guestName.length > 0; textFormat: Text.PlainText; horizontalAlignment: Text.AlignLeft; text: root.guestName; font.pixelSize: 8 + root.sizeOffset; color: root.colors.purple }
                     }
                 }
                 RowLayout {
@@ -166,6 +167,7 @@ Rectangle {
         visible: row.errorText.length > 0
         text: row.errorText
         textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignLeft
         wrapMode: Text.Wrap
         font.pixelSize: 9 + root.sizeOffset
         color: row.errorIsUnsure ? root.colors.secondaryText : root.colors.red

@@ -71,6 +71,7 @@ Rectangle {
                     Text {
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignLeft
                         text: root.artist
                         elide: Text.ElideRight
                         font.pixelSize: 10 + root.sizeOffset
@@ -125,6 +126,7 @@ Rectangle {
         visible: row.errorText.length > 0
         text: row.errorText
         textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignLeft
         wrapMode: Text.Wrap
         font.pixelSize: 9 + root.sizeOffset
         color: row.errorIsUnsure ? root.colors.secondaryText : root.colors.red

@@ -108,11 +108,11 @@ bool DashboardQRCard::beginSave()
     return !m_savingImage.isNull();
 }
 
-void DashboardQRCard::writeQRCodePNG(const QUrl &file)
+bool DashboardQRCard::writeQRCodePNG(const QUrl &file)
 {
     const QImage image = m_savingImage.isNull() ? m_code.image() : m_savingImage;
     if (image.isNull())
-        return;
+        return false;
     const ui::SaveTarget target = ui::resolveSaveTarget(file, QUrl(), QStringLiteral("png"), proposedFileName());
     QString error = target.error;
     if (!target.ok() || !ui::writeSaveTarget(target.path, platform::pngBytes(image), &error)) {
@@ -120,10 +120,11 @@ void DashboardQRCard::writeQRCodePNG(const QUrl &file)
                                     .arg(target.ok() ? target.path : file.toDisplayString(), error);
         // The code taken at the press stays for another try.
         setSaveMessage(localizedString(QStringLiteral("dashboard_qr_save_failed")).arg(error), true);
-        return;
+        return false;
     }
     m_savingImage = QImage();
     setSaveMessage(ui::savedWhereText(target.path), false);
+    return true;
 }
 
 void DashboardQRCard::setSaveMessage(const QString &text, bool failed)

@@ -76,9 +76,10 @@ public:
     // The save button: takes the code shown now; the dialog's answer writes it,
     // even when the event changed while the dialog was open.
     Q_INVOKABLE bool beginSave();
-    // The save dialog's answer (a typed name, a missing ".png" and a folder
-    // still to be made all work): writes the code taken at the press as PNG.
-    Q_INVOKABLE void writeQRCodePNG(const QUrl &file);
+    // The save dialog's answer (a typed name and a missing ".png" work; a
+    // typed folder must exist): writes the code taken at the press as PNG;
+    // whether it was written.
+    Q_INVOKABLE bool writeQRCodePNG(const QUrl &file);
 
 Q_SIGNALS:
     void sessionChanged();

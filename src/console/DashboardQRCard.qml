@@ -123,6 +123,6 @@ Rectangle {
         suffix: "png"
         folderKind: "pictures"
         proposedName: card.proposedFileName
-        onChosen: file => card.writeQRCodePNG(file)
+        onChosen: file => { if (card.writeQRCodePNG(file)) saveDialog.saved(file) }
     }
 }

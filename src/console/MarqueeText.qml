@@ -23,6 +23,8 @@ Item {
         id: visibleText
         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
         textFormat: Text.PlainText
+        // At the row's start whatever the script, like the row's other lines.
+        horizontalAlignment: Text.AlignLeft
         text: root.text
         font: root.font
         color: root.color

@@ -50,8 +50,8 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label { Layout.fillWidth: true; textFormat: Text.PlainText; text: root.title; elide: Text.ElideRight; font.pixelSize: Theme.body; font.weight: Font.Medium; color: Theme.primaryText }
-            Label { Layout.fillWidth: true; textFormat: Text.PlainText; text: root.artist; elide: Text.ElideRight; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+            Label { Layout.fillWidth: true; textFormat: Text.PlainText; horizontalAlignment: Text.AlignLeft; text: root.title; elide: Text.ElideRight; font.pixelSize: Theme.body; font.weight: Font.Medium; color: Theme.primaryText }
+            Label { Layout.fillWidth: true; textFormat: Text.PlainText; horizontalAlignment: Text.AlignLeft; text: root.artist; elide: Text.ElideRight; font.pixelSize: Theme.caption; color: Theme.secondaryText }
             Label {
                 objectName: "rowError"
                 // Its wrapped height, so the row grows and the error never lies over the next row.
@@ -60,6 +60,7 @@ Item {
                 visible: actions.errorText.length > 0
                 text: actions.errorText
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.caption2
                 color: actions.errorIsUnsure ? Theme.secondaryText : Theme.red

@@ -106,8 +106,8 @@ public:
     // Where a save dialog of the kind opens: the folder the DJ last saved a
     // file of that kind into, while it exists, else the kind's folder.
     Q_INVOKABLE static QUrl startFolder(const QString &kind);
-    // Remembers the folder of `file`, just chosen to save a file of the kind
-    // into, for the next save of that kind.
+    // Remembers the folder of `file`, just written as a file of the kind, for
+    // the next save of that kind.
     Q_INVOKABLE static void rememberFolder(const QString &kind, const QUrl &file);
     // The dialog's answer made absolute (see resolveSaveTarget), the name as
     // chosen: a link stays a link, so the question before replacing can say

@@ -42,6 +42,12 @@ SaveRequest {
         return true
     }
 
+    // The saver wrote `file` (an answer it was handed): the next save of its
+    // kind opens in that folder. A save that failed is not reported.
+    function saved(file) {
+        SaveFiles.rememberFolder(folderKind, file)
+    }
+
     function reject() {
         if (visible)
             dialog.cancel()

@@ -7,7 +7,8 @@ import Jukora.Ui
 // The save dialog of a window, made once with the window and handed to the
 // layouts shown in it, lent to one saver (a SaveFileDialog) at a time: Qt
 // 6.4's own file dialog keeps a thread of every instance made, after the
-// instance is gone. It opens in the folder last saved into for the saver's
+// instance is gone. It opens in the folder last saved into (a save there
+// succeeded: the saver says so through its `saved`) for the saver's
 // kind of file, else in the kind's standard folder (made when missing, else
 // the home folder) with the proposed name and the saver's
 // title, keeps the typed name when the DJ moves to another folder, and hands
@@ -100,16 +101,22 @@ FileDialog {
         ++turn
         if (!request)
             return
-        SaveFiles.rememberFolder(folderKind, file)
         answeredTo(request, file)
     }
 
+    // A file the DJ picks gives its name; a folder that becomes the list's
+    // current entry (the first one, as the listing comes or the list takes
+    // the focus) leaves the name as it was.
     onSelectedFileChanged: {
         if (!visible)
             return
         const name = SaveFiles.fileName(selectedFile)
-        if (name.length > 0 && !SaveFiles.isFolder(selectedFile))
+        if (SaveFiles.isFolder(selectedFile)) {
+            if (keptName.length > 0)
+                SaveFiles.keepFileName(parentWindow, keptName)
+        } else if (name.length > 0) {
             keptName = name
+        }
     }
     // A click on the path bar selects a folder in place of the file; the
     // name stays what it was.

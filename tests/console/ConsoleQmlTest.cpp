@@ -574,6 +574,52 @@ TEST(ConsoleQml, TheFirstPressOnACompactReplyArrowTakesTheTypingThatFollows)
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 
+// The reply field of the compact window has the window's look, dark or
+// light, whatever the main window shows: its ground, its text and its
+// placeholder.
+TEST(ConsoleQml, TheCompactReplyFieldHasTheWindowsLook)
+{
+    ConsoleRig rig;
+    rig.make();
+    GuestMessage message = makeMessage(1, QStringLiteral("Spiel mal was von Daft Punk"));
+    message.sessionId = QStringLiteral("s1");
+    rig.messageStore->setMessages({message});
+    QmlScreen screen(qml("CompactDJView.qml"), handedIn(rig, "CompactDJView.qml", {{"client", object(nullptr)}}),
+                     QSize(320, 600));
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    auto *model = screen.model<console::CompactDJView>();
+    model->setSelectedTab(QStringLiteral("messages"));
+    screen.settle(40);
+    QQuickItem *reply = findItem(screen.root(), QStringLiteral("replyButton"));
+    ASSERT_TRUE(reply);
+    QMetaObject::invokeMethod(reply, "clicked");
+    screen.settle(40);
+    QQuickItem *field = findItem(screen.root(), QStringLiteral("replyField"));
+    ASSERT_TRUE(field && field->isVisible());
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        if (model->compactIsDark() != dark)
+            model->toggleDarkMode();
+        screen.settle(40);
+        auto *ground = field->property("background").value<QQuickItem *>();
+        ASSERT_TRUE(ground);
+        const QColor base = ground->property("color").value<QColor>();
+        const QColor text = field->property("color").value<QColor>();
+        const QColor placeholder = field->property("placeholderTextColor").value<QColor>();
+        if (dark) {
+            EXPECT_LT(base.lightnessF(), 0.3) << base.name().toStdString();
+            EXPECT_GT(text.lightnessF(), 0.8) << text.name().toStdString();
+            EXPECT_GT(placeholder.lightnessF(), 0.5) << placeholder.name().toStdString();
+        } else {
+            EXPECT_GT(base.lightnessF(), 0.9) << base.name().toStdString();
+            EXPECT_LT(text.lightnessF(), 0.3) << text.name().toStdString();
+            EXPECT_LT(placeholder.lightnessF(), 0.6) << placeholder.name().toStdString();
+        }
+    }
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
 // The compact window says what the sidebar says: while the event is offline
 // it shows "Offline", no track playing and no confirm, online all of them; its
 // tabs follow its look. Its send button looks as unusable as it is while the
@@ -911,6 +957,226 @@ TEST(ConsoleQml, ARequestsLineComesAndGoesWithRoomOfItsOwn)
         EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
     }
     rig.requestStore->setRequests({});
+}
+
+// As the DJ had it: a guest's first vote for a request that shows (its mark
+// comes), then, the pointer on the list (its rows held), a press on
+// "Confirm" whose answer is lost a second later: the unsure line shows under
+// the title, inside its row, the row grown by it; the next list takes it away.
+// On the requests screen, the dashboard's card and the compact window.
+TEST(ConsoleQml, ALostAnswerToAPressedConfirmShowsItsLineUnderTheTitle)
+{
+    ConsoleRig rig;
+    rig.make();
+    rig.session->setEvent(sommerfest(true));
+    EmptyNotifications api;
+    NotificationStore notifications(api);
+    const struct {
+        const char *file;
+        const char *rowType;
+        QSize size;
+    } cases[] = {
+        {"RequestsView.qml", "RequestDetailRow", {1340, 1000}},
+        {"DashboardView.qml", "RequestRowView", {1340, 1000}},
+        {"CompactDJView.qml", "CompactRequestRow", {600, 600}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QList<MusicRequest> requests;
+        for (qint64 i = 1; i <= 4; ++i)
+            requests << makeRequest(i, RequestStatus::pending, 5 - i);
+        rig.requestStore->setRequests(requests);
+        rig.api.calls.clear();
+        rig.api.delay = 0ms;
+        QVariantMap more;
+        if (QLatin1String(c.file) == QLatin1String("DashboardView.qml"))
+            more.insert(QStringLiteral("notificationStore"), object(&notifications));
+        if (QLatin1String(c.file) == QLatin1String("CompactDJView.qml"))
+            more.insert(QStringLiteral("client"), object(nullptr));
+        QmlScreen screen(qml(c.file), handedIn(rig, c.file, more), c.size, saveDialogOf(c.file));
+        ASSERT_TRUE(screen.root());
+        ASSERT_TRUE(screen.waitExposed());
+        screen.settle(40);
+        // A guest's vote comes for the first request while it shows.
+        requests[0].voteCount = 0;
+        rig.requestStore->setRequests(requests);
+        screen.settle(40);
+        requests[0].voteCount = 1;
+        rig.requestStore->setRequests(requests);
+        screen.settle(40);
+        screen.window().grabWindow();
+        QQuickItem *row = rowShowing(screen.root(), QStringLiteral("Song 1"), c.rowType);
+        ASSERT_NE(row, nullptr);
+        QList<QQuickItem *> titles;
+        collectTextsContaining(row, QStringLiteral("Song 1"), titles);
+        ASSERT_FALSE(titles.isEmpty());
+        QQuickItem *title = titles.first();
+        const qreal height = row->height();
+        const QList<QQuickItem *> confirms = itemsTopDown(row, QStringLiteral("confirmButton"));
+        ASSERT_EQ(confirms.size(), 1);
+        const QPoint onConfirm = centreOf(confirms.first());
+
+        rig.api.delay = 1000ms;
+        rig.api.failures.insert(1, ApiStatus(APIError::serverError(502)));
+        QTest::mouseMove(&screen.window(), onConfirm);
+        screen.settle(40);
+        // Later than a press on a row that just moved.
+        QTest::qWait(ui::ListHold::kMovedPressMs + 50);
+        QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, onConfirm);
+        screen.settle(40);
+        ASSERT_EQ(rig.api.calls, QStringList {QStringLiteral("updateRequestStatus 1 confirmed")});
+        rig.scheduler->advance(1000ms);
+        ASSERT_TRUE(rig.requests->requestActionError(1).has_value());
+        screen.settle(40);
+        screen.window().grabWindow();
+        QList<QQuickItem *> lines;
+        collectItems(row, QStringLiteral("rowError"), lines);
+        ASSERT_EQ(lines.size(), 1);
+        QQuickItem *line = lines.first();
+        ASSERT_TRUE(line->isVisible());
+        const QRectF box = line->mapRectToScene(QRectF(0, 0, line->width(), line->property("contentHeight").toReal()));
+        const QRectF titleBox = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+        const QRectF rowBox = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        EXPECT_GE(box.top(), titleBox.bottom() - 0.5) << "the line lies over the title";
+        EXPECT_LE(box.bottom(), rowBox.bottom() + 0.5) << "the line runs out of its row";
+        EXPECT_GT(row->height(), height) << "the row did not grow";
+
+        rig.api.failures.remove(1);
+        rig.requestStore->setRequests(requests);
+        QTest::mouseMove(&screen.window(), QPoint(5, c.size.height() - 5));
+        screen.settle(40);
+        screen.window().grabWindow();
+        EXPECT_FALSE(line->isVisible());
+        EXPECT_EQ(row->height(), height);
+        EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+    }
+    rig.requestStore->setRequests({});
+}
+
+// A request or message in a right-to-left script lines up with the row's
+// other lines, at the row's start (the interface reads left to right), not at
+// its far end beside the buttons: on the requests screen, the dashboard's
+// card and the compact window's requests and messages.
+TEST(ConsoleQml, RightToLeftTextsStartWhereTheRowsOtherLinesStart)
+{
+    ConsoleRig rig;
+    rig.make();
+    rig.session->setEvent(sommerfest(true));
+    const QString artist = QStringLiteral("فيروز");
+    const QString title = QStringLiteral("مرحبا بالعالم أغنية");
+    MusicRequest request = makeRequest(1, RequestStatus::pending, 2);
+    request.title = title;
+    request.artist = artist;
+    request.guestName = QStringLiteral("شادي");
+    MusicRequest other = makeRequest(2, RequestStatus::pending, 1);
+    rig.requestStore->setRequests({request, other});
+    GuestMessage message = makeMessage(1, QStringLiteral("هل يمكنك تشغيل أغنية فيروز من فضلك"));
+    message.sessionId = QStringLiteral("s1");
+    message.guestName = QStringLiteral("شادي");
+    rig.messageStore->setMessages({message});
+    EmptyNotifications api;
+    NotificationStore notifications(api);
+    const struct {
+        const char *file;
+        const char *tab;
+        QSize size;
+    } cases[] = {
+        {"RequestsView.qml", nullptr, {1340, 700}},
+        {"DashboardView.qml", nullptr, {1340, 900}},
+        {"CompactDJView.qml", "requests", {600, 600}},
+        {"CompactDJView.qml", "messages", {600, 600}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + (c.tab ? c.tab : ""));
+        QVariantMap more;
+        if (QLatin1String(c.file) == QLatin1String("DashboardView.qml"))
+            more.insert(QStringLiteral("notificationStore"), object(&notifications));
+        if (QLatin1String(c.file) == QLatin1String("CompactDJView.qml"))
+            more.insert(QStringLiteral("client"), object(nullptr));
+        QmlScreen screen(qml(c.file), handedIn(rig, c.file, more), c.size, saveDialogOf(c.file));
+        ASSERT_TRUE(screen.root());
+        ASSERT_TRUE(screen.waitExposed());
+        if (c.tab)
+            screen.model<console::CompactDJView>()->setSelectedTab(QString::fromLatin1(c.tab));
+        screen.settle(40);
+        screen.window().grabWindow();
+        QList<QQuickItem *> texts;
+        for (const QString &fragment : {artist, title, message.content, request.guestName})
+            collectTextsContaining(screen.root(), fragment, texts);
+        int shown = 0;
+        for (QQuickItem *text : std::as_const(texts)) {
+            if (!text->isVisible() || text->opacity() == 0)
+                continue;
+            ++shown;
+            EXPECT_EQ(text->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft))
+                << "\"" << text->property("text").toString().toStdString() << "\" stands at the row's end";
+        }
+        EXPECT_GE(shown, 2);
+        EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+    }
+    rig.requestStore->setRequests({});
+    rig.messageStore->setMessages({});
+}
+
+// The compact window's notice about the live state (an outcome not known
+// yet, another event still live) comes and goes without moving a row under
+// the pointer, and shows whole, below the rows.
+TEST(ConsoleQml, TheCompactLiveNoticeMovesNoRow)
+{
+    ConsoleRig rig;
+    rig.make();
+    rig.session->setEvent(sommerfest(true));
+    rig.requestStore->setRequests(
+        {makeRequest(1, RequestStatus::pending, 3), makeRequest(2, RequestStatus::pending, 1)});
+    GuestMessage message = makeMessage(1, QStringLiteral("Spiel mal was von Daft Punk"));
+    message.sessionId = QStringLiteral("s1");
+    rig.messageStore->setMessages({message});
+    QmlScreen screen(qml("CompactDJView.qml"), handedIn(rig, "CompactDJView.qml", {{"client", object(nullptr)}}),
+                     QSize(320, 600));
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    auto *model = screen.model<console::CompactDJView>();
+    const struct {
+        const char *tab;
+        const char *rowType;
+        QString text;
+    } tabs[] = {
+        {"requests", "CompactRequestRow", QStringLiteral("Song 1")},
+        {"messages", "CompactMessageRow", message.content},
+    };
+    const QString notices[] = {
+        QStringLiteral("„Herbstball“ ist noch live"),
+        QStringLiteral("„Herbstball“ ist noch live\n„Winterfest“ ist noch live"),
+        QString(),
+    };
+    for (const auto &tab : tabs) {
+        SCOPED_TRACE(tab.tab);
+        model->setSelectedTab(QString::fromLatin1(tab.tab));
+        screen.settle(40);
+        screen.window().grabWindow();
+        QQuickItem *row = rowShowing(screen.root(), tab.text, tab.rowType);
+        ASSERT_NE(row, nullptr);
+        const QPointF place = row->mapToScene(QPointF());
+        for (const QString &notice : notices) {
+            SCOPED_TRACE(notice.toStdString());
+            screen.root()->setProperty("liveNotice", notice);
+            screen.settle(40);
+            screen.window().grabWindow();
+            EXPECT_EQ(row->mapToScene(QPointF()), place) << "the row moved";
+            QQuickItem *text = findItem(screen.root(), QStringLiteral("compactLiveNoticeText"));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->isVisible(), !notice.isEmpty());
+            if (notice.isEmpty())
+                continue;
+            const QRectF drawn = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+            EXPECT_GE(text->height(), text->property("contentHeight").toReal() - 0.5) << "the notice is cut";
+            EXPECT_TRUE(QRectF(0, 0, 320, 600).contains(drawn)) << drawn.y() << " + " << drawn.height();
+            EXPECT_GE(drawn.top(), place.y() + row->height()) << "the notice lies over the rows";
+        }
+    }
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+    rig.requestStore->setRequests({});
+    rig.messageStore->setMessages({});
 }
 
 // The status tabs are alike in width, whatever their counts and words.

@@ -379,6 +379,8 @@ Item {
         Item {
             id: screen
             property string name
+            // Its writes fail.
+            property bool fails
             property alias save: save
             SaveFileDialog {
                 id: save
@@ -387,7 +389,12 @@ Item {
                 suffix: "png"
                 title: "Save " + screen.name
                 proposedName: screen.name + ".png"
-                onChosen: file => root.log = root.log.concat([screen.name + " chose " + SaveFiles.fileName(file)])
+                // A saver tells the dialog when the file was written there.
+                onChosen: file => {
+                    root.log = root.log.concat([screen.name + " chose " + SaveFiles.fileName(file)])
+                    if (!screen.fails)
+                        save.saved(file)
+                }
                 onRejected: root.log = root.log.concat([screen.name + " cancelled"])
             }
         }
@@ -673,6 +680,79 @@ TEST(SaveFileDialog, ItOpensInTheFolderLastSavedInto)
     ASSERT_TRUE(QDir(gig).removeRecursively());
     EXPECT_EQ(SaveFiles::startFolder(QStringLiteral("pictures")),
               QUrl::fromLocalFile(home.filePath(QStringLiteral("Pictures"))));
+}
+
+// A folder is remembered only once a save there succeeded: one where the
+// write failed (a folder of the system's, full of entries) is not where the
+// next save opens. Opened in a folder with entries, the dialog's name field
+// holds the proposed name once the listing has come, not the first entry's.
+TEST(SaveFileDialog, OnlyAFolderSavedIntoIsRememberedAndTheProposedNameStands)
+{
+    jukora::test::TestPreferences prefs;
+    TemporaryHome home;
+    const QString pictures = home.filePath(QStringLiteral("Pictures"));
+    const QString gig = home.filePath(QStringLiteral("Gig"));
+    ASSERT_TRUE(QDir().mkpath(gig + QStringLiteral("/1")) && QDir().mkpath(pictures));
+    {
+        QFile old(gig + QStringLiteral("/Alt.png"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    SaverScreens screens;
+    QQuickWindow &window = screens.window();
+    std::unique_ptr<QQuickItem> failing = screens.visit(QStringLiteral("Failing"));
+    failing->setProperty("fails", true);
+    QObject *saver = SaverScreens::saver(failing);
+    ASSERT_TRUE(SaverScreens::open(saver));
+    QObject *dialog = saver->property("dialog").value<QObject *>();
+    ASSERT_TRUE(dialog);
+    dialog->setProperty("currentFolder", QUrl::fromLocalFile(QStringLiteral("/proc")));
+    dialog->setProperty("selectedFile", QUrl::fromLocalFile(QStringLiteral("/proc/Failing.png")));
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screens.log().size() == 1; }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(SaveFiles::startFolder(QStringLiteral("pictures")), QUrl::fromLocalFile(pictures))
+        << "a failed save remembers nothing";
+
+    // Saved into a folder with entries: the next save opens there, its name in place.
+    std::unique_ptr<QQuickItem> qr = screens.visit(QStringLiteral("Jukora-QR-Herbstball"));
+    saver = SaverScreens::saver(qr);
+    ASSERT_TRUE(SaverScreens::open(saver));
+    dialog->setProperty("currentFolder", QUrl::fromLocalFile(gig));
+    dialog->setProperty("selectedFile", QUrl::fromLocalFile(gig + QStringLiteral("/Erst.png")));
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screens.log().size() == 2; }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(SaveFiles::startFolder(QStringLiteral("pictures")), QUrl::fromLocalFile(gig));
+    ASSERT_TRUE(SaverScreens::open(saver));
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(gig));
+    QQuickItem *list = nullptr;
+    QQuickItem *nameField = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            list = dialogItemNamed(window.contentItem(), QStringLiteral("fileDialogListView"));
+            nameField = dialogItemNamed(window.contentItem(), QStringLiteral("fileNameTextField"));
+            return list && nameField && nameField->isVisible() && list->property("count").toInt() == 2;
+        },
+        jukora::test::kGiveUpMs));
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nameField->property("text").toString(), QStringLiteral("Jukora-QR-Herbstball.png"));
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screens.log().size() == 3; }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(screens.log().last(), QStringLiteral("Jukora-QR-Herbstball chose Jukora-QR-Herbstball.png"));
+
+    // Also in a folder of many entries, the first of them a folder ("1").
+    SaveFiles::rememberFolder(QStringLiteral("pictures"), QUrl::fromLocalFile(QStringLiteral("/proc/Alt.png")));
+    ASSERT_TRUE(SaverScreens::open(saver));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() > 10; }, jukora::test::kGiveUpMs));
+    // The list's first entry becomes its current one, as it does where the
+    // list takes the focus: the name stays the proposed one.
+    list->setProperty("currentIndex", 0);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nameField->property("text").toString(), QStringLiteral("Jukora-QR-Herbstball.png"));
+    EXPECT_EQ(SaveFiles::fileName(dialog->property("selectedFile").toUrl()),
+              QStringLiteral("Jukora-QR-Herbstball.png"));
+    QMetaObject::invokeMethod(saver, "reject");
+    EXPECT_TRUE(screens.warnings().isEmpty()) << screens.warnings().join('\n').toStdString();
 }
 
 // A saver whose screen goes away gives the dialog up only when it still holds

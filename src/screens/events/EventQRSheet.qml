@@ -143,6 +143,6 @@ Popup {
         folderKind: "pictures"
         title: Tr.t("save_title_qr_code", Tr.language)
         proposedName: sheet.qrCode.fileName
-        onChosen: file => sheet.qrCode.saveTo(file)
+        onChosen: file => { if (sheet.qrCode.saveTo(file)) saveDialog.saved(file) }
     }
 }

@@ -309,6 +309,6 @@ Rectangle {
         proposedName: view.proposedFileName
         // Closed without a file, the video waits: only "Verwerfen", a new
         // export or quitting after the question removes it.
-        onChosen: file => view.saveVideoTo(file)
+        onChosen: file => { if (view.saveVideoTo(file)) saveDialog.saved(file) }
     }
 }

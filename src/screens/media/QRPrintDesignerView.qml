@@ -271,7 +271,7 @@ Rectangle {
         suffix: "png"
         folderKind: "pictures"
         proposedName: view.proposedFileName
-        onChosen: file => view.writePosterPNG(file)
+        onChosen: file => { if (view.writePosterPNG(file)) saveDialog.saved(file) }
         onRejected: view.saveDialogClosed()
     }
 

@@ -221,7 +221,7 @@ Rectangle {
         suffix: "png"
         folderKind: "pictures"
         proposedName: view.proposedFileName
-        onChosen: file => view.writeSocialPNG(file)
+        onChosen: file => { if (view.writeSocialPNG(file)) saveDialog.saved(file) }
         onRejected: view.saveDialogClosed()
     }
 }

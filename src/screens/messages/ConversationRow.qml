@@ -74,6 +74,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: row.guestName
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight
                     font.pixelSize: Theme.body
                     font.weight: row.unreadCount > 0 ? Font.DemiBold : Font.Normal
@@ -91,6 +92,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: row.preview
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 font.pixelSize: Theme.callout

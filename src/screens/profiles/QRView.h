@@ -104,8 +104,8 @@ public:
     Q_INVOKABLE void copyLink();
     // The save button: the code shown now is the one the dialog's answer writes.
     Q_INVOKABLE bool beginSave();
-    // The save dialog's answer (a typed name, a missing ".png" and a folder
-    // still to be made all work): writes the code taken at the press, else the
+    // The save dialog's answer (a typed name and a missing ".png" work; a
+    // typed folder must exist): writes the code taken at the press, else the
     // one shown now, as PNG, atomically.
     Q_INVOKABLE bool saveQRCodeTo(const QUrl &file);
     // Asks for a printer and prints; nothing without a code.

@@ -221,6 +221,6 @@ Rectangle {
         suffix: "png"
         folderKind: "pictures"
         proposedName: view.proposedFileName
-        onChosen: file => view.saveQRCodeTo(file)
+        onChosen: file => { if (view.saveQRCodeTo(file)) saveDialog.saved(file) }
     }
 }

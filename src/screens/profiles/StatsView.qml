@@ -290,6 +290,6 @@ Rectangle {
         suffix: "csv"
         folderKind: "documents"
         proposedName: view.exportFileName
-        onChosen: file => view.writeExport(file)
+        onChosen: file => { if (view.writeExport(file)) exportDialog.saved(file) }
     }
 }
