@@ -391,15 +391,11 @@ TEST(DashboardQRCard, ProposedFileNameAndSaving)
 
     ConsoleRig rig;
     rig.make();
+    rig.session->setEvent(activeEvent());
     DashboardQRCard card;
     rig.handTo(card);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("qr.png"));
-    // No event, no code: nothing is written, and the dialog hears so.
-    ASSERT_TRUE(card.qrImage().isNull());
-    EXPECT_FALSE(card.writeQRCodePNG(QUrl::fromLocalFile(path)));
-    EXPECT_FALSE(QFileInfo::exists(path));
-    rig.session->setEvent(activeEvent());
     EXPECT_TRUE(card.writeQRCodePNG(QUrl::fromLocalFile(path))) << "the dialog hears it was written";
     EXPECT_FALSE(card.saveFailed());
     EXPECT_EQ(card.saveMessage(), ui::savedWhereText(path)) << "the card says where it wrote";

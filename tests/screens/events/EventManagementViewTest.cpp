@@ -2442,13 +2442,9 @@ TEST(EventManagementView, QRCodeOfTheGuestLink)
     view.qrCode()->show(dated);
     EXPECT_EQ(view.qrCode()->saved(), QString());
     view.qrCode()->show(e);
-    // A typed name without ".png" (as Qt's dialog hands it over) gets it; a
-    // typed folder that is not there is refused.
-    EXPECT_TRUE(view.qrCode()->saveTo(QUrl(dir.filePath(QStringLiteral("typed")))));
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("typed.png"))));
-    EXPECT_FALSE(view.qrCode()->saveTo(QUrl(dir.filePath(QStringLiteral("missing/qr")))));
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing"))));
-    EXPECT_FALSE(view.qrCode()->error().isEmpty());
+    // A typed name without ".png" (as Qt's dialog hands it over) in a folder still to be made.
+    EXPECT_TRUE(view.qrCode()->saveTo(QUrl(dir.filePath(QStringLiteral("missing/qr")))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("missing/qr.png"))));
     // A file where the folder should be: the reason in the interface language.
     const QString blocker = dir.filePath(QStringLiteral("qr.png"));
     // A folder chosen as the file: refused before anything is written.

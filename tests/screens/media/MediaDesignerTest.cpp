@@ -253,24 +253,26 @@ TEST(PosterDesigner, ExportWritesTheRenderedPageAndReportsWriteErrors)
     EXPECT_FALSE(view.hasPendingSave()); // the dialog is open
     EXPECT_FALSE(view.writePosterPNG(QUrl::fromLocalFile(blocker + QStringLiteral("/poster.png"))));
     EXPECT_FALSE(view.isExporting());
-    EXPECT_EQ(view.statusText(), localizedString(QStringLiteral("media_save_failed"))
-                                     .arg(localizedString(QStringLiteral("save_error_no_folder")).arg(blocker)));
+    EXPECT_EQ(view.statusText(),
+              localizedString(QStringLiteral("media_save_failed"))
+                  .arg(localizedString(QStringLiteral("save_error_folder"))
+                           .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker))));
     EXPECT_EQ(QFileInfo(blocker).size(), 0);
     EXPECT_EQ(QImage(target).size(), QSize(1190, 1684));
     EXPECT_EQ(view.confirmationText(), QString());
     // "Save again" writes the page rendered at the press, under a typed name
-    // without extension (as Qt's dialog hands it over).
+    // without extension (as Qt's dialog hands it over), into a folder that is made on the way.
     EXPECT_TRUE(view.hasPendingSave());
     view.setSelectedLayoutText(QStringLiteral("A4 Quer"));
     ASSERT_TRUE(view.resumePendingSave());
     EXPECT_TRUE(view.isExporting());
-    EXPECT_TRUE(view.writePosterPNG(QUrl(dir.filePath(QStringLiteral("Insta-Post")))));
-    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("Insta-Post.png"))).size(), QSize(512, 740));
+    EXPECT_TRUE(view.writePosterPNG(QUrl(dir.filePath(QStringLiteral("Neu/Insta-Post")))));
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("Neu/Insta-Post.png"))).size(), QSize(512, 740));
     EXPECT_FALSE(view.hasPendingSave());
     EXPECT_FALSE(view.resumePendingSave());
     // The next good save clears the line and confirms for a few seconds.
     EXPECT_EQ(view.statusText(), QString());
-    EXPECT_EQ(view.confirmationText(), ui::savedWhereText(dir.filePath(QStringLiteral("Insta-Post.png"))));
+    EXPECT_EQ(view.confirmationText(), ui::savedWhereText(dir.filePath(QStringLiteral("Neu/Insta-Post.png"))));
     rig.clock.advance(MediaDesigner::kConfirmationLifetime - std::chrono::milliseconds(1));
     EXPECT_FALSE(view.confirmationText().isEmpty());
     rig.clock.advance(std::chrono::milliseconds(1));

@@ -603,7 +603,7 @@ TEST(MediaQml, TheStoryVideoOutlivesADismissedSaveDialog)
     }
 
     // Saved afterwards: the video is where the DJ chose, the offer gone.
-    const QString target = temp.filePath(QStringLiteral("story.mp4"));
+    const QString target = temp.filePath(QStringLiteral("Saved/story.mp4"));
     ASSERT_TRUE(story->saveVideoTo(QUrl::fromLocalFile(target)));
     EXPECT_GT(QFileInfo(target).size(), 0);
     screen.settle();

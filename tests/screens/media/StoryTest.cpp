@@ -513,8 +513,10 @@ TEST(StoryExport, TenSecondStoryReadsBackInFfprobe)
     const QString blocker = home.filePath(QStringLiteral("blocker"));
     QFile(blocker).open(QIODevice::WriteOnly);
     EXPECT_FALSE(view.saveVideoTo(QUrl::fromLocalFile(blocker + QStringLiteral("/Story.mp4"))));
-    EXPECT_EQ(view.statusText(), localizedString(QStringLiteral("media_save_failed"))
-                                     .arg(localizedString(QStringLiteral("save_error_no_folder")).arg(blocker)));
+    EXPECT_EQ(view.statusText(),
+              localizedString(QStringLiteral("media_save_failed"))
+                  .arg(localizedString(QStringLiteral("save_error_folder"))
+                           .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker))));
     ASSERT_TRUE(view.hasFinishedVideo());
     EXPECT_TRUE(QFileInfo::exists(video));
     const QString typed = videos.toLocalFile() + QStringLiteral("/Insta-Story");

@@ -193,17 +193,18 @@ TEST_F(ProfilesServiceTest, QRCodeSavesAndPrintsTheGuestLink)
     const auto decoded = runProfilesTool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
     ASSERT_TRUE(decoded) << "zbarimg is not installed";
     EXPECT_EQ(decoded->output, link);
-    // A typed name (as Qt's dialog hands it over), written with the code
-    // taken when Save was pressed.
+    // A typed name (as Qt's dialog hands it over) in a folder still to be made,
+    // written with the code taken when Save was pressed.
     ASSERT_TRUE(view.beginSave());
-    EXPECT_TRUE(view.saveQRCodeTo(QUrl(dir.filePath(QStringLiteral("typed")))));
+    EXPECT_TRUE(view.saveQRCodeTo(QUrl(dir.filePath(QStringLiteral("missing/code")))));
     EXPECT_EQ(view.saveError(), QString());
-    EXPECT_EQ(view.confirmationText(), ui::savedWhereText(dir.filePath(QStringLiteral("typed.png"))));
-    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("typed.png"))).convertToFormat(QImage::Format_Grayscale8),
+    EXPECT_EQ(view.confirmationText(), ui::savedWhereText(dir.filePath(QStringLiteral("missing/code.png"))));
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("missing/code.png"))).convertToFormat(QImage::Format_Grayscale8),
               view.qrImage().convertToFormat(QImage::Format_Grayscale8));
     // A file where the folder should be: the reason in the interface language.
     EXPECT_FALSE(view.saveQRCodeTo(QUrl::fromLocalFile(png + QStringLiteral("/code.png"))));
-    EXPECT_EQ(view.saveError(), localizedString(QStringLiteral("save_error_no_folder")).arg(png));
+    EXPECT_EQ(view.saveError(), localizedString(QStringLiteral("save_error_folder"))
+                                    .arg(png, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(png)));
     view.copyLink();
     EXPECT_EQ(view.confirmationText(), localizedString(QStringLiteral("qr_link_copied")));
 

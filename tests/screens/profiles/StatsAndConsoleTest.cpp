@@ -232,16 +232,19 @@ TEST(StatsView, ExportWritesTheTextOfThePressAndReportsAFailedWrite)
 
     EXPECT_EQ(view.exportConfirmation(), ui::savedWhereText(path));
 
-    // A typed name without ".csv" (as Qt's dialog hands it over) gets it.
-    ASSERT_TRUE(view.writeExport(QUrl(dir.filePath(QStringLiteral("typed-stats")))));
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("typed-stats.csv"))));
+    // A typed name without ".csv" (as Qt's dialog hands it over) in a folder
+    // that does not exist yet: the folder is made.
+    ASSERT_TRUE(view.writeExport(QUrl(dir.filePath(QStringLiteral("no/such/folder/stats")))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("no/such/folder/stats.csv"))));
 
     // A file where the folder should be: the red line with the reason in the
     // interface language, no file, and the text kept for another try.
     const QString missing = path + QStringLiteral("/stats.csv");
     EXPECT_FALSE(view.writeExport(QUrl::fromLocalFile(missing)));
-    EXPECT_EQ(view.exportError(), localizedString(QStringLiteral("stats_export_failed"))
-                                      .arg(localizedString(QStringLiteral("save_error_no_folder")).arg(path)));
+    EXPECT_EQ(view.exportError(),
+              localizedString(QStringLiteral("stats_export_failed"))
+                  .arg(localizedString(QStringLiteral("save_error_folder"))
+                           .arg(path, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(path))));
     EXPECT_EQ(view.exportConfirmation(), QString());
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_EQ(view.pendingExport(), atPress);
