@@ -391,11 +391,15 @@ TEST(DashboardQRCard, ProposedFileNameAndSaving)
 
     ConsoleRig rig;
     rig.make();
-    rig.session->setEvent(activeEvent());
     DashboardQRCard card;
     rig.handTo(card);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("qr.png"));
+    // No event, no code: nothing is written, and the dialog hears so.
+    ASSERT_TRUE(card.qrImage().isNull());
+    EXPECT_FALSE(card.writeQRCodePNG(QUrl::fromLocalFile(path)));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    rig.session->setEvent(activeEvent());
     EXPECT_TRUE(card.writeQRCodePNG(QUrl::fromLocalFile(path))) << "the dialog hears it was written";
     EXPECT_FALSE(card.saveFailed());
     EXPECT_EQ(card.saveMessage(), ui::savedWhereText(path)) << "the card says where it wrote";
@@ -403,29 +407,26 @@ TEST(DashboardQRCard, ProposedFileNameAndSaving)
 
     // The code shown when Save was pressed is the one written, even when the
     // event changed while the dialog was open; a typed name without ".png"
-    // gets it.
+    // goes into a folder that is made on the way.
     ASSERT_TRUE(card.beginSave());
     const QImage atPress = card.qrImage();
     DJEvent other = activeEvent();
     other.id = QStringLiteral("another-event");
     rig.session->setEvent(other);
     ASSERT_NE(card.qrImage(), atPress);
-    EXPECT_TRUE(card.writeQRCodePNG(QUrl(dir.filePath(QStringLiteral("qr-typed")))));
+    EXPECT_TRUE(card.writeQRCodePNG(QUrl(dir.filePath(QStringLiteral("missing/folder/qr")))));
     EXPECT_FALSE(card.saveFailed()) << card.saveMessage().toStdString();
-    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("qr-typed.png"))).convertToFormat(QImage::Format_Grayscale8), atPress);
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("missing/folder/qr.png"))).convertToFormat(QImage::Format_Grayscale8), atPress);
 
-    // A typed folder that is not there, or a file where the folder should
-    // be: nothing is written, the reason in the interface language.
+    // A file where the folder should be: the reason in the interface language.
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
     QFile(blocker).open(QIODevice::WriteOnly);
-    for (const QString &folder : {dir.filePath(QStringLiteral("missing/folder")), blocker}) {
-        SCOPED_TRACE(folder.toStdString());
-        EXPECT_FALSE(card.writeQRCodePNG(QUrl(folder + QStringLiteral("/qr"))));
-        EXPECT_TRUE(card.saveFailed());
-        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/qr.png")));
-        EXPECT_EQ(card.saveMessage(), localizedString(QStringLiteral("dashboard_qr_save_failed"))
-                                          .arg(localizedString(QStringLiteral("save_error_no_folder")).arg(folder)));
-    }
+    EXPECT_FALSE(card.writeQRCodePNG(QUrl::fromLocalFile(blocker + QStringLiteral("/qr.png"))));
+    EXPECT_TRUE(card.saveFailed());
+    EXPECT_EQ(card.saveMessage(),
+              localizedString(QStringLiteral("dashboard_qr_save_failed"))
+                  .arg(localizedString(QStringLiteral("save_error_folder"))
+                           .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker))));
 }
 
 TEST(NotificationBannerView, ShowsUnreadWarningsAndErrorsAndHidesClosedOnes)
