@@ -554,6 +554,9 @@ TEST_F(SeratoEvening, ACrateOnAnotherVolumeResolvesAgainstItsMountPoint)
     EXPECT_EQ(
         resolveCratePath(QStringLiteral("Music/Gig/none.mp3"), QFileInfo(crate).absolutePath(), systemMountPoints()),
         std::nullopt);
+    // Not on the crate's volume but below "/" (a home folder on a volume of its own).
+    const QString rootFile = volume + u'/' + listed[1];
+    EXPECT_EQ(resolveCratePath(rootFile.mid(1), QFileInfo(crate).absolutePath(), systemMountPoints()), rootFile);
 
     const QList<RekordboxTrack> tracks = readAllSeratoCrates({crate});
     ASSERT_EQ(tracks.size(), 12);
@@ -584,6 +587,12 @@ TEST(TrackFileNames, ANumberedFolderLosesEveryTracksNumber)
     EXPECT_TRUE(numberedFolders({"/m/01 A - B.mp3", "/m/11 C - D.mp3"}).isEmpty());
     EXPECT_EQ(numberedFolders({"/m/01 A - B.mp3", "/m/02_C_-_D.mp3", "/m/11 E - F.mp3", "/m/G - H.mp3"}),
               QSet<QString> {"/m"});
+    // One digit numbers as well; a blank or "_" without digits does not.
+    EXPECT_EQ(numberedFolders({"/n/01 A - B.mp3", "/n/02 C - D.mp3", "/n/3 E - F.mp3", "/n/4 G - H.mp3", "/n/X - Y.mp3",
+                               "/n/Z - W.mp3"}),
+              QSet<QString> {"/n"});
+    EXPECT_TRUE(numberedFolders({"/b/01 A - B.mp3", "/b/02 C - D.mp3", "/b/ E - F.mp3", "/b/_G - H.mp3", "/b/X - Y.mp3",
+                                 "/b/Z - W.mp3"}).isEmpty());
     // A name listed again counts once.
     EXPECT_TRUE(numberedFolders({"/m/01 A - B.mp3", "/m/02 C - D.mp3", "/m/E.mp3", "/m/F.mp3", "/m/01 A - B.mp3",
                                  "/m/01 A - B.mp3"})
