@@ -592,7 +592,8 @@ TEST(TrackFileNames, ANumberedFolderLosesEveryTracksNumber)
                                "/n/Z - W.mp3"}),
               QSet<QString> {"/n"});
     EXPECT_TRUE(numberedFolders({"/b/01 A - B.mp3", "/b/02 C - D.mp3", "/b/ E - F.mp3", "/b/_G - H.mp3", "/b/X - Y.mp3",
-                                 "/b/Z - W.mp3"}).isEmpty());
+                                 "/b/Z - W.mp3"})
+                    .isEmpty());
     // A name listed again counts once.
     EXPECT_TRUE(numberedFolders({"/m/01 A - B.mp3", "/m/02 C - D.mp3", "/m/E.mp3", "/m/F.mp3", "/m/01 A - B.mp3",
                                  "/m/01 A - B.mp3"})
