@@ -245,20 +245,24 @@ QCoro::Task<> RequestsView::runExport()
     QPointer<live::RequestDesk> requests(m_requests.get());
     if (!requests)
         co_return;
-    QList<qint64> ids;
-    for (const MusicRequest &request : requests->requestStore()->confirmedRequests())
-        ids << request.id;
-    const std::optional<live::ExportFailure> failure = co_await requests->exportConfirmedRequests();
+    const live::ExportOutcome outcome = co_await requests->exportConfirmedRequests();
     if (!self)
         co_return;
+    const std::optional<live::ExportFailure> &failure = outcome.failure;
     if (!failure) {
-        m_exportedRequestIds = ids;
-        setShowPostExportResetAlert(true);
-        setExportMessage(localizedString(QStringLiteral("requests_export_playlist")));
-        scheduler().schedule(kExportMessageLifetime, [self] {
-            if (self)
-                self->setExportMessage(std::nullopt);
-        });
+        // Only the requests that went over may be marked played.
+        m_exportedRequestIds = outcome.exported;
+        setShowPostExportResetAlert(!outcome.exported.isEmpty());
+        if (!outcome.notInLibrary.isEmpty()) {
+            // Stays until the next export: the DJ must see what did not go over.
+            setExportMessage(live::describeLeftOut(outcome), true);
+        } else {
+            setExportMessage(localizedString(QStringLiteral("requests_export_playlist")));
+            scheduler().schedule(kExportMessageLifetime, [self] {
+                if (self)
+                    self->setExportMessage(std::nullopt);
+            });
+        }
     } else if (const auto *refusal = std::get_if<live::ExportError>(&*failure)) {
         setExportMessage(localizedString(refusal->kind() == live::ExportError::Kind::noRequests
                                              ? QStringLiteral("event_no_requests_to_export")

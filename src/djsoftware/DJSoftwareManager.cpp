@@ -660,24 +660,26 @@ QCoro::Task<> DJSoftwareManager::reorderEventPlaylist(QList<MusicRequest> confir
         setLastError(reordered ? std::nullopt : std::optional<QString>(reordered.error().description()));
 }
 
-QCoro::Task<std::optional<live::DJSoftwareError>> DJSoftwareManager::syncEventPlaylist(QList<MusicRequest> confirmed,
-                                                                                      QList<Track> tracks,
-                                                                                      AppSettings settings)
+QCoro::Task<live::EventPlaylistSync> DJSoftwareManager::syncEventPlaylist(QList<MusicRequest> confirmed,
+                                                                          QList<Track> tracks, AppSettings settings)
 {
     return fillEventPlaylist(std::move(confirmed), std::move(tracks), std::move(settings));
 }
 
-QCoro::Task<std::optional<live::DJSoftwareError>> DJSoftwareManager::fillEventPlaylist(QList<MusicRequest> confirmed,
-                                                                                      QList<Track> tracks,
-                                                                                      AppSettings settings)
+QCoro::Task<live::EventPlaylistSync> DJSoftwareManager::fillEventPlaylist(QList<MusicRequest> confirmed,
+                                                                          QList<Track> tracks, AppSettings settings)
 {
     using live::DJSoftwareError;
+    using live::EventPlaylistSync;
+    const auto failed = [](QString description) {
+        return EventPlaylistSync {DJSoftwareError {std::move(description)}, {}, {}};
+    };
     QPointer<DJSoftwareManager> self(this);
     const live::EventTicket ticket(m_parts.settings, settings.activeEventId);
     DJSoftwareBridge *bridge = activeBridge(settings);
     if (!bridge) {
         const DJSoftwareType software = activeSoftware(settings).value_or(DJSoftwareType::rekordbox);
-        co_return DJSoftwareError {DJBridgeError::softwareNotAvailable(software).description()};
+        co_return failed(DJBridgeError::softwareNotAvailable(software).description());
     }
     std::optional<QString> playlistId = m_playlistId;
     if (!playlistId) {
@@ -685,40 +687,45 @@ QCoro::Task<std::optional<live::DJSoftwareError>> DJSoftwareManager::fillEventPl
         const QString name = event ? event->eventName : QStringLiteral("Jukora Event");
         const std::optional<DJBridgeError> error = co_await checkOrCreatePlaylist(name, settings, &playlistId);
         if (!self)
-            co_return std::nullopt;
+            co_return EventPlaylistSync {};
         if (error)
-            co_return DJSoftwareError {error->description()};
+            co_return failed(error->description());
         if (!playlistId) {
             const DJBridgeError missing = DJBridgeError::playlistCreationFailed(localizedString(QStringLiteral("dj_error_playlist_id_missing")));
-            co_return DJSoftwareError {missing.description()};
+            co_return failed(missing.description());
         }
     }
     QStringList ids;
+    EventPlaylistSync sync;
     for (const MusicRequest &request : byVotes(confirmed)) {
         const Track *track = trackOf(request, tracks);
         const std::optional<QString> id = track ? bridgeTrackId(bridge->softwareType(), *track) : std::nullopt;
-        if (id && !id->isEmpty())
+        if (id && !id->isEmpty()) {
             ids.append(*id);
+            sync.exported.append(request.id);
+        } else {
+            sync.notInLibrary.append(request);
+        }
     }
     if (ids.isEmpty()) {
         // Nothing was filled in: the caller must not report the export as done.
         const QString nothingMatched = localizedString(QStringLiteral("dj_fill_nothing_matched"));
         if (self && ticket.stillActive())
             setLastError(nothingMatched);
-        co_return DJSoftwareError {nothingMatched};
+        co_return EventPlaylistSync {DJSoftwareError {nothingMatched}, {}, sync.notInLibrary};
     }
     const QString target = *playlistId;
     for (const QString &id : ids) {
         const DJStatus added = co_await bridge->addTrack(id, target, 0);
         if (!added)
-            co_return DJSoftwareError {added.error().description()};
+            co_return failed(added.error().description());
     }
     const DJStatus reordered = co_await bridge->reorderPlaylist(ids, target);
     if (!reordered)
-        co_return DJSoftwareError {reordered.error().description()};
+        co_return failed(reordered.error().description());
     if (self && ticket.stillActive())
         setLastError(std::nullopt);
-    co_return std::nullopt;
+    co_return sync;
 }
 
 // ---- deck loading

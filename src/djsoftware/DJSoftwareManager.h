@@ -84,9 +84,8 @@ public:
                                           AppSettings settings) override;
     QCoro::Task<> removeTrackFromEventPlaylist(MusicRequest request, QList<Track> tracks, AppSettings settings) override;
     QCoro::Task<> reorderEventPlaylist(QList<MusicRequest> confirmed, QList<Track> tracks, AppSettings settings) override;
-    QCoro::Task<std::optional<live::DJSoftwareError>> syncEventPlaylist(QList<MusicRequest> confirmed,
-                                                                        QList<Track> tracks,
-                                                                        AppSettings settings) override;
+    QCoro::Task<live::EventPlaylistSync> syncEventPlaylist(QList<MusicRequest> confirmed, QList<Track> tracks,
+                                                           AppSettings settings) override;
     void resetEventPlaylist() override;
     bool isRekordboxRunning() const override;
     QCoro::Task<> loadTrackToDeck(MusicRequest request, int deck, QList<Track> tracks, AppSettings settings) override;
@@ -134,8 +133,8 @@ private:
     QCoro::Task<Sample> takeSample(DJSoftwareBridge *bridge);
     void applySample(const Sample &sample);
     QCoro::Task<> pause(std::chrono::milliseconds delay);
-    QCoro::Task<std::optional<live::DJSoftwareError>> fillEventPlaylist(QList<MusicRequest> confirmed,
-                                                                        QList<Track> tracks, AppSettings settings);
+    QCoro::Task<live::EventPlaylistSync> fillEventPlaylist(QList<MusicRequest> confirmed, QList<Track> tracks,
+                                                           AppSettings settings);
     QCoro::Task<std::optional<DJBridgeError>> checkOrCreatePlaylist(QString playlistName, AppSettings settings,
                                                                     std::optional<QString> *playlistId);
 

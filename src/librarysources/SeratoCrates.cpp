@@ -3,6 +3,8 @@
 #include "djsoftware/CrateScan.h"
 #include "djsoftware/SeratoBridge.h"
 
+#include "model/Track.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -32,7 +34,7 @@ QList<RekordboxPlaylist> listSeratoCrates(const QString &crateFolder)
         RekordboxPlaylist crate;
         crate.id = path;
         crate.name = parts.last();
-        crate.trackCount = info.exists() ? std::max<qint64>(0, info.size() / 200) : 0;
+        crate.trackCount = info.isFile() ? djsoftware::readCratePaths(path).value_or(QStringList()).size() : 0;
         crate.path = path;
         std::optional<QString> parent;
         for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
@@ -54,13 +56,53 @@ QList<RekordboxPlaylist> listSeratoCrates(const QString &crateFolder)
     return out;
 }
 
+std::optional<QString> resolveCratePath(const QString &listed, const QString &crateFolder,
+                                        const QStringList &mountPoints)
+{
+    if (listed.isEmpty())
+        return std::nullopt;
+    QStringList candidates;
+    if (listed.startsWith(u'/')) {
+        candidates.append(resolveTrackPath(listed));
+    } else {
+        const QString folder = QFileInfo(crateFolder).canonicalFilePath();
+        const QString root
+            = volumeRootOf(folder.isEmpty() ? QFileInfo(crateFolder).absoluteFilePath() : folder, mountPoints);
+        candidates.append(root == u"/" ? u'/' + listed : root + u'/' + listed);
+        if (root != u"/")
+            candidates.append(u'/' + listed);
+    }
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The resolver of the paths that the crates in one folder list.
+ListedPathResolver crateResolver(const QString &crateFolder)
+{
+    return [crateFolder, mountPoints = systemMountPoints()](const QString &listed) {
+        return resolveCratePath(listed, crateFolder, mountPoints);
+    };
+}
+
+QString folderOfCrate(const QString &cratePath)
+{
+    return QFileInfo(cratePath).absolutePath();
+}
+
+} // namespace
+
 QList<RekordboxTrack> readSeratoCrate(const QString &cratePath, const TagReadProgress &progress)
 {
     // Only a regular file is read: a crate path naming a FIFO must not block.
     if (!QFileInfo(cratePath).isFile())
         return {};
     return tracksOfListedPaths(djsoftware::readCratePaths(cratePath).value_or(QStringList()),
-                               ListedFolderPath::resolved, progress);
+                               ListedFolderPath::resolved, progress, crateResolver(folderOfCrate(cratePath)));
 }
 
 QList<RekordboxTrack> readAllSeratoCrates(const QStringList &cratePaths, const TagReadProgress &progress)
@@ -77,13 +119,16 @@ QList<RekordboxTrack> readAllSeratoCrates(const QStringList &cratePaths, const T
                 raw.append(path);
         }
     }
-    return tracksOfListedPaths(raw, ListedFolderPath::resolved, progress);
+    // The crates listed together are those of one crate folder.
+    return tracksOfListedPaths(raw, ListedFolderPath::resolved, progress,
+                               crateResolver(cratePaths.isEmpty() ? QString() : folderOfCrate(cratePaths.first())));
 }
 
 QList<RekordboxTrack> parseCrateTracks(const QString &cratePath)
 {
     const std::optional<QStringList> paths = djsoftware::readCratePaths(cratePath);
-    return paths ? tracksOfListedPaths(*paths, ListedFolderPath::asListed) : QList<RekordboxTrack>();
+    return paths ? tracksOfListedPaths(*paths, ListedFolderPath::asListed, {}, crateResolver(folderOfCrate(cratePath)))
+                 : QList<RekordboxTrack>();
 }
 
 std::optional<QList<RekordboxTrack>> seratoLibraryTracks(const QString &seratoFolder)
@@ -99,7 +144,7 @@ std::optional<QList<RekordboxTrack>> seratoLibraryTracks(const QString &seratoFo
         if (name.endsWith(QLatin1String(".crate")))
             paths += djsoftware::readCratePaths(crates + QLatin1Char('/') + name).value_or(QStringList());
     }
-    return tracksOfListedPaths(paths, ListedFolderPath::asListed);
+    return tracksOfListedPaths(paths, ListedFolderPath::asListed, {}, crateResolver(crates));
 }
 
 } // namespace jukora::librarysources

@@ -91,6 +91,12 @@ std::optional<double> bpmOf(QString text)
 bool isNameBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
+// A listed path's folder: the path up to its last "/" ("" without one).
+QString folderOfListed(const QString &path)
+{
+    return path.left(std::max<qsizetype>(0, path.lastIndexOf(u'/')));
+}
+
 // The code point at i, advancing i past it.
 char32_t codePointAt(const QString &s, qsizetype &i)
 {
@@ -175,7 +181,7 @@ void applyFileTags(RekordboxTrack &track, const AudioFileTags &tags, bool names)
         track.genre = tags.genre;
 }
 
-qsizetype trackNumberLength(QStringView name)
+qsizetype trackNumberLength(QStringView name, bool numberedFolder)
 {
     const qsizetype size = name.size();
     qsizetype i = 0;
@@ -188,7 +194,7 @@ qsizetype trackNumberLength(QStringView name)
     while (i < size && isAsciiDigit(name.at(i)))
         ++i;
     const qsizetype digits = i - digitsStart;
-    if (digits < 1 || digits > (side ? 2 : 3))
+    if (digits < 1 || (digits > (side ? 2 : 3) && !(numberedFolder && !side)))
         return 0;
     const bool padded = !side && digits >= 2 && name.at(digitsStart) == u'0';
 
@@ -216,7 +222,9 @@ qsizetype trackNumberLength(QStringView name)
     switch (separator) {
     case Separator::dash: isNumber = artistFollows || (!side && (padded || digits <= 2)); break;
     case Separator::dot: isNumber = !side || artistFollows; break;
-    case Separator::space: isNumber = padded; break;
+    case Separator::space:
+        isNumber = padded || (numberedFolder && !side);
+        break;
     }
     return isNumber ? i : 0;
 }
@@ -252,7 +260,40 @@ bool plainTextLess(const QString &a, const QString &b)
     return i == na.size() && j < nb.size();
 }
 
-TrackNameParts parseTrackFileName(const QString &path)
+QSet<QString> numberedFolders(const QStringList &paths)
+{
+    struct Count {
+        qsizetype names = 0;
+        qsizetype numbered = 0;
+        qsizetype padded = 0;
+    };
+    QHash<QString, Count> counts;
+    QSet<QString> seen;
+    for (const QString &path : paths) {
+        if (seen.contains(path))
+            continue;
+        seen.insert(path);
+        const QString name = lastPathComponent(path);
+        Count &count = counts[folderOfListed(path)];
+        ++count.names;
+        qsizetype digits = 0;
+        while (digits < name.size() && isAsciiDigit(name.at(digits)))
+            ++digits;
+        if (digits > 0 && digits < name.size() && (isNameBlank(name.at(digits)) || name.at(digits) == u'_')) {
+            ++count.numbered;
+            if (digits >= 2 && name.at(0) == u'0')
+                ++count.padded;
+        }
+    }
+    QSet<QString> out;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it->padded >= 2 && it->numbered * 2 > it->names)
+            out.insert(it.key());
+    }
+    return out;
+}
+
+TrackNameParts parseTrackFileName(const QString &path, bool numberedFolder)
 {
     QString name = lastPathComponent(path);
     for (const QString &extension : audioFileExtensions()) {
@@ -263,7 +304,7 @@ TrackNameParts parseTrackFileName(const QString &path)
     }
     // "_-_" and "_" become " - " and " " alike: one character for one.
     name.replace(QLatin1Char('_'), QLatin1Char(' '));
-    name.remove(0, trackNumberLength(name));
+    name.remove(0, trackNumberLength(name, numberedFolder));
     const qsizetype at = name.indexOf(QLatin1String(" - "));
     if (at < 0)
         return {trimmedOfSpacesAndTabs(name), QString()};
@@ -271,7 +312,7 @@ TrackNameParts parseTrackFileName(const QString &path)
 }
 
 QList<RekordboxTrack> tracksOfListedPaths(const QStringList &listedPaths, ListedFolderPath folderPath,
-                                          const TagReadProgress &progress)
+                                          const TagReadProgress &progress, const ListedPathResolver &resolve)
 {
     // Each distinct path is resolved and its tags read once.
     QStringList distinct;
@@ -282,11 +323,17 @@ QList<RekordboxTrack> tracksOfListedPaths(const QStringList &listedPaths, Listed
             distinct.append(listed);
         }
     }
-    QStringList usable;
+    // A path that names no file here is read as none ("" reads no tags).
+    QList<std::optional<QString>> usable;
+    QStringList readable;
     usable.reserve(distinct.size());
-    for (const QString &listed : std::as_const(distinct))
-        usable.append(resolveTrackPath(listed));
-    const QList<std::optional<AudioFileTags>> tags = readFileTagsOf(usable, progress);
+    readable.reserve(distinct.size());
+    for (const QString &listed : std::as_const(distinct)) {
+        usable.append(resolve ? resolve(listed) : std::optional<QString>(resolveTrackPath(listed)));
+        readable.append(usable.constLast().value_or(QString()));
+    }
+    const QList<std::optional<AudioFileTags>> tags = readFileTagsOf(readable, progress);
+    const QSet<QString> numbered = numberedFolders(distinct);
     QList<RekordboxTrack> tracks;
     tracks.reserve(listedPaths.size());
     for (const QString &listed : listedPaths) {
@@ -295,7 +342,7 @@ QList<RekordboxTrack> tracksOfListedPaths(const QStringList &listedPaths, Listed
         if (namesTrack(tags.at(at))) {
             applyFileTags(track, *tags.at(at), true);
         } else {
-            const TrackNameParts names = parseTrackFileName(listed);
+            const TrackNameParts names = parseTrackFileName(listed, numbered.contains(folderOfListed(listed)));
             track.title = names.title;
             track.artist = names.artist;
             if (tags.at(at))

@@ -10,6 +10,7 @@
 #include "model/RekordboxTrack.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -70,8 +71,16 @@ void applyFileTags(RekordboxTrack &track, const AudioFileTags &tags, bool names)
 //   "50 Cent" are names;
 // - a record side's "A1 - " or "B2. " only when an "artist - title" follows
 //   ("A1 - Caught in the Middle" is the band).
-// Nothing is cut when no text would be left.
-qsizetype trackNumberLength(QStringView spacedName);
+// In a folder that numbers its files (numberedFolders), a number of any
+// digits before a space is a track number too: "10 Guns N' Roses - …" beside
+// "09 Oasis - …". Nothing is cut when no text would be left.
+qsizetype trackNumberLength(QStringView spacedName, bool numberedFolder = false);
+
+// The folders (a path up to its last "/") whose listed files are numbered:
+// more than half of the distinct file names listed from the folder begin with
+// digits and a blank (or "_"), and at least two of those numbers have a
+// leading zero ("50 Cent" and "01 Intro" number no folder).
+QSet<QString> numberedFolders(const QStringList &paths);
 
 // The audio file extensions a file name drops, with their dot, in lower
 // case; a name's extension is compared in any case.
@@ -89,25 +98,31 @@ bool plainTextLess(const QString &a, const QString &b);
 // without its audio extension (audioFileExtensions, one at the end) and a
 // leading track number, split at the first " - " (underscores are spaces, so
 // "_-_" counts as one); without a separator the whole name is the title.
-// Both trimmed of spaces and tabs; line breaks stay.
+// Both trimmed of spaces and tabs; line breaks stay. `numberedFolder` as for
+// trackNumberLength.
 struct TrackNameParts {
     QString title;
     QString artist;
     bool operator==(const TrackNameParts &) const = default;
 };
-TrackNameParts parseTrackFileName(const QString &path);
+TrackNameParts parseTrackFileName(const QString &path, bool numberedFolder = false);
 
 // What becomes of a listed path's folder path: the path as the list wrote it,
-// or the path made usable here (resolveTrackPath).
+// or the path made usable here (the resolver's; none when it finds no file).
 enum class ListedFolderPath { asListed, resolved };
 
+// Where the file a list names lies here; nothing when the list's path names
+// no file here.
+using ListedPathResolver = std::function<std::optional<QString>(const QString &listed)>;
+
 // The tracks of paths as a list names them, in list order: each distinct
-// path made usable here and its file's tags read once (on the tag workers);
-// title, artist, duration, BPM, key and genre from the tags when they name
-// the track, else title and artist from the file name and the rest from the
-// tags where the file has them. The path as listed is the content id. Blocks
-// while the tags are read: call it from a worker.
+// path made usable here (by `resolve`, else resolveTrackPath) and its file's
+// tags read once (on the tag workers); title, artist, duration, BPM, key and
+// genre from the tags when they name the track, else title and artist from
+// the file name (numberedFolders of the list) and the rest from the tags
+// where the file has them. The path as listed is the content id. Blocks while
+// the tags are read: call it from a worker.
 QList<RekordboxTrack> tracksOfListedPaths(const QStringList &listedPaths, ListedFolderPath folderPath,
-                                          const TagReadProgress &progress = {});
+                                          const TagReadProgress &progress = {}, const ListedPathResolver &resolve = {});
 
 } // namespace jukora::librarysources

@@ -152,11 +152,11 @@ QCoro::Task<> UnavailableDJSoftwareManager::reorderEventPlaylist(QList<MusicRequ
     co_return;
 }
 
-QCoro::Task<std::optional<DJSoftwareError>> UnavailableDJSoftwareManager::syncEventPlaylist(QList<MusicRequest>,
-                                                                                            QList<Track>, AppSettings)
+QCoro::Task<EventPlaylistSync> UnavailableDJSoftwareManager::syncEventPlaylist(QList<MusicRequest>, QList<Track>,
+                                                                               AppSettings)
 {
     djManagerNotAvailable("syncEventPlaylist");
-    co_return notAvailableError();
+    co_return EventPlaylistSync {notAvailableError(), {}, {}};
 }
 
 void UnavailableDJSoftwareManager::resetEventPlaylist()

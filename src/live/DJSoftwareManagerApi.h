@@ -33,6 +33,17 @@ struct DJSoftwareError {
     bool operator==(const DJSoftwareError &) const = default;
 };
 
+// The outcome of writing the whole event playlist: the failure, or the
+// requests whose tracks went over and, in the order handed over, those left
+// out because their track is not in the library (no library track, or one
+// without a file or identifier the DJ program can take).
+struct EventPlaylistSync {
+    std::optional<DJSoftwareError> error;
+    QList<qint64> exported;
+    QList<MusicRequest> notInLibrary;
+    bool operator==(const EventPlaylistSync &) const = default;
+};
+
 // The outcome of checking the event playlist: its identifier in the DJ
 // program (nothing when none is known), or the failure.
 struct EventPlaylistCheck {
@@ -150,10 +161,11 @@ public:
                                                        AppSettings settings) = 0;
     virtual QCoro::Task<> reorderEventPlaylist(QList<MusicRequest> confirmed, QList<Track> tracks,
                                                AppSettings settings) = 0;
-    // Writes the whole event playlist; nothing on success, else the failure.
-    virtual QCoro::Task<std::optional<DJSoftwareError>> syncEventPlaylist(QList<MusicRequest> confirmed,
-                                                                          QList<Track> tracks,
-                                                                          AppSettings settings) = 0;
+    // Writes the whole event playlist with the tracks of the requests that
+    // have one in the library; says which went over and which did not.
+    virtual QCoro::Task<EventPlaylistSync> syncEventPlaylist(QList<MusicRequest> confirmed, QList<Track> tracks,
+                                                             AppSettings settings)
+        = 0;
     // Forgets the event playlist's identifier and status.
     virtual void resetEventPlaylist() = 0;
     // Whether rekordbox runs on this computer.
@@ -229,8 +241,8 @@ public:
                                           AppSettings settings) override;
     QCoro::Task<> removeTrackFromEventPlaylist(MusicRequest request, QList<Track> tracks, AppSettings settings) override;
     QCoro::Task<> reorderEventPlaylist(QList<MusicRequest> confirmed, QList<Track> tracks, AppSettings settings) override;
-    QCoro::Task<std::optional<DJSoftwareError>> syncEventPlaylist(QList<MusicRequest> confirmed, QList<Track> tracks,
-                                                                  AppSettings settings) override;
+    QCoro::Task<EventPlaylistSync> syncEventPlaylist(QList<MusicRequest> confirmed, QList<Track> tracks,
+                                                     AppSettings settings) override;
     void resetEventPlaylist() override;
     bool isRekordboxRunning() const override;
     // Never connected: there is no bridge in this build.

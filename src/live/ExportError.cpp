@@ -2,6 +2,8 @@
 
 #include "model/LocalizedString.h"
 
+#include <QStringList>
+
 namespace jukora::live {
 
 QString ExportError::description() const
@@ -20,6 +22,19 @@ QString describe(const ExportFailure &failure)
     if (const auto *error = std::get_if<ExportError>(&failure))
         return error->description();
     return std::get<DJSoftwareError>(failure).description;
+}
+
+QString describeLeftOut(const ExportOutcome &outcome)
+{
+    if (outcome.notInLibrary.isEmpty())
+        return QString();
+    QStringList names;
+    for (const MusicRequest &request : outcome.notInLibrary)
+        names.append(request.artist.isEmpty() ? request.title : request.artist + QStringLiteral(" – ") + request.title);
+    return localizedString(QStringLiteral("export_left_out"))
+        .arg(outcome.exported.size())
+        .arg(outcome.exported.size() + outcome.notInLibrary.size())
+        .arg(names.join(QStringLiteral(", ")));
 }
 
 } // namespace jukora::live

@@ -2,7 +2,10 @@
 
 #include "live/DJSoftwareManagerApi.h"
 
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 #include <variant>
 
@@ -38,5 +41,20 @@ private:
 using ExportFailure = std::variant<ExportError, DJSoftwareError>;
 
 QString describe(const ExportFailure &failure);
+
+// What an export of the confirmed requests did: the refusal or failure, else
+// the requests whose tracks went over (only these are remembered as
+// exported) and those left out because their track is not in the library.
+struct ExportOutcome {
+    std::optional<ExportFailure> failure;
+    QList<qint64> exported;
+    QList<MusicRequest> notInLibrary;
+    bool operator==(const ExportOutcome &) const = default;
+};
+
+// The line for the requests an export left out: how many of all went over,
+// and the artist and title of each left out as not in the library. Empty
+// when none was left out.
+QString describeLeftOut(const ExportOutcome &outcome);
 
 } // namespace jukora::live

@@ -147,7 +147,7 @@ QCoro::Task<> RequestDesk::markRequestPlayed(qint64 requestId)
         reportRequestAction(requestId, status, RequestAction::played, listsBefore, ticket->eventId());
 }
 
-QCoro::Task<std::optional<ExportFailure>> RequestDesk::exportConfirmedRequests()
+QCoro::Task<ExportOutcome> RequestDesk::exportConfirmedRequests()
 {
     const QString eventId = m_parts.session.activeEventId();
     const std::optional<SavedEvent> saved = m_parts.session.activeSavedEvent();
@@ -155,35 +155,38 @@ QCoro::Task<std::optional<ExportFailure>> RequestDesk::exportConfirmedRequests()
     // rekordbox keeps its database locked while it runs; other programs read their lists live.
     if (preferences.activeDjSoftware == std::optional<QString>(QStringLiteral("rekordbox"))
         && m_parts.djManager.isRekordboxRunning())
-        co_return ExportError::djSoftwareRunning(QStringLiteral("Rekordbox"));
+        co_return ExportOutcome {ExportError::djSoftwareRunning(QStringLiteral("Rekordbox")), {}, {}};
 
     const QList<MusicRequest> confirmed = confirmedRealRequests();
     if (confirmed.isEmpty())
-        co_return ExportError::noRequests();
+        co_return ExportOutcome {ExportError::noRequests(), {}, {}};
 
     QPointer<RequestDesk> self(this);
-    const std::optional<DJSoftwareError> failure = co_await m_parts.djManager.syncEventPlaylist(
+    const EventPlaylistSync sync = co_await m_parts.djManager.syncEventPlaylist(
         confirmed, m_parts.session.cachedTracks(), m_parts.settings.current());
-    if (failure)
-        co_return *failure;
+    if (sync.error)
+        co_return ExportOutcome {*sync.error, {}, sync.notInLibrary};
+    const ExportOutcome outcome {std::nullopt, sync.exported, sync.notInLibrary};
     if (!self)
-        co_return std::nullopt;
+        co_return outcome;
+    // Only the requests whose tracks went over are remembered: the others
+    // stay among those not exported yet.
     if (m_parts.session.activeEventId() != eventId) {
         // Another event became active during the export: the requests are
         // remembered in the stored memory of the event they belong to; the
         // set in memory is the new event's and stays as it is.
         QSet<qint64> exported = storedExportedRequestIds(eventId);
-        for (const MusicRequest &request : confirmed)
-            exported.insert(request.id);
+        for (const qint64 id : sync.exported)
+            exported.insert(id);
         storeExportedRequestIds(eventId, exported);
-        co_return std::nullopt;
+        co_return outcome;
     }
     QSet<qint64> exported = m_exportedRequestIds;
-    for (const MusicRequest &request : confirmed)
-        exported.insert(request.id);
+    for (const qint64 id : sync.exported)
+        exported.insert(id);
     setExportedRequestIds(exported);
     saveExportedRequestIds();
-    co_return std::nullopt;
+    co_return outcome;
 }
 
 QList<MusicRequest> RequestDesk::unexportedConfirmedRequests() const

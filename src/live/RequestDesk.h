@@ -91,9 +91,9 @@ public:
     std::optional<QString> requestActionError(qint64 requestId) const;
     bool requestOutcomeUnsure(qint64 requestId) const;
 
-    // Writes every confirmed request into the event playlist of the DJ program
-    // and remembers them as exported. Nothing on success.
-    QCoro::Task<std::optional<ExportFailure>> exportConfirmedRequests();
+    // Writes every confirmed request whose track is in the library into the
+    // event playlist of the DJ program and remembers those as exported.
+    QCoro::Task<ExportOutcome> exportConfirmedRequests();
     QList<MusicRequest> unexportedConfirmedRequests() const;
     // The confirmed requests that may go to the DJ software (no demo records).
     QList<MusicRequest> confirmedRealRequests() const;

@@ -180,6 +180,14 @@ QString resolveTrackPath(const QString &storedPath)
         path = QLatin1Char('/') + storedPath;
     else
         path = home + QLatin1Char('/') + storedPath;
+    // Serato names a file relative to the root of its volume: a path that
+    // names nothing below the home folder but a file below "/" is the root's
+    // (a home folder on the root volume).
+    if (!storedPath.startsWith(u'/') && !storedPath.isEmpty() && !QFileInfo::exists(path)) {
+        const QString fromRoot = QLatin1Char('/') + storedPath;
+        if (QFileInfo::exists(fromRoot))
+            path = fromRoot;
+    }
 
     // The same Dropbox can sit in the home folder or under CloudStorage; prefer
     // the home copy when it exists, fall back to the other when it does not.

@@ -71,8 +71,10 @@ struct TrackInput {
 
 // Makes a stored track path usable here: relative paths become absolute
 // ("/" in front of Users/, Library/ and Volumes/, the real home folder in
-// front of anything else), and a path under one of the home folder's two
-// Dropbox roots is moved to its twin under the other root where that helps.
+// front of anything else, or "/" where only that names an existing file, as
+// a Serato path relative to the root volume does), and a path under one of
+// the home folder's two Dropbox roots is moved to its twin under the other
+// root where that helps.
 // Never fails; only tests whether paths exist.
 QString resolveTrackPath(const QString &storedPath);
 

@@ -163,6 +163,40 @@ TEST(RequestsView, SuccessfulExportAsksForTheResetAndClearsItsMessageAfterThreeS
     EXPECT_TRUE(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).isEmpty());
 }
 
+TEST(RequestsView, PartialExportNamesWhatStayedBehindAndOffersOnlyTheRestToMarkPlayed)
+{
+    // Four confirmed, one of them in the library: the DJ learns that three
+    // did not reach the DJ program, and only the one that did may be marked played.
+    ConsoleRig rig;
+    rig.saveEventWithSoftware(QStringLiteral("serato"));
+    rig.make();
+    rig.requestStore->setRequests(
+        {makeRequest(1, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T23:00:00Z")),
+         makeRequest(2, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T22:00:00Z")),
+         makeRequest(3, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T21:00:00Z")),
+         makeRequest(4, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T20:00:00Z"))});
+    rig.dj.notInLibrary = {2, 3, 4};
+    RequestsView view;
+    view.setScheduler(rig.scheduler.get());
+    rig.handTo(view);
+    QCoro::waitFor(view.runExport());
+
+    EXPECT_EQ(view.exportMessage(),
+              localizedString(QStringLiteral("export_left_out"))
+                  .arg(1)
+                  .arg(4)
+                  .arg(QStringLiteral("Artist 2 – Song 2, Artist 3 – Song 3, Artist 4 – Song 4")));
+    EXPECT_TRUE(view.exportMessageIsFailure());
+    rig.scheduler->advance(10s); // stays until the DJ exports again
+    EXPECT_TRUE(view.hasExportMessage());
+    EXPECT_TRUE(view.showPostExportResetAlert());
+    EXPECT_EQ(view.exportedRequestIds(), QList<qint64>({1}));
+    view.markExportedAsPlayed();
+    rig.scheduler->advance(1s);
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")),
+              QStringList({"updateRequestStatus 1 played"}));
+}
+
 TEST(RequestsView, RefusedOrFailedExportShowsAWarningAndNoAlert)
 {
     const struct {

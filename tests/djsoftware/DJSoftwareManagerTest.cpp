@@ -331,15 +331,51 @@ TEST_F(DJSoftwareManagerTest, EventPlaylistFollowsTheRequests)
     EXPECT_EQ(again.playlistId, QStringLiteral("2"));
     EXPECT_EQ(storedPreferences().djSoftwarePlaylistIds.value(QStringLiteral("rekordbox")), QStringLiteral("2"));
 
-    // Filling: every track at the top, then the vote order.
-    m_rekordbox.calls.clear();
-    EXPECT_EQ(QCoro::waitFor(dj.syncEventPlaylist({first, second, requestFor(12, 3, 9)}, tracks, settings())), std::nullopt);
-    EXPECT_EQ(m_rekordbox.calls, (QStringList {"addTrack 102 2 0", "addTrack 101 2 0", "reorderPlaylist 102,101 2"}));
+    // Filling: every track that has an id in the program at the top, then the
+    // vote order; the result says which requests went over and which did not
+    // (no id in the program; no library track at all).
+    struct FillCase {
+        const char *name;
+        QList<MusicRequest> confirmed;
+        QList<qint64> exported;
+        QList<qint64> notInLibrary;
+        QStringList calls;
+    };
+    const MusicRequest spotifyOnly = requestFor(12, 3, 9);
+    const MusicRequest noTrack = requestFor(13, 99, 1);
+    const FillCase fills[] = {
+        {"all linked",
+         {first, second},
+         {11, 10},
+         {},
+         {"addTrack 102 2 0", "addTrack 101 2 0", "reorderPlaylist 102,101 2"}},
+        {"some linked",
+         {first, second, spotifyOnly, noTrack},
+         {11, 10},
+         {12, 13},
+         {"addTrack 102 2 0", "addTrack 101 2 0", "reorderPlaylist 102,101 2"}},
+    };
+    for (const FillCase &c : fills) {
+        SCOPED_TRACE(c.name);
+        m_rekordbox.calls.clear();
+        const live::EventPlaylistSync filled = QCoro::waitFor(dj.syncEventPlaylist(c.confirmed, tracks, settings()));
+        EXPECT_EQ(filled.error, std::nullopt);
+        EXPECT_EQ(filled.exported, c.exported);
+        QList<qint64> leftOut;
+        for (const MusicRequest &request : filled.notInLibrary)
+            leftOut << request.id;
+        EXPECT_EQ(leftOut, c.notInLibrary);
+        EXPECT_EQ(m_rekordbox.calls, c.calls);
+    }
     // No track has an id in the program: a failure, not a filled playlist, and nothing is sent.
     m_rekordbox.calls.clear();
-    const auto nothingMatched = QCoro::waitFor(dj.syncEventPlaylist({requestFor(12, 3, 9)}, tracks, settings()));
-    ASSERT_TRUE(nothingMatched);
-    EXPECT_EQ(nothingMatched->description, QStringLiteral("Keine Tracks mit passender DJ-Software-Zuordnung gefunden."));
+    const live::EventPlaylistSync nothingMatched
+        = QCoro::waitFor(dj.syncEventPlaylist({spotifyOnly, noTrack}, tracks, settings()));
+    ASSERT_TRUE(nothingMatched.error);
+    EXPECT_TRUE(nothingMatched.exported.isEmpty());
+    EXPECT_EQ(nothingMatched.notInLibrary, (QList<MusicRequest> {spotifyOnly, noTrack}));
+    EXPECT_EQ(nothingMatched.error->description,
+              QStringLiteral("Keine Tracks mit passender DJ-Software-Zuordnung gefunden."));
     EXPECT_EQ(dj.lastError(), QStringLiteral("Keine Tracks mit passender DJ-Software-Zuordnung gefunden."));
     EXPECT_TRUE(m_rekordbox.calls.isEmpty());
 
@@ -349,7 +385,7 @@ TEST_F(DJSoftwareManagerTest, EventPlaylistFollowsTheRequests)
     EXPECT_FALSE(dj.playlistFound());
 
     useSoftware(std::nullopt);
-    const auto failure = QCoro::waitFor(dj.syncEventPlaylist({first}, tracks, settings()));
+    const auto failure = QCoro::waitFor(dj.syncEventPlaylist({first}, tracks, settings())).error;
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->description, QStringLiteral("Rekordbox ist nicht verfügbar oder nicht konfiguriert."));
 }

@@ -11,6 +11,7 @@
 #include "librarysources/PlaylistFiles.h"
 #include "librarysources/SeratoCrates.h"
 #include "librarysources/VirtualDJLists.h"
+#include "librarysources/VolumeRoots.h"
 #include "model/LocalizedString.h"
 #include "model/TextTrim.h"
 #include "platform/HomeDirectory.h"
@@ -61,6 +62,33 @@ bool runTool(const QString &program, const QStringList &arguments, QString *outp
     return true;
 }
 
+// Crate bytes as Serato writes them, built here rather than by the writer
+// under test: the "vrsn" header, then one "otrk" chunk holding a "ptrk"
+// chunk per path, texts in UTF-16 big-endian.
+QByteArray chunk(const char *tag, const QByteArray &value)
+{
+    QByteArray out(tag, 4);
+    const quint32 n = quint32(value.size());
+    out.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
+    return out + value;
+}
+
+QByteArray utf16BigEndian(const QString &text)
+{
+    QByteArray out;
+    for (const QChar c : text)
+        out.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    return out;
+}
+
+QByteArray seratoCrate(const QStringList &paths)
+{
+    QByteArray out = chunk("vrsn", utf16BigEndian(QStringLiteral("1.0/Serato ScratchLive Crate")));
+    for (const QString &path : paths)
+        out += chunk("otrk", chunk("ptrk", utf16BigEndian(path)));
+    return out;
+}
+
 QString nodeLine(const RekordboxPlaylist &p, const QString &base)
 {
     auto rel = [&](const QString &s) { return QString(s).replace(base, QStringLiteral("~")); };
@@ -102,15 +130,23 @@ TEST(TextRules, PlainOrderDecodingAndLines)
     EXPECT_EQ(trimmedOfSpacesAndTabs(QStringLiteral(" \t\u00a0x y\n ")), QStringLiteral("x y\n"));
 }
 
-TEST(SeratoListing, FoldersFromNamesSizeCountsAndCase)
+TEST(SeratoListing, FoldersFromNamesTrackCountsAndCase)
 {
+    // The count is the number of tracks the crate lists, whatever its size:
+    // long paths or short, other chunks around them, or no crate at all.
+    QStringList twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve << QStringLiteral("work/rig/state/home/Music/Gig/%1 Artist %1 - A Rather Long Title %1.mp3")
+                      .arg(i, 2, 10, QLatin1Char('0'));
     QTemporaryDir dir;
     const QString crates = dir.filePath(QStringLiteral("SubCrates"));
-    writeListFile(crates + QStringLiteral("/P%%L.crate"), QByteArray(12345, 'x'));
-    writeListFile(crates + QStringLiteral("/H.crate"), QByteArray(199, 'x'));
-    writeListFile(crates + QStringLiteral("/P%%E.crate"), QByteArray(200, 'x'));
-    writeListFile(crates + QStringLiteral("/A%%B%%C.crate"), QByteArray(400, 'x'));
-    writeListFile(crates + QStringLiteral("/A%%B%%D.crate"), QByteArray(0, 'x'));
+    writeListFile(crates + QStringLiteral("/P%%L.crate"), seratoCrate(twelve));
+    writeListFile(crates + QStringLiteral("/H.crate"), seratoCrate({}));
+    writeListFile(crates + QStringLiteral("/P%%E.crate"),
+                  seratoCrate({QStringLiteral("a.mp3")}) + chunk("osrt", QByteArray(300, '\0')));
+    writeListFile(crates + QStringLiteral("/A%%B%%C.crate"),
+                  seratoCrate({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
+    writeListFile(crates + QStringLiteral("/A%%B%%D.crate"), QByteArray(400, 'x'));
     writeListFile(crates + QStringLiteral("/Loud.CRATE"), QByteArray(400, 'x'));
     writeListFile(crates + QStringLiteral("/notes.txt"), "x");
     QDir().mkpath(crates + QStringLiteral("/Sub.crate")); // a folder is no crate
@@ -118,15 +154,15 @@ TEST(SeratoListing, FoldersFromNamesSizeCountsAndCase)
 
     const QString c = dir.path() + QStringLiteral("/SubCrates/");
     EXPECT_EQ(nodeLines(listSeratoCrates(crates), c), (QStringList {
-        "serato_folder_A|A|0|-|F",
-        "serato_folder_A%%B|B|0|serato_folder_A|F",
-        "~A%%B%%C.crate|C|2|serato_folder_A%%B|P",
-        "~A%%B%%D.crate|D|0|serato_folder_A%%B|P",
-        "~H.crate|H|0|-|P",
-        "serato_folder_P|P|0|-|F",
-        "~P%%E.crate|E|1|serato_folder_P|P",
-        "~P%%L.crate|L|61|serato_folder_P|P",
-    }));
+                                                          "serato_folder_A|A|0|-|F",
+                                                          "serato_folder_A%%B|B|0|serato_folder_A|F",
+                                                          "~A%%B%%C.crate|C|2|serato_folder_A%%B|P",
+                                                          "~A%%B%%D.crate|D|0|serato_folder_A%%B|P",
+                                                          "~H.crate|H|0|-|P",
+                                                          "serato_folder_P|P|0|-|F",
+                                                          "~P%%E.crate|E|1|serato_folder_P|P",
+                                                          "~P%%L.crate|L|12|serato_folder_P|P",
+                                                      }));
     EXPECT_TRUE(listSeratoCrates(dir.filePath(QStringLiteral("missing"))).isEmpty());
 }
 
@@ -413,12 +449,155 @@ TEST(SeratoCrateTracks, TagsPathsFifoAndRepeats)
         EXPECT_EQ(tracks[2].artist, QStringLiteral("Only"));
     }
     EXPECT_EQ(tracks[3].contentId, relative); // control character trimmed
-    EXPECT_EQ(tracks[3].folderPath, home + QStringLiteral("/") + relative);
+    EXPECT_EQ(tracks[3].folderPath, std::nullopt); // names no file: no path is made up
     EXPECT_EQ(tracks[3].title, QStringLiteral("Track"));
     EXPECT_EQ(tracks[4].contentId, tracks[0].contentId);
     EXPECT_NE(tracks[4].id, tracks[0].id);
     EXPECT_TRUE(readSeratoCrate(dir.filePath(QStringLiteral("missing.crate"))).isEmpty());
     EXPECT_TRUE(readSeratoCrate(fifo).isEmpty()); // not even the crate itself blocks
+}
+
+TEST(VolumeRoots, MountTableAndLongestMountPoint)
+{
+    const QStringList points = mountPointsOf("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                             "30 22 8:2 / /media/dj/My\\040Disk rw - vfat /dev/sdb1 rw\n"
+                                             "31 22 8:3 / /media/dj/My rw - vfat /dev/sdc1 rw\n"
+                                             "short line\n");
+    EXPECT_EQ(points, (QStringList {"/", "/media/dj/My Disk", "/media/dj/My"}));
+    const struct {
+        const char *path;
+        const char *root;
+    } cases[] = {
+        {"/home/dj/Music/_Serato_", "/"},
+        {"/media/dj/My Disk/_Serato_", "/media/dj/My Disk"},
+        {"/media/dj/My Disk", "/media/dj/My Disk"},
+        {"/media/dj/Mystery/_Serato_", "/"}, // a name that only begins like a mount point
+        {"/media/dj/My/_Serato_", "/media/dj/My"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(volumeRootOf(QString::fromUtf8(c.path), points), QString::fromUtf8(c.root)) << c.path;
+}
+
+// A DJ's crate as Serato keeps it: the files' paths relative to the root of
+// the volume holding "_Serato_", numbered files with tags that name them.
+class SeratoEvening : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        setMountTableOverride(std::nullopt);
+        platform::setHomeDirectoryOverride(QString());
+    }
+
+    // Twelve tagged files "NN Artist - Title.mp3" in `folder`; their paths
+    // as the crate lists them, relative to `volume`.
+    QStringList writeGig(const QString &volume, const QString &folder, bool tagged = true)
+    {
+        QStringList listed;
+        for (int i = 1; i <= 12; ++i) {
+            const QString artist = i < 10 ? QStringLiteral("New Order") : QStringLiteral("Guns N' Roses");
+            const QString name
+                = QStringLiteral("%1 %2 - Song %3.mp3").arg(i, 2, 10, QLatin1Char('0')).arg(artist).arg(i);
+            const QString file = folder + u'/' + name;
+            EXPECT_TRUE(test::writeTaggedMp3(
+                file, 1, {tagged ? QStringLiteral("Song %1").arg(i) : QString(), tagged ? artist : QString(), {}, {}}));
+            listed << file.mid(volume == u"/" ? 1 : volume.size() + 1);
+        }
+        return listed;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(SeratoEvening, HomeOnTheRootVolumeTakesTheTagsFromTheListedFiles)
+{
+    const QString base = QFileInfo(m_dir.path()).canonicalFilePath();
+    const QString home = base + QStringLiteral("/home");
+    platform::setHomeDirectoryOverride(home);
+    setMountTableOverride(QByteArray("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"));
+    const QStringList listed = writeGig(QStringLiteral("/"), home + QStringLiteral("/Music/Gig"));
+    const QString crate = home + QStringLiteral("/Music/_Serato_/SubCrates/Gig.crate");
+    ASSERT_TRUE(
+        test::writeBytes(crate, seratoCrate(listed + QStringList {QStringLiteral("gone/Nobody - Nothing.mp3")})));
+
+    EXPECT_EQ(listSeratoCrates(QFileInfo(crate).absolutePath()).value(0).trackCount, 13);
+    const QList<RekordboxTrack> tracks = readSeratoCrate(crate);
+    ASSERT_EQ(tracks.size(), 13);
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tracks[i].contentId, listed[i]);
+        EXPECT_EQ(tracks[i].folderPath, u'/' + listed[i]); // the root's, not the home folder's
+        EXPECT_EQ(tracks[i].artist, i < 9 ? QStringLiteral("New Order") : QStringLiteral("Guns N' Roses"));
+        EXPECT_EQ(tracks[i].title, QStringLiteral("Song %1").arg(i + 1));
+        EXPECT_EQ(tracks[i].duration, 1);
+    }
+    // A path that names no file says so: no folder path, names from the file name.
+    EXPECT_EQ(tracks[12].folderPath, std::nullopt);
+    EXPECT_EQ(tracks[12].artist, QStringLiteral("Nobody"));
+    // Matching keeps the crate's own form and reads the same files' tags.
+    const QList<RekordboxTrack> matched = parseCrateTracks(crate);
+    ASSERT_EQ(matched.size(), 13);
+    EXPECT_EQ(matched[10].folderPath, listed[10]);
+    EXPECT_EQ(matched[10].artist, QStringLiteral("Guns N' Roses"));
+}
+
+TEST_F(SeratoEvening, ACrateOnAnotherVolumeResolvesAgainstItsMountPoint)
+{
+    const QString base = QFileInfo(m_dir.path()).canonicalFilePath();
+    const QString volume = base + QStringLiteral("/media/USB Stick");
+    setMountTableOverride(QByteArray("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n30 22 8:2 / ")
+                          + QFile::encodeName(volume).replace(" ", "\\040") + " rw - vfat /dev/sdb1 rw\n");
+    const QStringList listed = writeGig(volume, volume + QStringLiteral("/Music/Gig"));
+    const QString crate = volume + QStringLiteral("/_Serato_/SubCrates/Gig.crate");
+    ASSERT_TRUE(test::writeBytes(crate, seratoCrate(listed)));
+    EXPECT_EQ(resolveCratePath(listed[0], QFileInfo(crate).absolutePath(), systemMountPoints()),
+              volume + u'/' + listed[0]);
+    EXPECT_EQ(
+        resolveCratePath(QStringLiteral("Music/Gig/none.mp3"), QFileInfo(crate).absolutePath(), systemMountPoints()),
+        std::nullopt);
+    // Not on the crate's volume but below "/" (a home folder on a volume of its own).
+    const QString rootFile = volume + u'/' + listed[1];
+    EXPECT_EQ(resolveCratePath(rootFile.mid(1), QFileInfo(crate).absolutePath(), systemMountPoints()), rootFile);
+
+    const QList<RekordboxTrack> tracks = readAllSeratoCrates({crate});
+    ASSERT_EQ(tracks.size(), 12);
+    EXPECT_EQ(tracks[11].folderPath, volume + u'/' + listed[11]);
+    EXPECT_EQ(tracks[11].artist, QStringLiteral("Guns N' Roses"));
+}
+
+TEST(TrackFileNames, ANumberedFolderLosesEveryTracksNumber)
+{
+    // Untagged files: "10 Guns N' Roses" beside "09 New Order" is track 10,
+    // while "50 Cent" in a folder that numbers nothing stays the artist.
+    QStringList gig;
+    for (int i = 8; i <= 12; ++i)
+        gig << QStringLiteral("/nowhere/Gig/%1 Band %1 - Song.mp3").arg(i, 2, 10, QLatin1Char('0'));
+    gig << QStringLiteral("/nowhere/Gig/100 Band 100 - Song.mp3");
+    const QStringList loose {QStringLiteral("/nowhere/Mix/50 Cent - In Da Club.mp3"),
+                             QStringLiteral("/nowhere/Mix/3 Doors Down - Kryptonite.mp3"),
+                             QStringLiteral("/nowhere/Mix/01 Intro - Drums.mp3")};
+    const QList<RekordboxTrack> tracks = tracksOfListedPaths(gig + loose, ListedFolderPath::asListed);
+    QStringList artists;
+    for (const RekordboxTrack &track : tracks)
+        artists << track.artist;
+    EXPECT_EQ(artists, (QStringList {"Band 08", "Band 09", "Band 10", "Band 11", "Band 12", "Band 100", "50 Cent",
+                                     "3 Doors Down", "Intro"}));
+    EXPECT_EQ(numberedFolders(gig + loose), QSet<QString> {QStringLiteral("/nowhere/Gig")});
+    // Half numbered is not more than half; it takes two numbers with a leading zero.
+    EXPECT_TRUE(numberedFolders({"/m/01 A - B.mp3", "/m/02 A - B.mp3", "/m/C - D.mp3", "/m/E - F.mp3"}).isEmpty());
+    EXPECT_TRUE(numberedFolders({"/m/01 A - B.mp3", "/m/11 C - D.mp3"}).isEmpty());
+    EXPECT_EQ(numberedFolders({"/m/01 A - B.mp3", "/m/02_C_-_D.mp3", "/m/11 E - F.mp3", "/m/G - H.mp3"}),
+              QSet<QString> {"/m"});
+    // One digit numbers as well; a blank or "_" without digits does not.
+    EXPECT_EQ(numberedFolders({"/n/01 A - B.mp3", "/n/02 C - D.mp3", "/n/3 E - F.mp3", "/n/4 G - H.mp3", "/n/X - Y.mp3",
+                               "/n/Z - W.mp3"}),
+              QSet<QString> {"/n"});
+    EXPECT_TRUE(numberedFolders({"/b/01 A - B.mp3", "/b/02 C - D.mp3", "/b/ E - F.mp3", "/b/_G - H.mp3", "/b/X - Y.mp3",
+                                 "/b/Z - W.mp3"})
+                    .isEmpty());
+    // A name listed again counts once.
+    EXPECT_TRUE(numberedFolders({"/m/01 A - B.mp3", "/m/02 C - D.mp3", "/m/E.mp3", "/m/F.mp3", "/m/01 A - B.mp3",
+                                 "/m/01 A - B.mp3"})
+                    .isEmpty());
 }
 
 TEST(PlaylistTracks, FilesTagsWinOverInfoLinesAndFileNames)

@@ -366,7 +366,8 @@ TEST(AppStoreRequests, DemoRequestsNeverLeaveThisComputer)
     run(store.requests()->declineRequest(makeRequest(-3)));
     store.deck()->handleCDJTrackPlayed(QStringLiteral("77"));
     store.deck()->handleCDJTagAdded(QStringLiteral("77"));
-    EXPECT_EQ(run(store.requests()->exportConfirmedRequests()), std::optional<ExportFailure>(ExportError::noRequests()));
+    EXPECT_EQ(run(store.requests()->exportConfirmedRequests()).failure,
+              std::optional<ExportFailure>(ExportError::noRequests()));
     EXPECT_TRUE(rig.api.calls.isEmpty());
     EXPECT_TRUE(rig.dj.calls.isEmpty());
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
@@ -402,7 +403,7 @@ TEST(AppStoreRequests, ExportRefusals)
         AppStore &store = rig.make();
         if (c.confirmed)
             store.requestStore()->setRequests({makeRequest(1, kConfirmed, 0, "2024-05-01T21:00:00Z")});
-        EXPECT_EQ(run(store.requests()->exportConfirmedRequests()), c.expected);
+        EXPECT_EQ(run(store.requests()->exportConfirmedRequests()).failure, c.expected);
         EXPECT_EQ(rig.dj.calls, c.expected ? QStringList {} : QStringList {"syncEventPlaylist"});
     }
 }
@@ -414,7 +415,7 @@ TEST(AppStoreRequests, ExportRemembersTheExportedRequests)
     store.requestStore()->setRequests({makeRequest(1, kConfirmed, 0, "2024-05-01T21:00:00Z"), makeRequest(2, kPending)});
     QSignalSpy exported(&store, &AppStore::exportedRequestIdsChanged);
 
-    EXPECT_EQ(run(store.requests()->exportConfirmedRequests()), std::nullopt);
+    EXPECT_EQ(run(store.requests()->exportConfirmedRequests()).failure, std::nullopt);
     EXPECT_EQ(store.exportedRequestIds(), QSet<qint64> {1});
     EXPECT_EQ(exported.count(), 1);
     EXPECT_EQ(storedExport(rig), QStringLiteral("[1]"));
@@ -426,12 +427,13 @@ TEST(AppStoreRequests, ExportRemembersTheExportedRequests)
 
     // A failing playlist write changes nothing.
     rig.dj.syncResult = DJSoftwareError {QStringLiteral("Playlist-ID nicht verfügbar")};
-    EXPECT_EQ(run(store.requests()->exportConfirmedRequests()), std::optional<ExportFailure>(*rig.dj.syncResult));
+    EXPECT_EQ(run(store.requests()->exportConfirmedRequests()).failure,
+              std::optional<ExportFailure>(*rig.dj.syncResult));
     EXPECT_EQ(store.exportedRequestIds(), QSet<qint64> {1});
     EXPECT_EQ(storedExport(rig), QStringLiteral("[1]"));
 
     rig.dj.syncResult.reset();
-    EXPECT_EQ(run(store.requests()->exportConfirmedRequests()), std::nullopt);
+    EXPECT_EQ(run(store.requests()->exportConfirmedRequests()).failure, std::nullopt);
     EXPECT_EQ(store.exportedRequestIds(), (QSet<qint64> {1, 2}));
     EXPECT_EQ(rig.dj.confirmedHandedOver.last(), (QList<qint64> {2, 1})); // every confirmed request, newest first
     EXPECT_TRUE(store.requests()->unexportedConfirmedRequests().isEmpty());
@@ -441,6 +443,40 @@ TEST(AppStoreRequests, ExportRemembersTheExportedRequests)
     store.requests()->resetExportedRequestIds();
     EXPECT_TRUE(store.exportedRequestIds().isEmpty());
     EXPECT_EQ(storedExport(rig), QStringLiteral("[]"));
+}
+
+TEST(AppStoreRequests, ExportRemembersOnlyTheRequestsThatWentOver)
+{
+    // Four confirmed requests; those whose track is not in the library do
+    // not reach the DJ program, are not remembered and stay unexported.
+    struct Case {
+        const char *name;
+        QSet<qint64> notInLibrary;
+        QList<qint64> exported; // newest first, as handed over
+        QSet<qint64> remembered;
+    };
+    const Case cases[] = {
+        {"all linked", {}, {4, 3, 2, 1}, {1, 2, 3, 4}},
+        {"one linked", {2, 3, 4}, {1}, {1}},
+        {"none linked", {1, 2, 3, 4}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        rig.dj.notInLibrary = c.notInLibrary;
+        AppStore &store = rig.make();
+        store.requestStore()->setRequests({makeRequest(1, kConfirmed, 0, "2024-05-01T21:00:00Z"),
+                                           makeRequest(2, kConfirmed, 0, "2024-05-01T21:01:00Z"),
+                                           makeRequest(3, kConfirmed, 0, "2024-05-01T21:02:00Z"),
+                                           makeRequest(4, kConfirmed, 0, "2024-05-01T21:03:00Z")});
+        const ExportOutcome outcome = run(store.requests()->exportConfirmedRequests());
+        EXPECT_EQ(outcome.failure, std::nullopt);
+        EXPECT_EQ(outcome.exported, c.exported);
+        EXPECT_EQ(outcome.notInLibrary.size(), c.notInLibrary.size());
+        EXPECT_EQ(store.exportedRequestIds(), c.remembered);
+        EXPECT_EQ(store.requests()->unexportedConfirmedRequests().size(), 4 - c.remembered.size());
+        EXPECT_EQ(describeLeftOut(outcome).isEmpty(), c.notInLibrary.isEmpty());
+    }
 }
 
 TEST(AppStoreRequests, LoadingTheExportMemory)

@@ -265,7 +265,7 @@ TEST(AppStoreEventSwitch, ExportRemembersItsRequestsForTheEventItStartedFor)
 
         std::optional<std::optional<ExportFailure>> outcome;
         [](AppStore &s, std::optional<std::optional<ExportFailure>> &out) -> QCoro::Task<> {
-            out = co_await s.requests()->exportConfirmedRequests();
+            out = (co_await s.requests()->exportConfirmedRequests()).failure;
         }(store, outcome);
         if (switched) {
             switchTo(rig, QStringLiteral("evt2"));

@@ -139,7 +139,8 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
     EXPECT_EQ(store.webSocket()->state(), ConnectionState::connected());
 
     // Nothing confirmed yet.
-    EXPECT_EQ(QCoro::waitFor(store.requests()->exportConfirmedRequests()), std::optional<ExportFailure>(ExportError::noRequests()));
+    EXPECT_EQ(QCoro::waitFor(store.requests()->exportConfirmedRequests()).failure,
+              std::optional<ExportFailure>(ExportError::noRequests()));
 
     // Three guests ask for songs; each arrives live as "new-request".
     ASSERT_EQ(guestRequest(QStringLiteral("First Song"), QStringLiteral("device-aaaa")).status, 201);
@@ -183,10 +184,10 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
     saved.preferences = rekordbox;
     SavedEvent::saveAll({saved}, m_preferences.store());
     m_dj.rekordboxRunning = true;
-    EXPECT_EQ(QCoro::waitFor(store.requests()->exportConfirmedRequests()),
+    EXPECT_EQ(QCoro::waitFor(store.requests()->exportConfirmedRequests()).failure,
               std::optional<ExportFailure>(ExportError::djSoftwareRunning(QStringLiteral("Rekordbox"))));
     m_dj.rekordboxRunning = false;
-    EXPECT_EQ(QCoro::waitFor(store.requests()->exportConfirmedRequests()), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(store.requests()->exportConfirmedRequests()).failure, std::nullopt);
     const qint64 firstId = requestTitled(store, QStringLiteral("First Song"))->id;
     EXPECT_EQ(store.exportedRequestIds(), QSet<qint64> {firstId});
     EXPECT_EQ(m_preferences.store().bytes(QStringLiteral("exportedRequestIds_party-1")),

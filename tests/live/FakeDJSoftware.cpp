@@ -61,14 +61,23 @@ QCoro::Task<> FakeDJManager::reorderEventPlaylist(QList<MusicRequest> confirmed,
     co_return;
 }
 
-QCoro::Task<std::optional<DJSoftwareError>> FakeDJManager::syncEventPlaylist(QList<MusicRequest> confirmed, QList<Track>,
-                                                                             AppSettings)
+QCoro::Task<EventPlaylistSync> FakeDJManager::syncEventPlaylist(QList<MusicRequest> confirmed, QList<Track>,
+                                                                AppSettings)
 {
     calls << QStringLiteral("syncEventPlaylist");
     confirmedHandedOver << idsOf(confirmed);
     if (clock && syncDelay.count() > 0)
         co_await SchedulerDelay(*clock, syncDelay);
-    co_return syncResult;
+    if (syncResult)
+        co_return EventPlaylistSync {syncResult, {}, {}};
+    EventPlaylistSync sync;
+    for (const MusicRequest &request : std::as_const(confirmed)) {
+        if (notInLibrary.contains(request.id))
+            sync.notInLibrary.append(request);
+        else
+            sync.exported.append(request.id);
+    }
+    co_return sync;
 }
 
 } // namespace jukora::live::test

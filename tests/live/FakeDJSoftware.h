@@ -30,6 +30,7 @@ public:
     NowPlayingCallback callback;
     EventPlaylistCheck checkResult;
     std::optional<DJSoftwareError> syncResult;
+    QSet<qint64> notInLibrary; // requests syncEventPlaylist leaves out, as if their track were not in the library
     bool rekordboxRunning = false;
     QList<QList<qint64>> confirmedHandedOver; // the confirmed ids of add, reorder and sync, in call order
     ManualScheduler *clock = nullptr;         // set by the rigs
@@ -54,8 +55,7 @@ public:
                                           AppSettings) override;
     QCoro::Task<> removeTrackFromEventPlaylist(MusicRequest request, QList<Track>, AppSettings) override;
     QCoro::Task<> reorderEventPlaylist(QList<MusicRequest> confirmed, QList<Track>, AppSettings) override;
-    QCoro::Task<std::optional<DJSoftwareError>> syncEventPlaylist(QList<MusicRequest> confirmed, QList<Track>,
-                                                                  AppSettings) override;
+    QCoro::Task<EventPlaylistSync> syncEventPlaylist(QList<MusicRequest> confirmed, QList<Track>, AppSettings) override;
     void resetEventPlaylist() override { calls << QStringLiteral("resetEventPlaylist"); }
     bool isRekordboxRunning() const override { return rekordboxRunning; }
     BridgeStatus virtualDJStatus;

@@ -24,7 +24,7 @@ TEST(NeighbourStandIns, DJSoftwareManagerFailsWhatWouldLookDone)
     const EventPlaylistCheck check = QCoro::waitFor(manager.checkEventPlaylist(QStringLiteral("Party"), AppSettings()));
     EXPECT_FALSE(check.playlistId);
     EXPECT_EQ(check.error, UnavailableDJSoftwareManager::notAvailableError());
-    EXPECT_EQ(QCoro::waitFor(manager.syncEventPlaylist({}, {}, AppSettings())),
+    EXPECT_EQ(QCoro::waitFor(manager.syncEventPlaylist({}, {}, AppSettings())).error,
               UnavailableDJSoftwareManager::notAvailableError());
     manager.startPolling(AppSettings(), 3);
     EXPECT_EQ(capture.lines(), (QStringList {"[DJManager] not available in this build: checkEventPlaylist",
@@ -53,7 +53,7 @@ TEST(NeighbourStandIns, ExportWithoutDJSoftwareFails)
                                      settingsStore, std::make_shared<live::test::ManualScheduler>()});
     store.requestStore()->setRequests({live::test::makeRequest(1, RequestStatus::confirmed)});
 
-    const std::optional<ExportFailure> failure = QCoro::waitFor(store.requests()->exportConfirmedRequests());
+    const std::optional<ExportFailure> failure = QCoro::waitFor(store.requests()->exportConfirmedRequests()).failure;
     ASSERT_TRUE(failure);
     EXPECT_EQ(describe(*failure), UnavailableDJSoftwareManager::notAvailableError().description);
     EXPECT_TRUE(store.exportedRequestIds().isEmpty());

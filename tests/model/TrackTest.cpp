@@ -244,11 +244,19 @@ TEST_F(TrackPaths, LocalFilePath)
     };
     const Case cases[] = {
         {"folder path to a file", QStringLiteral("Music/a.mp3"), "", {}, file},
-        {"folder path to a missing file", QStringLiteral("Music/gone.mp3"), "", {},
+        {"folder path to a missing file",
+         QStringLiteral("Music/gone.mp3"),
+         "",
+         {},
          m_h + QStringLiteral("/Music/gone.mp3")},
         {"folder path to a folder, even with a serato id", QStringLiteral("Music/Folder"), "serato", file,
          std::nullopt},
         {"empty folder path falls through to serato", QString(), "serato", QStringLiteral("Music/a.mp3"), file},
+        // Serato's paths are relative to the root of the volume: the home folder
+        // is not put in front of a path that names a file below "/" only.
+        {"serato id relative to the root volume", std::nullopt, "serato", file.mid(1), file},
+        {"serato id that names nothing keeps the home rule", std::nullopt, "serato", QStringLiteral("Music/gone.mp3"),
+         m_h + QStringLiteral("/Music/gone.mp3")},
         {"virtualdj source id", std::nullopt, "virtualdj", QStringLiteral("Music/a.mp3"), file},
         {"source names are case-sensitive", std::nullopt, "Serato", QStringLiteral("Music/a.mp3"), std::nullopt},
         {"rekordbox has no path of its own", std::nullopt, "rekordbox", QStringLiteral("123"), std::nullopt},

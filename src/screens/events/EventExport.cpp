@@ -34,21 +34,22 @@ void EventExport::start(live::RequestDesk *requests)
 QCoro::Task<> EventExport::run(QPointer<live::RequestDesk> requests)
 {
     QPointer<EventExport> self(this);
-    const qsizetype newCount = requests->unexportedConfirmedRequests().size();
-    const QList<MusicRequest> confirmed = requests->requestStore()->confirmedRequests();
-    QList<qint64> ids;
-    for (const MusicRequest &request : confirmed)
-        ids.append(request.id);
+    const QSet<qint64> exportedBefore = requests->exportedRequestIds();
 
-    const std::optional<live::ExportFailure> failure = co_await requests->exportConfirmedRequests();
+    const live::ExportOutcome outcome = co_await requests->exportConfirmedRequests();
     if (!self)
         co_return;
+    const std::optional<live::ExportFailure> &failure = outcome.failure;
     if (!failure) {
-        m_show(newCount == 0
-                   ? localizedCount(QStringLiteral("event_playlist_updated"), confirmed.size())
-                   : localizedString(QStringLiteral("event_exported_new")).arg(newCount).arg(confirmed.size()),
-               QString());
-        m_alerts.askExportReset(ids);
+        const qsizetype newCount = std::count_if(outcome.exported.begin(), outcome.exported.end(),
+                                                 [&](qint64 id) { return !exportedBefore.contains(id); });
+        const qsizetype total = outcome.exported.size();
+        m_show(newCount == 0 ? localizedCount(QStringLiteral("event_playlist_updated"), total)
+                             : localizedString(QStringLiteral("event_exported_new")).arg(newCount).arg(total),
+               live::describeLeftOut(outcome));
+        // Only the requests that went over may be marked played.
+        if (!outcome.exported.isEmpty())
+            m_alerts.askExportReset(outcome.exported);
     } else if (const auto *refusal = std::get_if<live::ExportError>(&*failure)) {
         if (refusal->kind() == live::ExportError::Kind::djSoftwareRunning)
             m_alerts.setDjSoftwareRunning(true);

@@ -554,6 +554,19 @@ TEST(EventManagementView, ExportTextsAndTheResetLoop)
     // shows went with the next request the service took.
     EXPECT_TRUE(rig.app.requests->requestActionError(1).has_value() || rig.app.requests->requestActionError(3).has_value());
 
+    // Tracks not in the library do not go over: the DJ is told which, and
+    // only the request that went over is offered to be marked played.
+    rig.app.requests->setExportedRequestIds({});
+    rig.app.requestStore.get()->setRequests({makeRequest(1, RequestStatus::confirmed, 0, QStringLiteral("a")),
+                                             makeRequest(2, RequestStatus::confirmed, 0, QStringLiteral("b"))});
+    rig.app.dj.notInLibrary = {2};
+    view.startExport(stored(QStringLiteral("evt1")));
+    EXPECT_EQ(view.successMessage(), text("event_exported_new").arg(1).arg(1));
+    EXPECT_EQ(view.errorMessage(), text("export_left_out").arg(1).arg(2).arg(QStringLiteral("Artist 2 – Song 2")));
+    EXPECT_EQ(view.alerts()->exportedIds(), QList<qint64> {1});
+    EXPECT_EQ(rig.app.requests->exportedRequestIds(), QSet<qint64> {1});
+    rig.app.dj.notInLibrary.clear();
+
     // Nothing confirmed.
     rig.app.requestStore.get()->setRequests({});
     view.startExport(stored(QStringLiteral("evt1")));
