@@ -19,6 +19,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace jukora::live {
 
@@ -79,19 +80,8 @@ QCoro::Task<> RequestDesk::confirmRequest(MusicRequest request)
     // playlist, overlay and error lines are not its to change.
     if (!self || !ticket->stillActive())
         co_return;
-    reportRequestAction(request.id, status, RequestAction::confirm, listsBefore);
-    if (!status)
-        co_return;
-    if (m_parts.overlayFeed.overlayConfig().showRequestAccepted) {
-        OverlayEvent event;
-        event.type = OverlayEventType::requestAccepted;
-        event.title = request.title;
-        event.artist = request.artist;
-        event.guestName = request.guestName;
-        m_parts.overlayFeed.broadcast(event);
-    }
-    co_await m_parts.djManager.addTrackToEventPlaylist(request, confirmedRealRequests(), m_parts.session.cachedTracks(),
-                                                       m_parts.settings.current());
+    if (reportRequestAction(request.id, status, RequestAction::confirm, listsBefore, ticket->eventId()))
+        co_await followTakenAction(std::move(request), RequestAction::confirm);
 }
 
 QCoro::Task<> RequestDesk::declineRequest(MusicRequest request)
@@ -109,11 +99,33 @@ QCoro::Task<> RequestDesk::declineRequest(MusicRequest request)
         = co_await m_parts.api.updateRequestStatus(ticket->eventId(), request.id, RequestStatus::declined);
     if (!self || !ticket->stillActive())
         co_return;
-    reportRequestAction(request.id, status, RequestAction::decline, listsBefore);
-    if (!status)
+    if (reportRequestAction(request.id, status, RequestAction::decline, listsBefore, ticket->eventId()))
+        co_await followTakenAction(std::move(request), RequestAction::decline);
+}
+
+QCoro::Task<> RequestDesk::followTakenAction(MusicRequest request, RequestAction action)
+{
+    if (action == RequestAction::decline) {
+        m_handedOff.remove(request.id);
+        co_await m_parts.djManager.removeTrackFromEventPlaylist(request, m_parts.session.cachedTracks(),
+                                                                m_parts.settings.current());
         co_return;
-    co_await m_parts.djManager.removeTrackFromEventPlaylist(request, m_parts.session.cachedTracks(),
-                                                            m_parts.settings.current());
+    }
+    // A confirm the list settled and then pressed again (or answered after
+    // the list) is the same confirm: its track goes over once.
+    if (action != RequestAction::confirm || m_handedOff.contains(request.id))
+        co_return;
+    m_handedOff.insert(request.id);
+    if (m_parts.overlayFeed.overlayConfig().showRequestAccepted) {
+        OverlayEvent event;
+        event.type = OverlayEventType::requestAccepted;
+        event.title = request.title;
+        event.artist = request.artist;
+        event.guestName = request.guestName;
+        m_parts.overlayFeed.broadcast(event);
+    }
+    co_await m_parts.djManager.addTrackToEventPlaylist(request, confirmedRealRequests(), m_parts.session.cachedTracks(),
+                                                       m_parts.settings.current());
 }
 
 QCoro::Task<> RequestDesk::markRequestPlayed(qint64 requestId)
@@ -132,7 +144,7 @@ QCoro::Task<> RequestDesk::markRequestPlayed(qint64 requestId)
     // The request is the event's it was marked in: the error lines of the
     // event active now are not its to change.
     if (self && ticket->stillActive())
-        reportRequestAction(requestId, status, RequestAction::played, listsBefore);
+        reportRequestAction(requestId, status, RequestAction::played, listsBefore, ticket->eventId());
 }
 
 QCoro::Task<std::optional<ExportFailure>> RequestDesk::exportConfirmedRequests()
@@ -267,13 +279,28 @@ void RequestDesk::clearRefusalsOnceListed()
 void RequestDesk::settleUnsureOnceListed()
 {
     ++m_listsWritten;
-    if (m_unsureRequestIds.isEmpty()
-        || !isListOfActiveEvent(m_parts.settings, listEventOf(m_parts.settings, m_parts.requestStore.eventId())))
+    const QString listEvent = listEventOf(m_parts.settings, m_parts.requestStore.eventId());
+    if (!isListOfActiveEvent(m_parts.settings, listEvent))
         return;
-    for (const qint64 id : std::as_const(m_unsureRequestIds))
-        m_requestActionErrors.remove(id);
-    m_unsureRequestIds.clear();
-    Q_EMIT requestActionErrorsChanged();
+    if (!m_unsureRequestIds.isEmpty()) {
+        for (const qint64 id : std::as_const(m_unsureRequestIds))
+            m_requestActionErrors.remove(id);
+        m_unsureRequestIds.clear();
+        Q_EMIT requestActionErrorsChanged();
+    }
+    // What this app sent and the list shows as asked, the service took: the
+    // overlay and the playlist follow as for an answer. Another device's
+    // confirm shows in the list too, and is not this app's to hand over; a
+    // waiting action of another event is no longer this one's.
+    const QHash<qint64, AwaitingList> awaiting = std::exchange(m_awaitingList, {});
+    for (auto it = awaiting.cbegin(); it != awaiting.cend(); ++it) {
+        if (it->eventId != listEvent || !listedAs(it.key(), it->action))
+            continue;
+        const QList<MusicRequest> &listed = m_parts.requestStore.requests();
+        const auto request = std::find_if(listed.cbegin(), listed.cend(),
+                                          [id = it.key()](const MusicRequest &r) { return r.id == id; });
+        followTakenAction(*request, it->action);
+    }
 }
 
 bool RequestDesk::listedAs(qint64 requestId, RequestAction action) const
@@ -295,18 +322,19 @@ bool RequestDesk::listedAs(qint64 requestId, RequestAction action) const
                        [&](const MusicRequest &r) { return r.id == requestId && r.status == wanted; });
 }
 
-void RequestDesk::reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action,
-                                      quint64 listsBefore)
+bool RequestDesk::reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action,
+                                      quint64 listsBefore, const QString &eventId)
 {
     m_refusedRequestIds.remove(requestId);
     m_unsureRequestIds.remove(requestId);
+    m_awaitingList.remove(requestId);
     m_requestActionErrorsAt.remove(requestId);
     const bool wasShown = m_requestActionErrors.remove(requestId) > 0;
     if (status) {
         if (wasShown)
             Q_EMIT requestActionErrorsChanged();
         m_parts.session.clearActionFailure();
-        return;
+        return true;
     }
     platform::PreferencesStore &preferences = m_parts.settings.preferences();
     if (status.failure().mayHaveActed()) {
@@ -320,11 +348,13 @@ void RequestDesk::reportRequestAction(qint64 requestId, const webservice::ApiSta
         if (m_listsWritten == listsBefore || !listedAs(requestId, action)) {
             m_requestActionErrors.insert(requestId, webservice::ApiFailure::unsureDescription(preferences));
             m_unsureRequestIds.insert(requestId);
+            m_awaitingList.insert(requestId, AwaitingList {action, eventId});
             Q_EMIT requestActionErrorsChanged();
-        } else if (wasShown) {
-            Q_EMIT requestActionErrorsChanged();
+            return false;
         }
-        return;
+        if (wasShown)
+            Q_EMIT requestActionErrorsChanged();
+        return true;
     }
     QString format;
     switch (action) {
@@ -343,6 +373,7 @@ void RequestDesk::reportRequestAction(qint64 requestId, const webservice::ApiSta
     m_requestActionErrors.insert(requestId, text);
     Q_EMIT requestActionErrorsChanged();
     m_requestActionErrorsAt.insert(requestId, m_parts.session.showActionFailure(text));
+    return false;
 }
 
 void RequestDesk::clearActionErrors()

@@ -73,9 +73,11 @@ public:
     // list shows.
     //
     // Sends the status; only when the service took it, the overlay and the event
-    // playlist follow. Never fails to the caller: a failure shows at the
-    // request (requestActionError) and in connectionError, in the interface
-    // language; the next action the service takes clears connectionError again.
+    // playlist follow: when it answered so, or, its answer lost, when its list
+    // shows the request as asked (once, however many times it is confirmed).
+    // Never fails to the caller: a failure shows at the request
+    // (requestActionError) and in connectionError, in the interface language;
+    // the next action the service takes clears connectionError again.
     QCoro::Task<> confirmRequest(MusicRequest request);
     QCoro::Task<> declineRequest(MusicRequest request);
     // Sends the status played; a failure shows as for confirmRequest. Demo
@@ -111,9 +113,16 @@ private:
     // to connectionError; a success clears the request's error and a
     // connectionError that an action left.
     enum class RequestAction { confirm, decline, played };
-    // `listsBefore`: m_listsWritten when the call went out.
-    void reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action,
-                             quint64 listsBefore);
+    // `listsBefore`: m_listsWritten when the call went out. Whether the
+    // service took the action: it answered so, or its answer was lost and a
+    // list that came after the call went out has the request as asked. One
+    // lost otherwise waits for the next list of `eventId` (settleUnsureOnceListed).
+    bool reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action,
+                             quint64 listsBefore, const QString &eventId);
+    // What follows a confirm or decline the service took: the overlay's
+    // "request accepted" and the track added to the event playlist, once per
+    // confirmed request; a decline takes the track out again.
+    QCoro::Task<> followTakenAction(MusicRequest request, RequestAction action);
     // Whether the list stored now has the request in the status the action asks.
     bool listedAs(qint64 requestId, RequestAction action) const;
     void settleUnsureOnceListed();
@@ -136,7 +145,16 @@ private:
     QHash<qint64, quint64> m_requestActionErrorsAt; // the failure number of each
     QSet<qint64> m_refusedRequestIds;               // refused for another event's list
     QSet<qint64> m_unsureRequestIds;                // answer lost, until the next list
-    quint64 m_listsWritten = 0;                     // lists stored so far
+    // This app's confirms and declines whose answer was lost, with their
+    // event: the next list of that event that has the request as asked is
+    // the service's word that it took them.
+    struct AwaitingList {
+        RequestAction action;
+        QString eventId;
+    };
+    QHash<qint64, AwaitingList> m_awaitingList;
+    QSet<qint64> m_handedOff;   // confirmed requests whose track went to the event playlist
+    quint64 m_listsWritten = 0; // lists stored so far
 };
 
 } // namespace jukora::live

@@ -213,6 +213,107 @@ TEST(AppStoreRequests, AnActionWhoseAnswerWasLostIsUnsureUntilTheNextList)
     EXPECT_EQ(store.requests()->requestActionError(3), failed);
 }
 
+// A confirm or decline of this app whose answer was lost is taken once the
+// service's list shows the request as asked: the overlay and the event
+// playlist then follow as for an answer, once. A list that shows it otherwise
+// settles it untaken, and a request another device confirmed is not this
+// app's to hand over. Replies wait on the test clock.
+TEST(AppStoreRequests, AnActionTheListSettlesReachesTheDjProgramOnce)
+{
+    using namespace std::chrono_literals;
+    const webservice::ApiFailure lost
+        = webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")};
+    const auto confirm = [](RequestDesk &d) { return d.confirmRequest(makeRequest(3)); };
+    const auto decline = [](RequestDesk &d) { return d.declineRequest(makeRequest(3)); };
+    const auto played = [](RequestDesk &d) { return d.markRequestPlayed(3); };
+    const QStringList added {"addTrackToEventPlaylist 3"};
+    enum class Answer { lost, given };
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>(RequestDesk &)> press;
+        std::optional<RequestStatus> listedWhileOut; // a list while the call is out
+        Answer answer;
+        RequestStatus listedAfter; // the next list
+        QStringList handOver;      // what reaches the DJ program in the end
+        int accepted;              // "request accepted" on the overlay
+    } cases[] = {
+        {"answer lost, then the list has it confirmed", confirm, std::nullopt, Answer::lost, kConfirmed, added, 1},
+        {"answer lost, then the list has it pending", confirm, std::nullopt, Answer::lost, kPending, {}, 0},
+        {"confirmed in a list while out, the answer lost", confirm, kConfirmed, Answer::lost, kConfirmed, added, 1},
+        {"confirmed in a list while out, the answer given", confirm, kConfirmed, Answer::given, kConfirmed, added, 1},
+        {"the list has it pending while out, the answer lost", confirm, kPending, Answer::lost, kConfirmed, added, 1},
+        {"a decline's answer lost, then the list has it declined", decline, std::nullopt, Answer::lost,
+         RequestStatus::declined, QStringList {"removeTrackFromEventPlaylist 3"}, 0},
+        {"a played's answer lost, then the list has it played", played, std::nullopt, Answer::lost,
+         RequestStatus::played, QStringList {}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        AppStore &store = rig.make();
+        RequestDesk &desk = *store.requests();
+        store.requestStore()->setRequests({makeRequest(3)});
+        rig.overlay.broadcasts.clear();
+        rig.api.replyDelay = 10ms;
+        rig.api.status = [&c, lost] { return c.answer == Answer::lost ? ApiStatus(lost) : ApiStatus(Done {}); };
+        auto pressed = c.press(desk);
+        if (c.listedWhileOut)
+            store.requestStore()->setRequests({makeRequest(3, *c.listedWhileOut)});
+        EXPECT_TRUE(rig.dj.calls.isEmpty()); // nothing before the answer
+        rig.scheduler->advance(10ms);
+        ASSERT_EQ(rig.api.calls.size(), 1);
+        store.requestStore()->setRequests({makeRequest(3, c.listedAfter)});
+        // Lists after the one that settled it change nothing more.
+        store.requestStore()->setRequests({makeRequest(3, c.listedAfter)});
+        EXPECT_EQ(rig.dj.calls, c.handOver);
+        EXPECT_EQ(rig.overlay.broadcasts.size(), c.accepted);
+        EXPECT_FALSE(desk.requestOutcomeUnsure(3));
+    }
+}
+
+// The same confirm pressed again, its answer given after the list took the
+// first (or answered twice over), puts the track into the playlist once; a
+// decline in between takes it out, and the next confirm adds it again.
+TEST(AppStoreRequests, AConfirmAnsweredAgainHandsTheTrackOverOnce)
+{
+    AppStoreRig rig;
+    AppStore &store = rig.make();
+    RequestDesk &desk = *store.requests();
+    store.requestStore()->setRequests({makeRequest(3)});
+    rig.api.status = [] {
+        return ApiStatus(webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")});
+    };
+    run(desk.confirmRequest(makeRequest(3)));
+    store.requestStore()->setRequests({makeRequest(3, kConfirmed)});
+    EXPECT_EQ(rig.dj.calls, QStringList {"addTrackToEventPlaylist 3"});
+    rig.api.status = [] { return Done {}; };
+    run(desk.confirmRequest(makeRequest(3)));
+    run(desk.confirmRequest(makeRequest(3)));
+    EXPECT_EQ(rig.dj.calls, QStringList {"addTrackToEventPlaylist 3"});
+    run(desk.declineRequest(makeRequest(3)));
+    run(desk.confirmRequest(makeRequest(3)));
+    EXPECT_EQ(rig.dj.calls, (QStringList {"addTrackToEventPlaylist 3", "removeTrackFromEventPlaylist 3",
+                                          "addTrackToEventPlaylist 3"}));
+}
+
+// A lost confirm waits for its own event's list: after a switch, the new
+// event's list hands nothing over, even with the same request confirmed.
+TEST(AppStoreRequests, ALostConfirmIsNotSettledByAnotherEventsList)
+{
+    AppStoreRig rig;
+    AppStore &store = rig.make();
+    RequestDesk &desk = *store.requests();
+    store.requestStore()->setRequests({makeRequest(3)});
+    rig.api.status = [] {
+        return ApiStatus(webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")});
+    };
+    run(desk.confirmRequest(makeRequest(3)));
+    rig.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+    rig.dj.calls.clear(); // the switch's own
+    store.requestStore()->setRequestsOf(QStringLiteral("evt2"), {makeRequest(3, kConfirmed)});
+    EXPECT_TRUE(rig.dj.calls.isEmpty()) << rig.dj.calls.join(u',').toStdString();
+}
+
 // After a reconnect the reload answers what failed before it: the errors of
 // earlier actions and connects go, on the rows and on the dashboard. Replies
 // wait on the test clock, and an action fails while the reload is on its way:

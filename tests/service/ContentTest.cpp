@@ -155,26 +155,39 @@ TEST_F(ContentFixture, ActiveAdIsServedAsItsOwnDocumentAndTimedByType)
     EXPECT_TRUE(policy.contains("style-src 'unsafe-inline';")) << policy.toStdString();
     EXPECT_TRUE(policy.contains("font-src 'self';")) << policy.toStdString();
     EXPECT_FALSE(policy.contains("script-src")) << policy.toStdString();
-    QTest::qWait(1300); // past its duration, a banner stays
+
+    // A full-screen ad on another event, shown after the banner and for
+    // longer, is the service's own clock: when it has ended by itself, the
+    // banner is past its duration however slowly the machine ran.
+    h.createEvent(dj.accessToken, "e2");
+    LiveClient console(h.base());
+    ASSERT_TRUE(console.waitConnected());
+    console.joinDj("e2", dj.accessToken);
+    LiveClient guest(h.base());
+    ASSERT_TRUE(guest.waitConnected());
+    guest.joinGuest("e2", "device-1", "session-1");
+    console.settle();
+    guest.settle();
+    ASSERT_EQ(h.send("POST", "/api/events/e2/ads/active",
+                     {{"html", "<p>Full</p>"}, {"type", "interstitial"}, {"durationSeconds", 2}}, dj.accessToken)
+                  .status,
+              200);
+    const std::optional<QJsonValue> shown = guest.waitEvent("ad-show");
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->toObject().contains("expiresAt"));
+    EXPECT_FALSE(console.waitFor("42[\"ad-hide\"]").isEmpty());
+    EXPECT_FALSE(guest.waitFor("42[\"ad-hide\"]").isEmpty());
+    EXPECT_EQ(h.get("/api/guest/events/e2/ad").status, 404);
+    EXPECT_TRUE(h.get("/api/guest/events/e2").json.value("ad").isNull());
     EXPECT_EQ(h.get(adPath).status, 200);
     EXPECT_EQ(h.get("/api/guest/events/e1").json.value("ad").toObject().value("type").toString(), "banner");
 
-    LiveClient console(h.base());
-    ASSERT_TRUE(console.waitConnected());
-    console.joinDj("e1", dj.accessToken);
-    LiveClient guest(h.base());
-    ASSERT_TRUE(guest.waitConnected());
-    guest.joinGuest("e1", "device-1", "session-1");
-    console.settle();
-    guest.settle();
-    ASSERT_EQ(h.send("POST", "/api/events/e1/ads/active", {{"html", "<p>Full</p>"}, {"type", "interstitial"}, {"durationSeconds", 1}},
-                     dj.accessToken).status,
+    // The guest page learns when a full-screen ad ends.
+    ASSERT_EQ(h.send("POST", "/api/events/e1/ads/active",
+                     {{"html", "<p>Full</p>"}, {"type", "interstitial"}, {"durationSeconds", 3600}}, dj.accessToken)
+                  .status,
               200);
     EXPECT_TRUE(h.get("/api/guest/events/e1").json.value("ad").toObject().contains("expiresAt"));
-    EXPECT_FALSE(console.waitFor("42[\"ad-hide\"]").isEmpty());
-    EXPECT_FALSE(guest.waitFor("42[\"ad-hide\"]").isEmpty());
-    EXPECT_EQ(h.get(adPath).status, 404);
-    EXPECT_TRUE(h.get("/api/guest/events/e1").json.value("ad").isNull());
 }
 
 // A broadcast's ad reaches the guests: the conversation names it and it is

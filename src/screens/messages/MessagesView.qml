@@ -254,24 +254,24 @@ Rectangle {
                             if (list.hold.acts(model.sessionId))
                                 view.selectConversation(model.sessionId)
                         }
-                        swipe.right: Rectangle {
+                        // The swipe only reveals the delete: the guest's
+                        // messages go from the service for good, so it takes
+                        // a press of the button, on the row it was pressed on.
+                        swipe.right: Button {
+                            objectName: "conversationDelete_" + model.sessionId
                             height: swipeRow.height
                             width: 90
                             anchors.right: parent.right
-                            color: Theme.red
-                            RowLayout {
-                                anchors.centerIn: parent
-                                spacing: 4
-                                SymbolImage {
-                                    symbol: "trash"
-                                    color: "white"
-                                }
-                                Text { textFormat: Text.PlainText; text: view.text("btn_delete"); color: "white"; font.pixelSize: Theme.body }
+                            background: Rectangle { color: Theme.red }
+                            contentItem: DeleteButtonLabel { color: "white" }
+                            onPressed: list.hold.pressed(model.sessionId, index)
+                            onClicked: {
+                                if (!list.hold.acts(model.sessionId))
+                                    return
+                                swipeRow.swipe.close()
+                                view.deleteConversation(model.sessionId)
                             }
-                            TapHandler { onTapped: view.deleteConversation(model.sessionId) }
                         }
-                        // A full swipe deletes at once.
-                        swipe.onCompleted: view.deleteConversation(model.sessionId)
                     }
                 }
 

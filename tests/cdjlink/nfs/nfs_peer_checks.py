@@ -124,9 +124,6 @@ def check_tshark(server, track):
             cap.kill()
             print("tshark cannot capture on lo here: %s" % (cap.stderr.read() if cap.poll() is not None else ""))
             return SKIP
-        time.sleep(0.5)
-        for proto in ("udp", "tcp"):
-            nfs.fetch(HOST, p["portmap"], "4711.mp3", proto)
         decode = []
         for port in udp:
             decode += ["-d", "udp.port==%d,rpc" % port]
@@ -138,10 +135,15 @@ def check_tshark(server, track):
             return subprocess.run([tshark, "-r", pcap] + decode, capture_output=True, text=True,
                                   timeout=nfs.GIVE_UP_SECONDS).stdout
 
-        # The capture is read as it is written, until every reply is in it
-        # (or the deadline passes); then it ends.
+        # The capture may begin a moment after tshark says it started: the
+        # track is fetched again, and the capture read as it is written, until
+        # every reply is in it (or the deadline passes); then it ends.
         deadline = time.time() + nfs.GIVE_UP_SECONDS
-        while time.time() < deadline and not all(w in decoded() for w in wanted):
+        while time.time() < deadline:
+            for proto in ("udp", "tcp"):
+                nfs.fetch(HOST, p["portmap"], "4711.mp3", proto)
+            if all(w in decoded() for w in wanted):
+                break
             time.sleep(0.2)
         cap.send_signal(signal.SIGINT)
         cap.wait(timeout=nfs.GIVE_UP_SECONDS)

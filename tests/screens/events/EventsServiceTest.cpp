@@ -82,10 +82,13 @@ protected:
         m_service.service().journal().clear();
     }
 
+    // Until what the DJ started has ended: a switch the view shows, or a
+    // create or copy that runs in the actions (the view shows no busy flag
+    // for those).
     void waitIdle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_view->isConnecting(); }, jukora::test::kGiveUpMs));
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_view->isConnecting() && !m_actions->isRunning(); },
+                                    jukora::test::kGiveUpMs));
     }
 
     qint64 m_profileId = 0;

@@ -233,6 +233,62 @@ TEST(MessagesQml, AClickOpensTheGuestThePointerWasOn)
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 
+// A swipe on a conversation row reveals its delete button and deletes
+// nothing: the guest's messages go from the service for good, so only a press
+// of that button deletes them.
+TEST(MessagesQml, ASwipeRevealsTheDeleteAndOnlyItsPressDeletes)
+{
+    LiveObjectsRig app;
+    app.make(offlineSettings());
+    app.messageStore->setMessagesOf(QStringLiteral("evt1"), {message(1, "s1", "Anna", QStringLiteral("Hallo")),
+                                                             message(2, "s2", "Ben", QStringLiteral("Yo"))});
+    jukora::test::QmlScreen screen(
+        QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
+        app.layoutObjects(
+            {"settings", "roster", "messages", "messageStore"},
+            {{QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}),
+        QSize(1200, 800));
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    const auto item = [&](const QString &name) {
+        QQuickItem *found = nullptr;
+        const std::function<void(QQuickItem *)> find = [&](QQuickItem *at) {
+            if (at->objectName() == name)
+                found = at;
+            for (QQuickItem *child : at->childItems())
+                find(child);
+        };
+        find(screen.window().contentItem());
+        return found;
+    };
+    const auto bensMessages = [&] {
+        const QList<GuestMessage> &all = app.messageStore->messages();
+        return std::count_if(all.cbegin(), all.cend(), [](const GuestMessage &m) { return m.sessionId == "s2"; });
+    };
+    QQuickItem *ben = item(QStringLiteral("conversationRow_s2"));
+    ASSERT_NE(ben, nullptr);
+    QObject *swipe = ben->property("swipe").value<QObject *>();
+    ASSERT_NE(swipe, nullptr);
+
+    // Dragged past the button's width, the row stays open on the button.
+    const QPoint from = ben->mapToScene(QPointF(ben->width() - 20, ben->height() / 2)).toPoint();
+    QTest::mousePress(&screen.window(), Qt::LeftButton, {}, from);
+    for (int dx = 10; dx <= 120; dx += 10)
+        QTest::mouseMove(&screen.window(), from - QPoint(dx, 0));
+    QTest::mouseRelease(&screen.window(), Qt::LeftButton, {}, from - QPoint(120, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return swipe->property("complete").toBool(); }, jukora::test::kGiveUpMs));
+    screen.settle();
+    EXPECT_EQ(bensMessages(), 1);
+
+    QQuickItem *button = item(QStringLiteral("conversationDelete_s2"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, {},
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bensMessages() == 0; }, jukora::test::kGiveUpMs));
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
 // A reply typed in one conversation stays with it: the next guest opened
 // shows an empty field, and the text is back when the first is opened again.
 // A sent reply empties only its own conversation's field.
