@@ -39,7 +39,7 @@ void ConversationDetailPanel::show(const Conversation &conversation, const QList
 bool ConversationDetailPanel::isSending() const
 {
     return std::any_of(m_sentReplies.cbegin(), m_sentReplies.cend(),
-                       [](const live::DJReply &r) { return r.state == live::DJReply::State::sending; });
+                       [](const live::DJReply &r) { return r.holdsConversation(); });
 }
 
 void ConversationDetailPanel::reset()
