@@ -7,7 +7,13 @@
 namespace jukora::live {
 
 WritesOut::WritesOut(Scheduler &clock, std::function<void(const QString &key)> slow)
-    : m_clock(clock)
+    : m_clock([&clock]() -> Scheduler & { return clock; })
+    , m_slow(std::move(slow))
+{
+}
+
+WritesOut::WritesOut(SchedulerChoice &clock, std::function<void(const QString &key)> slow)
+    : m_clock([&clock]() -> Scheduler & { return clock.get(); })
     , m_slow(std::move(slow))
 {
 }
@@ -23,7 +29,8 @@ WritesOut::Ticket WritesOut::sent(const QString &key)
     const Ticket ticket = m_next++;
     Write &write = m_out[ticket];
     write.key = key;
-    write.clock = m_clock.schedule(kServerSlow, [this, ticket] {
+    write.scheduler = &m_clock();
+    write.clock = write.scheduler->schedule(kServerSlow, [this, ticket] {
         const auto found = m_out.find(ticket);
         if (found == m_out.end())
             return;
@@ -75,10 +82,20 @@ bool WritesOut::isSlow(const QString &key) const
     return false;
 }
 
+QStringList WritesOut::keys() const
+{
+    QStringList keys;
+    for (const Write &write : m_out) {
+        if (!keys.contains(write.key))
+            keys.append(write.key);
+    }
+    return keys;
+}
+
 void WritesOut::stop(Write &write)
 {
-    if (write.clock)
-        m_clock.cancel(*write.clock);
+    if (write.clock && write.scheduler)
+        write.scheduler->cancel(*write.clock);
     write.clock.reset();
 }
 

@@ -21,6 +21,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -38,8 +39,10 @@ class WritesOut {
 public:
     using Ticket = quint64;
 
-    // `clock` outlives this object.
+    // `clock` outlives this object; a view's choice is asked for its clock
+    // at each write.
     WritesOut(Scheduler &clock, std::function<void(const QString &key)> slow);
+    WritesOut(SchedulerChoice &clock, std::function<void(const QString &key)> slow);
     ~WritesOut();
     WritesOut(const WritesOut &) = delete;
     WritesOut &operator=(const WritesOut &) = delete;
@@ -56,15 +59,18 @@ public:
     bool isOut(const QString &key) const;
     // One of them has been out longer than kServerSlow.
     bool isSlow(const QString &key) const;
+    // The keys of the writes out.
+    QStringList keys() const;
 
 private:
     struct Write {
         QString key;
+        Scheduler *scheduler = nullptr;
         std::optional<Scheduler::TaskId> clock; // until it is slow
     };
     void stop(Write &write);
 
-    Scheduler &m_clock;
+    std::function<Scheduler &()> m_clock;
     std::function<void(const QString &)> m_slow;
     QHash<Ticket, Write> m_out;
     Ticket m_next = 1;
