@@ -78,7 +78,8 @@ QCoro::Task<> RequestDesk::confirmRequest(MusicRequest request)
     const quint64 listsBefore = m_listsWritten;
     // The request belongs to the event it was confirmed in; another event's
     // playlist, overlay and error lines are not its to change.
-    const std::optional<webservice::ApiStatus> status = co_await sendStatus(*ticket, request.id, RequestAction::confirm);
+    const std::optional<webservice::ApiStatus> status
+        = co_await sendStatus(*ticket, request.id, RequestAction::confirm);
     if (!status)
         co_return;
     if (reportRequestAction(request.id, *status, RequestAction::confirm, listsBefore, ticket->eventId()))
@@ -95,7 +96,8 @@ QCoro::Task<> RequestDesk::declineRequest(MusicRequest request)
     if (!ticket)
         co_return;
     const quint64 listsBefore = m_listsWritten;
-    const std::optional<webservice::ApiStatus> status = co_await sendStatus(*ticket, request.id, RequestAction::decline);
+    const std::optional<webservice::ApiStatus> status
+        = co_await sendStatus(*ticket, request.id, RequestAction::decline);
     if (!status)
         co_return;
     if (reportRequestAction(request.id, *status, RequestAction::decline, listsBefore, ticket->eventId()))
@@ -192,8 +194,7 @@ void RequestDesk::actionSlow(qint64 requestId)
 void RequestDesk::showUnsure(qint64 requestId)
 {
     m_requestActionErrorsAt.remove(requestId);
-    m_requestActionErrors.insert(requestId,
-                                 webservice::ApiFailure::unsureDescription(m_parts.settings.preferences()));
+    m_requestActionErrors.insert(requestId, webservice::ApiFailure::unsureDescription(m_parts.settings.preferences()));
     m_unsureRequestIds.insert(requestId);
     Q_EMIT requestActionErrorsChanged();
 }

@@ -139,7 +139,7 @@ private:
     // Sends the status; false when another action of the request is out
     // (nothing sent) or the answer is not this desk's to report any more.
     QCoro::Task<std::optional<webservice::ApiStatus>> sendStatus(EventTicket ticket, qint64 requestId,
-                                                                  RequestAction action);
+                                                                 RequestAction action);
     // The action has been out longer than kServerSlow: unsure, and the list is read.
     void actionSlow(qint64 requestId);
     void showUnsure(qint64 requestId);

@@ -99,7 +99,10 @@ void WritesOut::stop(Write &write)
     write.clock.reset();
 }
 
-ListReread::ListReread(std::function<QCoro::Task<>()> read) : m_read(std::move(read)) {}
+ListReread::ListReread(std::function<QCoro::Task<>()> read)
+    : m_read(std::move(read))
+{
+}
 
 ListReread::~ListReread()
 {

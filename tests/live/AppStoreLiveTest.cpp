@@ -278,9 +278,15 @@ TEST(AppStoreLive, ANotificationNamesTheFirstNewRecordThatShowsSomething)
         QStringList texts; // the words (or the titles, with no artist) of the new records, in list order
         QString body;
     } cases[] = {
-        {"the first, not the last", {QStringLiteral("Sweet Dreams"), QStringLiteral("Tainted Love")}, QStringLiteral("Sweet Dreams")},
-        {"invisible first", {invisible, QStringLiteral("Tainted Love"), QStringLiteral("Sweet Dreams")}, QStringLiteral("Tainted Love")},
-        {"a combining mark alone", {QStringLiteral("\u0301"), QStringLiteral("Tainted Love")}, QStringLiteral("Tainted Love")},
+        {"the first, not the last",
+         {QStringLiteral("Sweet Dreams"), QStringLiteral("Tainted Love")},
+         QStringLiteral("Sweet Dreams")},
+        {"invisible first",
+         {invisible, QStringLiteral("Tainted Love"), QStringLiteral("Sweet Dreams")},
+         QStringLiteral("Tainted Love")},
+        {"a combining mark alone",
+         {QStringLiteral("\u0301"), QStringLiteral("Tainted Love")},
+         QStringLiteral("Tainted Love")},
         {"nothing shows", {invisible, QStringLiteral(" ")}, invisible},
         {"an accented letter shows", {QStringLiteral("e\u0301"), QStringLiteral("x")}, QStringLiteral("e\u0301")},
     };
@@ -344,7 +350,8 @@ TEST(AppStoreLive, WhatCameWhileTheChannelWasAwayIsAnnouncedOnceItIsBack)
             if (p.title == localizedCount(kind, 2))
                 posted << p.body;
         }
-        EXPECT_EQ(posted, QStringList {messages ? QStringLiteral("words 3") : QStringLiteral("Artist 3 \u2013 Song 3")});
+        EXPECT_EQ(posted,
+                  QStringList {messages ? QStringLiteral("words 3") : QStringLiteral("Artist 3 \u2013 Song 3")});
         EXPECT_EQ(messages ? store.knownMessageIds() : store.knownRequestIds(), (QSet<qint64> {1, 2, 3, 4}));
 
         // Away again, nothing new: nothing more.
@@ -480,8 +487,8 @@ TEST(AppStoreLive, EachEventIsJudgedByWhatWasSeenOfIt)
             return localizedCount(messages ? QStringLiteral("notification_new_messages_title")
                                            : QStringLiteral("notification_new_requests_title"),
                                   count)
-                + (messages ? QStringLiteral("|words %1").arg(first)
-                            : QStringLiteral("|Artist %1 \u2013 Song %1").arg(first));
+                   + (messages ? QStringLiteral("|words %1").arg(first)
+                               : QStringLiteral("|Artist %1 \u2013 Song %1").arg(first));
         };
 
         connectTo(QStringLiteral("evt1")); // never seen here: its loaded list is seen

@@ -152,8 +152,9 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
     EXPECT_EQ(store.knownRequestIds().size(), 3);
     // Those within the window after a notification are told together when
     // it ends, named by the first of them.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_notifier.posted.constLast().body == QStringLiteral("Guest Artist – Second Song"); },
-                                jukora::test::kGiveUpMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return m_notifier.posted.constLast().body == QStringLiteral("Guest Artist – Second Song"); },
+        jukora::test::kGiveUpMs));
     EXPECT_LE(m_notifier.posted.size(), 3);
 
     // A guest's message arrives live with the guest's own session: the console

@@ -36,8 +36,8 @@ namespace {
 struct DeskRig {
     jukora::test::TestPreferences preferences;
     FakeEventService api;
-    ManualScheduler clock;     // times the replies on their way
-    ReplyGeneration pushes;    // bumped by a pushed message list
+    ManualScheduler clock;  // times the replies on their way
+    ReplyGeneration pushes; // bumped by a pushed message list
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<MessageStore> store;
     std::unique_ptr<MessageDesk> desk;
@@ -416,7 +416,8 @@ TEST(MessageDesk, AReplyWhoseAnswerIsHeldIsUnsureAfterAWhileAndItsCopySettlesIt)
             return ApiResult<QList<GuestMessage>>(copyListed ? QList {asked, copy} : QList {asked});
         };
         const auto state = [&rig] { return rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first(); };
-        QCoro::Task<ApiStatus> onItsWay = rig.replyHeld(rig.clock, 60s, QStringLiteral("s1"), QStringLiteral("Gleich!"));
+        QCoro::Task<ApiStatus> onItsWay
+            = rig.replyHeld(rig.clock, 60s, QStringLiteral("s1"), QStringLiteral("Gleich!"));
         rig.api.clock = &rig.clock;
 
         rig.clock.advance(kServerSlow - 1ms);

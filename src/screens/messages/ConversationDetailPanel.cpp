@@ -197,8 +197,8 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
         if (listed != std::optional(true)) {
             m_isBanning = false;
             if (m_shown.isCurrent(shown))
-                m_errorMessage = listed ? result.failure().localizedDescription()
-                                        : webservice::ApiFailure::unsureDescription();
+                m_errorMessage
+                    = listed ? result.failure().localizedDescription() : webservice::ApiFailure::unsureDescription();
             Q_EMIT stateChanged();
             co_return;
         }
@@ -221,8 +221,8 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
 }
 
 QCoro::Task<std::optional<bool>> ConversationDetailPanel::banListed(QPointer<ConversationDetailPanel> self,
-                                                                      live::ReplyGeneration::Value shown, QString device,
-                                                                      std::optional<QString> eventId)
+                                                                    live::ReplyGeneration::Value shown, QString device,
+                                                                    std::optional<QString> eventId)
 {
     if (m_shown.isCurrent(shown)) {
         m_errorMessage = webservice::ApiFailure::unsureDescription();
@@ -234,9 +234,8 @@ QCoro::Task<std::optional<bool>> ConversationDetailPanel::banListed(QPointer<Con
     const webservice::ApiResult<QList<GuestBan>> bans = co_await api->fetchBans();
     if (!self || !bans)
         co_return std::nullopt;
-    co_return std::any_of(bans->cbegin(), bans->cend(), [&](const GuestBan &ban) {
-        return ban.deviceId == device && ban.eventId == eventId;
-    });
+    co_return std::any_of(bans->cbegin(), bans->cend(),
+                          [&](const GuestBan &ban) { return ban.deviceId == device && ban.eventId == eventId; });
 }
 
 QString ConversationDetailPanel::declineOffer() const

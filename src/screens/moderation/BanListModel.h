@@ -34,8 +34,18 @@ class BanListModel : public ui::RowListModel<BanRow::Look, qint64> {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role { BanIdRole = Qt::UserRole + 1, DeviceIdRole, PermanentLookRole, ShowsAutoRole, ShowsGlobalRole,
-                ReasonRole, ExpiryRole, ExpiresRole, GuestNameRole, LiftingRole };
+    enum Role {
+        BanIdRole = Qt::UserRole + 1,
+        DeviceIdRole,
+        PermanentLookRole,
+        ShowsAutoRole,
+        ShowsGlobalRole,
+        ReasonRole,
+        ExpiryRole,
+        ExpiresRole,
+        GuestNameRole,
+        LiftingRole
+    };
     using RowListModel::RowListModel;
     QHash<int, QByteArray> roleNames() const override;
 

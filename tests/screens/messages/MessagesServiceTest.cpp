@@ -245,7 +245,8 @@ TEST_F(MessagesServiceTest, ABanWhoseAnswerWasLostIsSettledByTheBanList)
     jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
     webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
     const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
-    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hallo"));
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"),
+                QStringLiteral("Hallo"));
     listArrives();
     m_view->selectConversation(QStringLiteral("session-anna"));
     ConversationDetailPanel &panel = *m_view->panel();

@@ -3,8 +3,8 @@
 
 #include "HoldingRelay.h"
 #include "ManualScheduler.h"
-#include "live/ActionGuard.h"
 #include "MessagesFixture.h"
+#include "live/ActionGuard.h"
 
 #include "messages/BannedGuestRequests.h"
 #include "messages/MessagesView.h"
