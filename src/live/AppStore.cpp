@@ -33,10 +33,11 @@ AppStore::AppStore(AppStoreServices services, QObject *parent)
                                  this);
     m_roster = new EventRoster({m_services.api, m_services.settings, *m_session, *m_services.scheduler}, this);
     m_overlayFeed = new OverlayFeed({m_services.overlayServer, m_services.settings, *m_session, *m_messageStore}, this);
-    m_requests = new RequestDesk({m_services.api, m_services.djManager, m_services.settings, *m_requestStore, *m_session,
-                                  *m_overlayFeed},
+    m_requests = new RequestDesk({m_services.api, m_services.djManager, m_services.settings, *m_requestStore,
+                                  *m_session, *m_overlayFeed, *m_services.scheduler},
                                  this);
-    m_messages = new MessageDesk(m_services.api, m_services.settings, *m_messageStore, this);
+    m_messages = new MessageDesk(m_services.api, m_services.settings, *m_messageStore, *m_services.scheduler,
+                                 m_session->messageLists(), this);
     m_deck = new DeckHandOff({m_services.api, m_services.djManager, m_services.cdjLibrary, m_services.cdjLog,
                               m_services.settings, *m_session, *m_overlayFeed, *m_requests, *m_requestStore,
                               *m_messageStore},

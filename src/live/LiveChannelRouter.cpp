@@ -99,6 +99,7 @@ void LiveChannelRouter::setupWebSocketCallbacks()
     for (const QMetaObject::Connection &connection : m_liveConnections)
         QObject::disconnect(connection);
     m_liveConnections.clear();
+    m_joinsThisConnect = 0;
 
     WebSocketManager *live = &m_parts.webSocket;
     live->setTokenProvider([this] { return liveJoinToken(); });
@@ -118,7 +119,11 @@ void LiveChannelRouter::setupWebSocketCallbacks()
     m_liveConnections.push_back(connect(live, &WebSocketManager::contestWinner, this, &LiveChannelRouter::onContestWinner));
     m_liveConnections.push_back(
         connect(live, &WebSocketManager::adHide, this, [this] { m_parts.adService.setActiveAdId(std::nullopt); }));
-    m_liveConnections.push_back(connect(live, &WebSocketManager::joined, this, [this] { reloadAfterJoin(); }));
+    m_liveConnections.push_back(connect(live, &WebSocketManager::joined, this, [this] {
+        // The connect itself loaded the lists; a join after the first
+        // follows a time the channel was away.
+        reloadAfterJoin(m_joinsThisConnect++ > 0);
+    }));
     // "ad-show" from the service is left alone: ads reach the overlay only
     // through the ad service's own activation.
 
@@ -131,7 +136,7 @@ void LiveChannelRouter::setupWebSocketCallbacks()
     });
 }
 
-QCoro::Task<> LiveChannelRouter::reloadAfterJoin()
+QCoro::Task<> LiveChannelRouter::reloadAfterJoin(bool announceNews)
 {
     const EventTicket ticket(m_parts.settings);
     const QString eventId = ticket.eventId();
@@ -176,8 +181,8 @@ QCoro::Task<> LiveChannelRouter::reloadAfterJoin()
     if (!current())
         co_return;
     // A list pushed meanwhile is at least as new as this answer.
-    if (requests && requestLists.isCurrent(requestsAt))
-        applyRequestList(eventId, *requests);
+    if (requests && requestLists.isCurrent(requestsAt) && applyRequestList(eventId, *requests) && announceNews)
+        noteNewRequests(eventId, *requests);
     // The service answered the event and its requests again: the errors of
     // actions and connects before the reconnect no longer hold.
     if (event && requests)
@@ -186,8 +191,11 @@ QCoro::Task<> LiveChannelRouter::reloadAfterJoin()
     const ApiResult<QList<GuestMessage>> messages = co_await api.fetchMessages(eventId);
     if (!current())
         co_return;
-    if (messages && messageLists.isCurrent(messagesAt) && session->storeMessagesOf(eventId, *messages))
+    if (messages && messageLists.isCurrent(messagesAt) && session->storeMessagesOf(eventId, *messages)) {
         m_parts.overlayFeed.pushNowPlayingVotes();
+        if (announceNews)
+            noteNewMessages(eventId, *messages);
+    }
 
     const ApiResult<EventStats> stats = co_await api.fetchEventStats(eventId);
     if (!current())
@@ -244,6 +252,12 @@ void LiveChannelRouter::onNewRequest(const QString &eventId, const QList<MusicRe
         return;
     m_parts.session.requestLists().bump();
     m_parts.session.storeRequestsOf(eventId, requests);
+    noteNewRequests(eventId, requests);
+    m_parts.session.refreshStats();
+}
+
+void LiveChannelRouter::noteNewRequests(const QString &eventId, const QList<MusicRequest> &requests)
+{
     const QSet<qint64> news = m_seenRequests.see(eventId, idsInOrder(requests));
     QList<MusicRequest> fresh;
     for (const MusicRequest &request : requests) {
@@ -251,7 +265,6 @@ void LiveChannelRouter::onNewRequest(const QString &eventId, const QList<MusicRe
             fresh.append(request);
     }
     m_parts.requests.setKnownRequestIds(idsOf(requests));
-    m_parts.session.refreshStats();
     announce(m_requestRun, eventId, fresh, &AppSettings::notifyOnNewRequest);
 }
 
@@ -261,6 +274,13 @@ void LiveChannelRouter::onNewMessage(const QString &eventId, const QList<GuestMe
         return;
     m_parts.session.messageLists().bump();
     m_parts.session.storeMessagesOf(eventId, messages);
+    noteNewMessages(eventId, messages);
+    // Guests vote on the playing track by message.
+    m_parts.overlayFeed.pushNowPlayingVotes();
+}
+
+void LiveChannelRouter::noteNewMessages(const QString &eventId, const QList<GuestMessage> &messages)
+{
     const QSet<qint64> news = m_seenMessages.see(eventId, idsInOrder(messages));
     // Only a guest's words notify: the DJ's own replies and broadcasts come
     // back in the same list.
@@ -270,8 +290,6 @@ void LiveChannelRouter::onNewMessage(const QString &eventId, const QList<GuestMe
             fresh.append(message);
     }
     m_parts.messages.setKnownMessageIds(idsOf(messages));
-    // Guests vote on the playing track by message.
-    m_parts.overlayFeed.pushNowPlayingVotes();
     announce(m_messageRun, eventId, fresh, &AppSettings::notifyOnMessage);
 }
 
@@ -346,6 +364,41 @@ void LiveChannelRouter::announceOtherEvent(const QString &eventId, const QString
         notify(freshMessages, eventName);
 }
 
+namespace {
+
+// Whether the text shows anything: a character other than white space,
+// control and format characters (zero-width spaces, direction marks) and
+// marks that only combine with another.
+bool showsSomething(const QString &text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_NotAssigned:
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_Enclosing:
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            continue;
+        default:
+            if (!QChar::isSpace(c))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The first of the bodies that shows something, else the first.
+QString firstReadable(const QStringList &bodies)
+{
+    const auto readable = std::find_if(bodies.cbegin(), bodies.cend(), showsSomething);
+    return readable != bodies.cend() ? *readable : bodies.value(0);
+}
+
+} // namespace
+
 QString LiveChannelRouter::titleOf(const QString &title, const QString &otherEvent) const
 {
     if (otherEvent.isEmpty())
@@ -359,14 +412,17 @@ void LiveChannelRouter::notify(const QList<MusicRequest> &requests, const QStrin
     const QString title = requests.size() == 1
         ? localizedString(QStringLiteral("notification_new_request_title"), m_parts.preferences)
         : localizedCount(QStringLiteral("notification_new_requests_title"), requests.size(), m_parts.preferences);
-    // The newest request as the body: its artist and title, each only when given.
-    const MusicRequest &newest = requests.constLast();
-    QStringList parts;
-    for (const QString &part : {newest.artist, newest.title}) {
-        if (!part.isEmpty())
-            parts.append(part);
+    // The first new request as the body: its artist and title, each only when given.
+    QStringList bodies;
+    for (const MusicRequest &request : requests) {
+        QStringList parts;
+        for (const QString &part : {request.artist, request.title}) {
+            if (!part.isEmpty())
+                parts.append(part);
+        }
+        bodies.append(parts.join(QStringLiteral(" \u2013 ")));
     }
-    sendLocalNotification(titleOf(title, otherEvent), parts.join(QStringLiteral(" \u2013 ")));
+    sendLocalNotification(titleOf(title, otherEvent), firstReadable(bodies));
 }
 
 void LiveChannelRouter::notify(const QList<GuestMessage> &messages, const QString &otherEvent)
@@ -386,8 +442,11 @@ void LiveChannelRouter::notify(const QList<GuestMessage> &messages, const QStrin
     } else {
         title = localizedCount(QStringLiteral("notification_new_messages_title"), messages.size(), m_parts.preferences);
     }
-    // The newest words as the body.
-    sendLocalNotification(titleOf(title, otherEvent), messages.constLast().content);
+    // The first new words as the body.
+    QStringList bodies;
+    for (const GuestMessage &message : messages)
+        bodies.append(message.content);
+    sendLocalNotification(titleOf(title, otherEvent), firstReadable(bodies));
 }
 
 void LiveChannelRouter::onGuestCount(const QString &eventId, qint64 count)

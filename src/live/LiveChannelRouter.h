@@ -108,8 +108,9 @@ private:
     QCoro::Task<std::optional<QString>> liveJoinToken();
     // After every join of the live channel (the first and each reconnect):
     // loads again what a connect loads, since the channel pushes only what
-    // changes while it is joined.
-    QCoro::Task<> reloadAfterJoin();
+    // changes while it is joined. After a reconnect (`announceNews`) what
+    // came while the channel was away is news, as if pushed.
+    QCoro::Task<> reloadAfterJoin(bool announceNews);
     // Shows a whole request list of the event from the service, pushed or
     // loaded; false when it was dropped (another event is active).
     bool applyRequestList(const QString &eventId, const QList<MusicRequest> &requests);
@@ -119,6 +120,9 @@ private:
     void onRequestsUpdated(const QString &eventId, const QList<MusicRequest> &requests);
     void onNewRequest(const QString &eventId, const QList<MusicRequest> &requests);
     void onNewMessage(const QString &eventId, const QList<GuestMessage> &messages);
+    // The event's whole list, stored: what was not seen before is announced.
+    void noteNewRequests(const QString &eventId, const QList<MusicRequest> &requests);
+    void noteNewMessages(const QString &eventId, const QList<GuestMessage> &messages);
     void onGuestCount(const QString &eventId, qint64 count);
     void onNowPlaying(const QString &eventId, const NowPlayingInfo &info);
     void onPreferencesUpdated(const QString &eventId, const QJsonObject &payload);
@@ -142,8 +146,9 @@ private:
                   bool AppSettings::*enabled);
     template <typename Record>
     void endWindow(NoticeRun<Record> &run, bool AppSettings::*enabled);
-    // One notification for the requests (or the guest messages), the newest
-    // last; the title names the event when it is not the active one.
+    // One notification for the requests (or the guest messages), in the
+    // order they came: its body is the first of them that shows something
+    // (else the first); the title names the event when it is not the active one.
     void notify(const QList<MusicRequest> &requests, const QString &otherEvent = QString());
     void notify(const QList<GuestMessage> &messages, const QString &otherEvent = QString());
     QString titleOf(const QString &title, const QString &otherEvent) const;
@@ -151,6 +156,7 @@ private:
     LiveChannelRouterParts m_parts;
     std::vector<QMetaObject::Connection> m_liveConnections;
     ReplyGeneration m_joinReloads; // the newest reload after a join writes the rest
+    int m_joinsThisConnect = 0;    // joins of the live channel since the connect wired it
     // Writes the seen records off this thread; made before them and gone
     // after them, so their last records are on disk when the router goes.
     platform::OwnFileWriter m_seenWriter;

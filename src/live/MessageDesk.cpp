@@ -77,11 +77,14 @@ bool isCopyOf(const GuestMessage &listed, const DJReply &reply)
     return listedAt && *listedAt >= first.addSecs(-kReplyEchoSlackSeconds);
 }
 
-MessageDesk::MessageDesk(EventServiceApi &api, SettingsStore &settings, MessageStore &messageStore, QObject *parent)
+MessageDesk::MessageDesk(EventServiceApi &api, SettingsStore &settings, MessageStore &messageStore, Scheduler &clock,
+                         ReplyGeneration &messageLists, QObject *parent)
     : QObject(parent)
     , m_api(api)
     , m_settings(settings)
     , m_messageStore(messageStore)
+    , m_messageLists(messageLists)
+    , m_writes(clock, [this](const QString &key) { replySlow(QUuid::fromString(key)); })
 {
     restoreUnsent();
     connect(&m_messageStore, &MessageStore::messagesChanged, this, &MessageDesk::settleFailedReplies);
@@ -192,6 +195,7 @@ QCoro::Task<webservice::ApiStatus> MessageDesk::deliver(QUuid id)
 {
     DJReply *reply = replyWith(id);
     reply->state = DJReply::State::sending;
+    reply->unsure = false;
     reply->error.clear();
     reply->sentAt = QDateTime::currentDateTimeUtc();
     if (!reply->firstSentAt.isValid())
@@ -201,11 +205,16 @@ QCoro::Task<webservice::ApiStatus> MessageDesk::deliver(QUuid id)
     Q_EMIT repliesChanged();
 
     QPointer<MessageDesk> self(this);
+    const WritesOut::Ticket write = m_writes.sent(id.toString());
     const webservice::ApiStatus result
         = co_await m_api.replyToMessage(target.eventId, target.messageId, content, target.sessionId);
-    // Discarded or forgotten meanwhile: nothing left to mark.
-    if (!self || !(reply = replyWith(id)))
+    if (!self)
         co_return result;
+    // Settled by the list meanwhile (sent), or discarded or forgotten:
+    // nothing left to mark.
+    if (!m_writes.answered(write) || !(reply = replyWith(id)))
+        co_return result;
+    reply->unsure = false;
     if (result) {
         reply->state = DJReply::State::sent;
         reply->unsent = false;
@@ -213,6 +222,9 @@ QCoro::Task<webservice::ApiStatus> MessageDesk::deliver(QUuid id)
         reply->state = DJReply::State::failed;
         reply->error = result.failure().localizedDescription(m_settings.preferences());
         reply->unsent = true;
+        // Only the list tells whether it arrived; soon, once.
+        if (result.failure().mayHaveActed())
+            m_reread.ask();
     }
     keepUnsent();
     Q_EMIT repliesChanged();
@@ -227,7 +239,7 @@ void MessageDesk::settleFailedReplies()
     const QString eventId = listEventId();
     bool settled = false;
     for (DJReply &reply : m_replies) {
-        if (reply.state != DJReply::State::failed || reply.target.eventId != eventId)
+        if (reply.state == DJReply::State::sent || reply.target.eventId != eventId)
             continue;
         // The conversation's copies, less one for each of our other replies
         // that went out with this text (each takes one copy).
@@ -240,8 +252,11 @@ void MessageDesk::settleFailedReplies()
         });
         if (copies <= taken)
             continue;
+        // One on its way is done: its answer, when it comes, changes nothing.
+        m_writes.settle(reply.id.toString());
         reply.state = DJReply::State::sent;
         reply.error.clear();
+        reply.unsure = false;
         reply.unsent = false;
         settled = true;
     }
@@ -249,6 +264,37 @@ void MessageDesk::settleFailedReplies()
         return;
     keepUnsent();
     Q_EMIT repliesChanged();
+}
+
+void MessageDesk::replySlow(const QUuid &id)
+{
+    DJReply *reply = replyWith(id);
+    if (!reply || reply->state != DJReply::State::sending)
+        return;
+    reply->unsure = true;
+    reply->error = webservice::ApiFailure::unsureDescription(m_settings.preferences());
+    Q_EMIT repliesChanged();
+    m_reread.ask();
+}
+
+QCoro::Task<> MessageDesk::readList()
+{
+    const QString eventId = listEventId();
+    if (eventId.isEmpty())
+        co_return;
+    QPointer<MessageDesk> self(this);
+    const ReplyGeneration::Value listsAt = m_messageLists.current();
+    const webservice::ApiResult<QList<GuestMessage>> listed = co_await m_api.fetchMessages(eventId);
+    if (!self)
+        co_return;
+    if (!listed) {
+        qInfo().noquote() << QStringLiteral("[Messages] the list read for a reply on its way failed: %1")
+                                 .arg(plainDescription(listed.failure()));
+        co_return;
+    }
+    // A list pushed meanwhile is at least as new; another event's is not shown.
+    if (m_messageLists.isCurrent(listsAt) && isListOfActiveEvent(m_settings, eventId))
+        m_messageStore.setMessagesOf(eventId, *listed);
 }
 
 void MessageDesk::discardReply(const QUuid &id)
@@ -274,7 +320,7 @@ QList<DJReply> MessageDesk::repliesIn(const QString &eventId, const QString &con
 bool MessageDesk::isSendingIn(const QString &eventId, const QString &conversation) const
 {
     return std::any_of(m_replies.cbegin(), m_replies.cend(), [&](const DJReply &r) {
-        return r.state == DJReply::State::sending && r.target.eventId == eventId && r.target.conversation == conversation;
+        return r.holdsConversation() && r.target.eventId == eventId && r.target.conversation == conversation;
     });
 }
 

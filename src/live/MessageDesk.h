@@ -1,5 +1,7 @@
 #pragma once
 
+#include "live/ActionGuard.h"
+#include "live/WritesOut.h"
 #include "model/MusicRequest.h"
 #include "webservice/ApiResult.h"
 
@@ -22,6 +24,7 @@ namespace jukora::live {
 
 class EventServiceApi;
 class MessageStore;
+class Scheduler;
 
 // Who a reply goes to: the guest message answered, with its conversation and
 // the event it belongs to (whichever event is active when it is sent).
@@ -51,7 +54,14 @@ struct DJReply {
     // The first press of send: a copy of any attempt is dated after it
     // (invalid: as sentAt).
     QDateTime firstSentAt;
+    // On its way longer than kServerSlow: whether it arrived is unsure (the
+    // error says so) until its answer or the conversation's list tells.
+    // Meanwhile the DJ may write on.
+    bool unsure = false;
     bool operator==(const DJReply &) const = default;
+
+    // On its way, and not yet for long: the conversation waits for it.
+    bool holdsConversation() const { return state == State::sending && !unsure; }
 };
 
 // How long before a reply's send time the service's copy of it may be dated
@@ -76,6 +86,9 @@ bool isCopyOf(const GuestMessage &listed, const DJReply &reply);
 // before its answer came back). A failed reply whose copy the service lists
 // in its conversation, one not taken by another of our replies, went out: it
 // counts as sent, so sending it again cannot give the guest a second copy.
+// So does one still on its way: its late answer then changes nothing. One on
+// its way longer than kServerSlow is unsure, and one whose answer was lost
+// (ApiFailure::mayHaveActed) failed: for both the message list is read again.
 class MessageDesk : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -89,8 +102,11 @@ public:
     static constexpr qsizetype kMaxKeptReplies = 200;
 
     // Failures are worded in the language of `settings`; failed replies are
-    // kept in its preferences.
-    MessageDesk(EventServiceApi &api, SettingsStore &settings, MessageStore &messageStore, QObject *parent = nullptr);
+    // kept in its preferences. `clock` times the replies on their way;
+    // `messageLists` is bumped by every pushed list (a list read again lands
+    // only while no newer one was pushed meanwhile).
+    MessageDesk(EventServiceApi &api, SettingsStore &settings, MessageStore &messageStore, Scheduler &clock,
+                ReplyGeneration &messageLists, QObject *parent = nullptr);
 
     MessageStore *messageStore() const { return &m_messageStore; }
 
@@ -111,6 +127,7 @@ public:
     void discardReply(const QUuid &id);
     // The conversation's replies, oldest first.
     QList<DJReply> repliesIn(const QString &eventId, const QString &conversation) const;
+    // A reply of the conversation holds it (DJReply::holdsConversation).
     bool isSendingIn(const QString &eventId, const QString &conversation) const;
     // The conversation of that event was deleted: its replies go with it
     // (the same guest's replies in another event stay).
@@ -124,8 +141,13 @@ Q_SIGNALS:
 private:
     QCoro::Task<webservice::ApiStatus> deliver(QUuid id);
     DJReply *replyWith(const QUuid &id);
-    // Failed replies of the listed event whose copy the list holds count as sent.
+    // Failed replies and replies on their way of the listed event whose copy
+    // the list holds count as sent.
     void settleFailedReplies();
+    // A reply on its way longer than kServerSlow: unsure, and the list is read.
+    void replySlow(const QUuid &id);
+    // Reads the message list of the list's event again (ListReread).
+    QCoro::Task<> readList();
     void restoreUnsent();
     // Writes the unsent replies to the preferences when they changed.
     void keepUnsent();
@@ -136,6 +158,9 @@ private:
     QSet<qint64> m_knownMessageIds;
     QList<DJReply> m_replies;
     QByteArray m_keptBytes; // what keepUnsent last found stored or wrote
+    ReplyGeneration &m_messageLists;
+    ListReread m_reread {[this] { return readList(); }};
+    WritesOut m_writes;
 };
 
 } // namespace jukora::live

@@ -34,7 +34,10 @@ void logDemoRequest(qint64 id, const char *action)
 
 } // namespace
 
-RequestDesk::RequestDesk(RequestDeskParts parts, QObject *parent) : QObject(parent), m_parts(parts)
+RequestDesk::RequestDesk(RequestDeskParts parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(parts)
+    , m_writes(parts.scheduler, [this](const QString &key) { actionSlow(key.toLongLong()); })
 {
     // A new connect starts without the failures of the last one; a reload
     // after a reconnect answers the ones older than its lists.
@@ -72,15 +75,14 @@ QCoro::Task<> RequestDesk::confirmRequest(MusicRequest request)
     const std::optional<EventTicket> ticket = listTicket(request.id);
     if (!ticket)
         co_return;
-    QPointer<RequestDesk> self(this);
     const quint64 listsBefore = m_listsWritten;
-    const webservice::ApiStatus status
-        = co_await m_parts.api.updateRequestStatus(ticket->eventId(), request.id, RequestStatus::confirmed);
     // The request belongs to the event it was confirmed in; another event's
     // playlist, overlay and error lines are not its to change.
-    if (!self || !ticket->stillActive())
+    const std::optional<webservice::ApiStatus> status
+        = co_await sendStatus(*ticket, request.id, RequestAction::confirm);
+    if (!status)
         co_return;
-    if (reportRequestAction(request.id, status, RequestAction::confirm, listsBefore, ticket->eventId()))
+    if (reportRequestAction(request.id, *status, RequestAction::confirm, listsBefore, ticket->eventId()))
         co_await followTakenAction(std::move(request), RequestAction::confirm);
 }
 
@@ -93,13 +95,12 @@ QCoro::Task<> RequestDesk::declineRequest(MusicRequest request)
     const std::optional<EventTicket> ticket = listTicket(request.id);
     if (!ticket)
         co_return;
-    QPointer<RequestDesk> self(this);
     const quint64 listsBefore = m_listsWritten;
-    const webservice::ApiStatus status
-        = co_await m_parts.api.updateRequestStatus(ticket->eventId(), request.id, RequestStatus::declined);
-    if (!self || !ticket->stillActive())
+    const std::optional<webservice::ApiStatus> status
+        = co_await sendStatus(*ticket, request.id, RequestAction::decline);
+    if (!status)
         co_return;
-    if (reportRequestAction(request.id, status, RequestAction::decline, listsBefore, ticket->eventId()))
+    if (reportRequestAction(request.id, *status, RequestAction::decline, listsBefore, ticket->eventId()))
         co_await followTakenAction(std::move(request), RequestAction::decline);
 }
 
@@ -137,14 +138,85 @@ QCoro::Task<> RequestDesk::markRequestPlayed(qint64 requestId)
     const std::optional<EventTicket> ticket = listTicket(requestId);
     if (!ticket)
         co_return;
-    QPointer<RequestDesk> self(this);
     const quint64 listsBefore = m_listsWritten;
-    const webservice::ApiStatus status
-        = co_await m_parts.api.updateRequestStatus(ticket->eventId(), requestId, RequestStatus::played);
     // The request is the event's it was marked in: the error lines of the
     // event active now are not its to change.
-    if (self && ticket->stillActive())
-        reportRequestAction(requestId, status, RequestAction::played, listsBefore, ticket->eventId());
+    const std::optional<webservice::ApiStatus> status = co_await sendStatus(*ticket, requestId, RequestAction::played);
+    if (status)
+        reportRequestAction(requestId, *status, RequestAction::played, listsBefore, ticket->eventId());
+}
+
+QCoro::Task<std::optional<webservice::ApiStatus>> RequestDesk::sendStatus(EventTicket ticket, qint64 requestId,
+                                                                          RequestAction action)
+{
+    const QString key = QString::number(requestId);
+    if (m_writes.isOut(key)) {
+        logLine(QStringLiteral("request %1: an action of it is on its way, nothing sent").arg(requestId));
+        co_return std::nullopt;
+    }
+    RequestStatus status = RequestStatus::confirmed;
+    switch (action) {
+    case RequestAction::confirm:
+        status = RequestStatus::confirmed;
+        break;
+    case RequestAction::decline:
+        status = RequestStatus::declined;
+        break;
+    case RequestAction::played:
+        status = RequestStatus::played;
+        break;
+    }
+    QPointer<RequestDesk> self(this);
+    m_actionsOut.insert(requestId, AwaitingList {action, ticket.eventId()});
+    const WritesOut::Ticket write = m_writes.sent(key);
+    const webservice::ApiStatus answer = co_await m_parts.api.updateRequestStatus(ticket.eventId(), requestId, status);
+    if (!self)
+        co_return std::nullopt;
+    // Settled by a list meanwhile: that list said what it did.
+    if (!m_writes.answered(write))
+        co_return std::nullopt;
+    m_actionsOut.remove(requestId);
+    if (!ticket.stillActive())
+        co_return std::nullopt;
+    co_return answer;
+}
+
+void RequestDesk::actionSlow(qint64 requestId)
+{
+    const auto out = m_actionsOut.constFind(requestId);
+    if (out == m_actionsOut.cend() || !isListOfActiveEvent(m_parts.settings, out->eventId))
+        return;
+    m_awaitingList.insert(requestId, *out);
+    showUnsure(requestId);
+    m_reread.ask();
+}
+
+void RequestDesk::showUnsure(qint64 requestId)
+{
+    m_requestActionErrorsAt.remove(requestId);
+    m_requestActionErrors.insert(requestId, webservice::ApiFailure::unsureDescription(m_parts.settings.preferences()));
+    m_unsureRequestIds.insert(requestId);
+    Q_EMIT requestActionErrorsChanged();
+}
+
+QCoro::Task<> RequestDesk::readList()
+{
+    const EventTicket ticket(m_parts.settings);
+    if (ticket.eventId().isEmpty())
+        co_return;
+    QPointer<RequestDesk> self(this);
+    const ReplyGeneration::Value listsAt = m_parts.session.requestLists().current();
+    const webservice::ApiResult<QList<MusicRequest>> listed = co_await m_parts.api.fetchRequests(ticket.eventId());
+    if (!self)
+        co_return;
+    if (!listed) {
+        logLine(QStringLiteral("requests: the list read for an unsure action failed: %1")
+                    .arg(plainDescription(listed.failure())));
+        co_return;
+    }
+    // A list pushed meanwhile is at least as new.
+    if (m_parts.session.requestLists().isCurrent(listsAt))
+        m_parts.session.storeRequestsOf(ticket.eventId(), *listed);
 }
 
 QCoro::Task<ExportOutcome> RequestDesk::exportConfirmedRequests()
@@ -250,6 +322,11 @@ bool RequestDesk::requestOutcomeUnsure(qint64 requestId) const
     return m_unsureRequestIds.contains(requestId);
 }
 
+bool RequestDesk::requestActionOut(qint64 requestId) const
+{
+    return m_writes.isOut(QString::number(requestId));
+}
+
 std::optional<EventTicket> RequestDesk::listTicket(qint64 requestId)
 {
     const QString listEvent = listEventOf(m_parts.settings, m_parts.requestStore.eventId());
@@ -285,20 +362,38 @@ void RequestDesk::settleUnsureOnceListed()
     const QString listEvent = listEventOf(m_parts.settings, m_parts.requestStore.eventId());
     if (!isListOfActiveEvent(m_parts.settings, listEvent))
         return;
-    if (!m_unsureRequestIds.isEmpty()) {
-        for (const qint64 id : std::as_const(m_unsureRequestIds))
-            m_requestActionErrors.remove(id);
-        m_unsureRequestIds.clear();
-        Q_EMIT requestActionErrorsChanged();
-    }
     // What this app sent and the list shows as asked, the service took: the
-    // overlay and the playlist follow as for an answer. Another device's
-    // confirm shows in the list too, and is not this app's to hand over; a
-    // waiting action of another event is no longer this one's.
-    const QHash<qint64, AwaitingList> awaiting = std::exchange(m_awaitingList, {});
-    for (auto it = awaiting.cbegin(); it != awaiting.cend(); ++it) {
-        if (it->eventId != listEvent || !listedAs(it.key(), it->action))
+    // overlay and the playlist follow as for an answer, and an action still
+    // on its way is done. Another device's confirm shows in the list too,
+    // and is not this app's to hand over; a waiting action of another event
+    // is no longer this one's. One still on its way that the list does not
+    // show yet stays unsure: it may still act.
+    QHash<qint64, AwaitingList> awaiting = std::exchange(m_awaitingList, {});
+    for (auto it = awaiting.begin(); it != awaiting.end();) {
+        const QString key = QString::number(it.key());
+        if (it->eventId == listEvent && listedAs(it.key(), it->action)) {
+            m_writes.settle(key);
+            m_actionsOut.remove(it.key());
+            ++it;
             continue;
+        }
+        if (it->eventId == listEvent && m_writes.isOut(key))
+            m_awaitingList.insert(it.key(), *it);
+        it = awaiting.erase(it);
+    }
+    bool cleared = false;
+    for (auto it = m_unsureRequestIds.begin(); it != m_unsureRequestIds.end();) {
+        if (m_awaitingList.contains(*it)) {
+            ++it;
+            continue;
+        }
+        m_requestActionErrors.remove(*it);
+        it = m_unsureRequestIds.erase(it);
+        cleared = true;
+    }
+    if (cleared)
+        Q_EMIT requestActionErrorsChanged();
+    for (auto it = awaiting.cbegin(); it != awaiting.cend(); ++it) {
         const QList<MusicRequest> &listed = m_parts.requestStore.requests();
         const auto request = std::find_if(listed.cbegin(), listed.cend(),
                                           [id = it.key()](const MusicRequest &r) { return r.id == id; });
@@ -349,10 +444,10 @@ bool RequestDesk::reportRequestAction(qint64 requestId, const webservice::ApiSta
                     .arg(requestId)
                     .arg(plainDescription(status.failure())));
         if (m_listsWritten == listsBefore || !listedAs(requestId, action)) {
-            m_requestActionErrors.insert(requestId, webservice::ApiFailure::unsureDescription(preferences));
-            m_unsureRequestIds.insert(requestId);
             m_awaitingList.insert(requestId, AwaitingList {action, eventId});
-            Q_EMIT requestActionErrorsChanged();
+            showUnsure(requestId);
+            // Soon, once: the list tells what it did.
+            m_reread.ask();
             return false;
         }
         if (wasShown)

@@ -2,6 +2,7 @@
 
 #include "live/ActionGuard.h"
 #include "live/ExportError.h"
+#include "live/WritesOut.h"
 
 #include "webservice/ApiResult.h"
 
@@ -29,6 +30,7 @@ class EventServiceApi;
 class EventSession;
 class OverlayFeed;
 class RequestStore;
+class Scheduler;
 
 // What a RequestDesk works with; each lives at least as long as it.
 struct RequestDeskParts {
@@ -38,6 +40,7 @@ struct RequestDeskParts {
     RequestStore &requestStore;
     EventSession &session;           // the active event, its tracks, connectionError
     OverlayFeed &overlayFeed;        // "request accepted" on the overlay
+    Scheduler &scheduler;            // times the writes whose answer is late
 };
 
 // The DJ's work on the guests' requests: confirming, declining and marking
@@ -78,6 +81,11 @@ public:
     // Never fails to the caller: a failure shows at the request
     // (requestActionError) and in connectionError, in the interface language;
     // the next action the service takes clears connectionError again.
+    //
+    // One action per request at a time: a press while one is out sends
+    // nothing (requestActionOut). One out longer than kServerSlow is unsure
+    // and the event's request list is read again; a list that shows the
+    // request as asked settles it (done; its late answer changes nothing).
     QCoro::Task<> confirmRequest(MusicRequest request);
     QCoro::Task<> declineRequest(MusicRequest request);
     // Sends the status played; a failure shows as for confirmRequest. Demo
@@ -90,6 +98,8 @@ public:
     // of the event shows where the request is.
     std::optional<QString> requestActionError(qint64 requestId) const;
     bool requestOutcomeUnsure(qint64 requestId) const;
+    // A confirm, decline or played of the request is on its way.
+    bool requestActionOut(qint64 requestId) const;
 
     // Writes every confirmed request whose track is in the library into the
     // event playlist of the DJ program and remembers those as exported.
@@ -126,6 +136,15 @@ private:
     // Whether the list stored now has the request in the status the action asks.
     bool listedAs(qint64 requestId, RequestAction action) const;
     void settleUnsureOnceListed();
+    // Sends the status; false when another action of the request is out
+    // (nothing sent) or the answer is not this desk's to report any more.
+    QCoro::Task<std::optional<webservice::ApiStatus>> sendStatus(EventTicket ticket, qint64 requestId,
+                                                                 RequestAction action);
+    // The action has been out longer than kServerSlow: unsure, and the list is read.
+    void actionSlow(qint64 requestId);
+    void showUnsure(qint64 requestId);
+    // Reads the active event's request list again (ListReread).
+    QCoro::Task<> readList();
     // The event of the request list shown, or nothing (the refusal shown at
     // the request) when another event is active now.
     std::optional<EventTicket> listTicket(qint64 requestId);
@@ -153,6 +172,9 @@ private:
         QString eventId;
     };
     QHash<qint64, AwaitingList> m_awaitingList;
+    QHash<qint64, AwaitingList> m_actionsOut; // each request's action on its way
+    ListReread m_reread {[this] { return readList(); }};
+    WritesOut m_writes;
     QSet<qint64> m_handedOff;   // confirmed requests whose track went to the event playlist
     quint64 m_listsWritten = 0; // lists stored so far
 };

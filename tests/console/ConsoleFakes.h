@@ -6,6 +6,8 @@
 
 #include "LiveObjectsRig.h"
 
+#include "live/MessageStore.h"
+#include "live/RequestStore.h"
 #include "live/SchedulerDelay.h"
 
 #include <QHash>
@@ -54,6 +56,10 @@ struct ConsoleRig : WaitingService, LiveObjectsRig {
     ConsoleRig()
         : LiveObjectsRig(Given {.api = &waitingApi})
     {
+        // The service holds what the stores show: a list read after a lost
+        // answer brings the same back.
+        waitingApi.requests = [this](QString) { return ApiResult<QList<MusicRequest>>(requestStore->requests()); };
+        waitingApi.messages = [this](QString) { return ApiResult<QList<GuestMessage>>(messageStore->messages()); };
     }
 
     WaitingEventService &api = waitingApi;

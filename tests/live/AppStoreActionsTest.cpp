@@ -143,9 +143,9 @@ TEST(AppStoreRequests, FailedActionsSpeakTheInterfaceLanguageNeverTheServicesTex
 // after it went out) may have acted: the row says the outcome is unsure, not
 // that it failed, and the dashboard says nothing failed. The request stays
 // where the service's lists put it; the next list settles it and the line
-// goes. A list that came while the call was out already settles it when it
-// has the request as asked; one that has it as before does not. Replies wait
-// on the test clock.
+// goes: the desk reads it at once, once. A list that came while the call was
+// out already settles it when it has the request as asked; one that has it as
+// before does not. Replies wait on the test clock.
 TEST(AppStoreRequests, AnActionWhoseAnswerWasLostIsUnsureUntilTheNextList)
 {
     using namespace std::chrono_literals;
@@ -169,6 +169,8 @@ TEST(AppStoreRequests, AnActionWhoseAnswerWasLostIsUnsureUntilTheNextList)
             AppStore &store = rig.make();
             RequestDesk &desk = *store.requests();
             store.requestStore()->setRequests({makeRequest(3)});
+            QList<MusicRequest> served {makeRequest(3, action.asked)};
+            rig.api.requests = [&served](QString) { return ApiResult<QList<MusicRequest>>(served); };
             rig.api.replyDelay = 10ms;
             rig.api.status = [lost] { return ApiStatus(lost); };
             auto pressed = action.press(desk);
@@ -177,12 +179,13 @@ TEST(AppStoreRequests, AnActionWhoseAnswerWasLostIsUnsureUntilTheNextList)
             else if (during == ListCame::asBefore)
                 store.requestStore()->setRequests({makeRequest(3)});
             rig.scheduler->advance(10ms);
-            ASSERT_EQ(rig.api.calls.size(), 1);
+            ASSERT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 1);
 
             EXPECT_EQ(store.connectionError(), std::nullopt);
             if (during == ListCame::asAsked) {
                 EXPECT_EQ(desk.requestActionError(3), std::nullopt);
                 EXPECT_FALSE(desk.requestOutcomeUnsure(3));
+                EXPECT_TRUE(rig.api.callsStartingWith(QStringLiteral("fetchRequests")).isEmpty());
                 continue;
             }
             EXPECT_EQ(desk.requestActionError(3), webservice::ApiFailure::unsureDescription(rig.prefs()));
@@ -190,8 +193,10 @@ TEST(AppStoreRequests, AnActionWhoseAnswerWasLostIsUnsureUntilTheNextList)
             // Another event's list says nothing of it.
             store.requestStore()->setRequestsOf(QStringLiteral("evt-other"), {makeRequest(3, action.asked)});
             EXPECT_TRUE(desk.requestOutcomeUnsure(3));
-            // The service's next list, whatever it says, settles it.
-            store.requestStore()->setRequestsOf(QStringLiteral("evt1"), {makeRequest(3, action.asked)});
+            // The list the desk read settles it.
+            rig.scheduler->advance(10ms);
+            EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("fetchRequests")), QStringList {"fetchRequests evt1"});
+            EXPECT_EQ(store.requestStore()->requests(), served);
             EXPECT_EQ(desk.requestActionError(3), std::nullopt);
             EXPECT_FALSE(desk.requestOutcomeUnsure(3));
         }
@@ -261,7 +266,7 @@ TEST(AppStoreRequests, AnActionTheListSettlesReachesTheDjProgramOnce)
             store.requestStore()->setRequests({makeRequest(3, *c.listedWhileOut)});
         EXPECT_TRUE(rig.dj.calls.isEmpty()); // nothing before the answer
         rig.scheduler->advance(10ms);
-        ASSERT_EQ(rig.api.calls.size(), 1);
+        ASSERT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 1);
         store.requestStore()->setRequests({makeRequest(3, c.listedAfter)});
         // Lists after the one that settled it change nothing more.
         store.requestStore()->setRequests({makeRequest(3, c.listedAfter)});
@@ -283,7 +288,10 @@ TEST(AppStoreRequests, AConfirmAnsweredAgainHandsTheTrackOverOnce)
     rig.api.status = [] {
         return ApiStatus(webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")});
     };
+    // The service took it: the list the desk reads has it confirmed.
+    rig.api.requests = [](QString) { return ApiResult<QList<MusicRequest>>({makeRequest(3, kConfirmed)}); };
     run(desk.confirmRequest(makeRequest(3)));
+    EXPECT_EQ(rig.dj.calls, QStringList {"addTrackToEventPlaylist 3"});
     store.requestStore()->setRequests({makeRequest(3, kConfirmed)});
     EXPECT_EQ(rig.dj.calls, QStringList {"addTrackToEventPlaylist 3"});
     rig.api.status = [] { return Done {}; };
@@ -296,10 +304,97 @@ TEST(AppStoreRequests, AConfirmAnsweredAgainHandsTheTrackOverOnce)
                                           "addTrackToEventPlaylist 3"}));
 }
 
+// A confirm whose answer is held (the relay forwarded it and holds what
+// came back) shows nothing for a moment; out longer than kServerSlow it is
+// unsure and the event's list is read once. A list that has the request
+// confirmed settles it: done, the DJ program follows once, and the late
+// answer changes nothing. One that has it as before leaves it unsure while
+// it is out. Meanwhile a second press sends nothing; once settled the DJ
+// may go on.
+TEST(AppStoreRequests, AConfirmWhoseAnswerIsHeldIsUnsureAfterAWhileAndTheListSettlesIt)
+{
+    using namespace std::chrono_literals;
+    for (const RequestStatus listed : {kConfirmed, kPending}) {
+        SCOPED_TRACE(listed == kConfirmed ? "the list has it confirmed" : "the list has it pending");
+        AppStoreRig rig;
+        AppStore &store = rig.make();
+        RequestDesk &desk = *store.requests();
+        store.requestStore()->setRequests({makeRequest(3)});
+        rig.api.requests = [listed](QString) { return ApiResult<QList<MusicRequest>>({makeRequest(3, listed)}); };
+        rig.api.statusHold = 60s;
+        const QString unsure = webservice::ApiFailure::unsureDescription(rig.prefs());
+        auto pressed = desk.confirmRequest(makeRequest(3));
+        EXPECT_TRUE(desk.requestActionOut(3));
+
+        // A second press while it is out sends nothing.
+        auto again = desk.confirmRequest(makeRequest(3));
+        auto decline = desk.declineRequest(makeRequest(3));
+        EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 1);
+
+        rig.scheduler->advance(kServerSlow - 1ms);
+        EXPECT_EQ(desk.requestActionError(3), std::nullopt);
+        EXPECT_TRUE(rig.api.callsStartingWith(QStringLiteral("fetchRequests")).isEmpty());
+        rig.scheduler->advance(1ms);
+        EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("fetchRequests")), QStringList {"fetchRequests evt1"});
+        if (listed == kConfirmed) {
+            EXPECT_EQ(desk.requestActionError(3), std::nullopt);
+            EXPECT_FALSE(desk.requestOutcomeUnsure(3));
+            EXPECT_FALSE(desk.requestActionOut(3));
+            EXPECT_EQ(rig.dj.calls, QStringList {"addTrackToEventPlaylist 3"});
+            // Done: the next press goes out.
+            rig.api.statusHold = 0ms;
+            run(desk.markRequestPlayed(3));
+            EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 2);
+        } else {
+            EXPECT_EQ(desk.requestActionError(3), unsure);
+            EXPECT_TRUE(desk.requestOutcomeUnsure(3));
+            EXPECT_TRUE(desk.requestActionOut(3));
+            EXPECT_TRUE(rig.dj.calls.isEmpty());
+        }
+
+        // The answer comes at last: a refusal after the list settled it says nothing.
+        rig.api.status = [] { return ApiStatus(APIError::serverError(500)); };
+        rig.scheduler->advance(60s);
+        EXPECT_FALSE(desk.requestActionOut(3));
+        if (listed == kConfirmed) {
+            EXPECT_EQ(desk.requestActionError(3), std::nullopt);
+            EXPECT_EQ(rig.dj.calls, QStringList {"addTrackToEventPlaylist 3"});
+        } else {
+            EXPECT_NE(desk.requestActionError(3), unsure);
+            EXPECT_NE(desk.requestActionError(3), std::nullopt);
+        }
+        // One read, not one per press or per second.
+        EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("fetchRequests")).size(), 1);
+    }
+}
+
+// An answer lost to a gateway (502) or a refused connection after the call
+// went out makes the desk read the list once: a failed read is not tried
+// again (no loop), and the line stays until a list comes.
+TEST(AppStoreRequests, AfterALostAnswerTheListIsReadOnceNotInALoop)
+{
+    using namespace std::chrono_literals;
+    AppStoreRig rig;
+    AppStore &store = rig.make();
+    RequestDesk &desk = *store.requests();
+    store.requestStore()->setRequests({makeRequest(3)});
+    rig.api.status = [] { return ApiStatus(APIError::serverError(502)); };
+    rig.api.requests = [](QString) { return ApiResult<QList<MusicRequest>>(APIError::serverError(502)); };
+    rig.api.replyDelay = 10ms;
+    auto pressed = desk.confirmRequest(makeRequest(3));
+    rig.scheduler->advance(10min);
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("fetchRequests")).size(), 1);
+    EXPECT_TRUE(desk.requestOutcomeUnsure(3));
+    store.requestStore()->setRequests({makeRequest(3, kConfirmed)});
+    EXPECT_FALSE(desk.requestOutcomeUnsure(3));
+}
+
 // A lost confirm waits for its own event's list: after a switch, the new
-// event's list hands nothing over, even with the same request confirmed.
+// event's list hands nothing over, even with the same request confirmed, and
+// the list the desk read for it lands nowhere.
 TEST(AppStoreRequests, ALostConfirmIsNotSettledByAnotherEventsList)
 {
+    using namespace std::chrono_literals;
     AppStoreRig rig;
     AppStore &store = rig.make();
     RequestDesk &desk = *store.requests();
@@ -307,11 +402,17 @@ TEST(AppStoreRequests, ALostConfirmIsNotSettledByAnotherEventsList)
     rig.api.status = [] {
         return ApiStatus(webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")});
     };
-    run(desk.confirmRequest(makeRequest(3)));
+    rig.api.requests = [](QString) { return ApiResult<QList<MusicRequest>>({makeRequest(3, kConfirmed)}); };
+    rig.api.replyDelay = 10ms;
+    auto pressed = desk.confirmRequest(makeRequest(3));
+    rig.scheduler->advance(10ms); // lost; the list is asked for
+    ASSERT_EQ(rig.api.callsStartingWith(QStringLiteral("fetchRequests")), QStringList {"fetchRequests evt1"});
     rig.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
     rig.dj.calls.clear(); // the switch's own
     store.requestStore()->setRequestsOf(QStringLiteral("evt2"), {makeRequest(3, kConfirmed)});
+    rig.scheduler->advance(10ms);
     EXPECT_TRUE(rig.dj.calls.isEmpty()) << rig.dj.calls.join(u',').toStdString();
+    EXPECT_EQ(store.requestStore()->eventId(), QStringLiteral("evt2"));
 }
 
 // After a reconnect the reload answers what failed before it: the errors of

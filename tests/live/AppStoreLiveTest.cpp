@@ -147,11 +147,14 @@ struct Pusher {
         return count == 1 ? localizedString(QStringLiteral("notification_new_request_title"))
                           : localizedCount(QStringLiteral("notification_new_requests_title"), count);
     }
-    // The body: the newest record's words, or its artist and title.
-    QString body() const
+    // The body of a notification of the last `count` records: the first
+    // of them, its words or its artist and title.
+    QString body(int count) const
     {
-        return messages ? messageList.constLast().content
-                        : QStringLiteral("%1 \u2013 %2").arg(requests.constLast().artist, requests.constLast().title);
+        if (messages)
+            return messageList.at(messageList.size() - count).content;
+        const MusicRequest &first = requests.at(requests.size() - count);
+        return QStringLiteral("%1 \u2013 %2").arg(first.artist, first.title);
     }
 };
 
@@ -237,7 +240,7 @@ TEST(AppStoreLive, NewRequestsAndMessagesAreNotifiedInGroupsCountingEach)
             // A quiet moment: the push notifies at once, as one.
             pusher.push(added);
             ASSERT_EQ(titles(), QStringList {pusher.title(added)});
-            EXPECT_EQ(rig.notifier.posted.constLast().body, pusher.body());
+            EXPECT_EQ(rig.notifier.posted.constLast().body, pusher.body(added));
 
             // Two more pushes within the window: held, then one notification for both.
             pusher.push(added);
@@ -246,7 +249,7 @@ TEST(AppStoreLive, NewRequestsAndMessagesAreNotifiedInGroupsCountingEach)
             rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
             ASSERT_EQ(titles().size(), 2);
             EXPECT_EQ(titles().constLast(), pusher.title(added + 1));
-            EXPECT_EQ(rig.notifier.posted.constLast().body, pusher.body());
+            EXPECT_EQ(rig.notifier.posted.constLast().body, pusher.body(added + 1));
 
             // A push without a new record within the next window: nothing more.
             if (messages)
@@ -261,6 +264,102 @@ TEST(AppStoreLive, NewRequestsAndMessagesAreNotifiedInGroupsCountingEach)
             EXPECT_EQ(titles().size(), 3);
             EXPECT_EQ(titles().constLast(), pusher.title(added));
         }
+    }
+}
+
+// A notification of several new records names the first of them, or the
+// first whose words (or artist and title) show something: a body of
+// invisible characters alone tells the DJ nothing.
+TEST(AppStoreLive, ANotificationNamesTheFirstNewRecordThatShowsSomething)
+{
+    const QString invisible = QStringLiteral("\u200B\u200E \u2060");
+    const struct {
+        const char *name;
+        QStringList texts; // the words (or the titles, with no artist) of the new records, in list order
+        QString body;
+    } cases[] = {
+        {"the first, not the last",
+         {QStringLiteral("Sweet Dreams"), QStringLiteral("Tainted Love")},
+         QStringLiteral("Sweet Dreams")},
+        {"invisible first",
+         {invisible, QStringLiteral("Tainted Love"), QStringLiteral("Sweet Dreams")},
+         QStringLiteral("Tainted Love")},
+        {"a combining mark alone",
+         {QStringLiteral("\u0301"), QStringLiteral("Tainted Love")},
+         QStringLiteral("Tainted Love")},
+        {"nothing shows", {invisible, QStringLiteral(" ")}, invisible},
+        {"an accented letter shows", {QStringLiteral("e\u0301"), QStringLiteral("x")}, QStringLiteral("e\u0301")},
+    };
+    for (const bool messages : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(messages ? "messages: " : "requests: ") + c.name);
+            AppStoreRig rig;
+            AppStore &store = liveStore(rig, notifyingSettings());
+            QList<MusicRequest> requests {makeRequest(1)};
+            QList<GuestMessage> messageList {makeMessage(1, QStringLiteral("known"))};
+            qint64 id = 2;
+            for (const QString &text : c.texts) {
+                MusicRequest r = makeRequest(id);
+                r.artist.clear();
+                r.title = text;
+                requests.append(r);
+                messageList.append(makeMessage(id, text));
+                ++id;
+            }
+            if (messages) {
+                Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"), {messageList.first()});
+                rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
+                rig.notifier.posted.clear();
+                Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"), messageList);
+            } else {
+                Q_EMIT store.webSocket()->newRequest(QStringLiteral("evt1"), {requests.first()});
+                rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
+                rig.notifier.posted.clear();
+                Q_EMIT store.webSocket()->newRequest(QStringLiteral("evt1"), requests);
+            }
+            ASSERT_EQ(rig.notifier.posted.size(), 1);
+            EXPECT_EQ(rig.notifier.posted.first().body, c.body);
+        }
+    }
+}
+
+// Requests and messages that came while the live channel was away are news
+// once it is back: the reload after the join compares the lists with what
+// was seen before. The connect's own lists and the first join's stay silent.
+TEST(AppStoreLive, WhatCameWhileTheChannelWasAwayIsAnnouncedOnceItIsBack)
+{
+    for (const bool messages : {false, true}) {
+        SCOPED_TRACE(messages ? "messages" : "requests");
+        AppStoreRig rig;
+        AppStore &store = rig.make(notifyingSettings());
+        ServedLists lists {rig};
+        lists.onService.insert(QStringLiteral("evt1"), {1, 2});
+        lists.serve();
+        lists.connectTo(store, QStringLiteral("evt1"));
+        Q_EMIT store.webSocket()->joined(); // the connect's join
+        rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
+        EXPECT_TRUE(rig.notifier.posted.isEmpty());
+
+        // Away; two more came meanwhile (the service holds both lists alike).
+        lists.onService.insert(QStringLiteral("evt1"), {1, 2, 3, 4});
+        Q_EMIT store.webSocket()->joined();
+        const QString kind = messages ? QStringLiteral("notification_new_messages_title")
+                                      : QStringLiteral("notification_new_requests_title");
+        QStringList posted;
+        for (const FakeNotifier::Posted &p : std::as_const(rig.notifier.posted)) {
+            if (p.title == localizedCount(kind, 2))
+                posted << p.body;
+        }
+        EXPECT_EQ(posted,
+                  QStringList {messages ? QStringLiteral("words 3") : QStringLiteral("Artist 3 \u2013 Song 3")});
+        EXPECT_EQ(messages ? store.knownMessageIds() : store.knownRequestIds(), (QSet<qint64> {1, 2, 3, 4}));
+
+        // Away again, nothing new: nothing more.
+        rig.scheduler->advance(LiveChannelRouter::kMessageWindow * 2);
+        const qsizetype before = rig.notifier.posted.size();
+        Q_EMIT store.webSocket()->joined();
+        rig.scheduler->advance(LiveChannelRouter::kMessageWindow * 2);
+        EXPECT_EQ(rig.notifier.posted.size(), before);
     }
 }
 
@@ -302,7 +401,7 @@ TEST(AppStoreLive, ARestartAnnouncesOnlyWhatArrivedSince)
             }
             ASSERT_EQ(rig.notifier.posted.size(), 1);
             EXPECT_EQ(rig.notifier.posted.first().title, after.title(c.arrivedSince));
-            EXPECT_EQ(rig.notifier.posted.first().body, after.body());
+            EXPECT_EQ(rig.notifier.posted.first().body, after.body(c.arrivedSince));
         }
     }
 }
@@ -384,12 +483,12 @@ TEST(AppStoreLive, EachEventIsJudgedByWhatWasSeenOfIt)
                             : localizedString(QStringLiteral("notification_new_request_title"))
                                   + QStringLiteral("|Artist %1 \u2013 Song %1").arg(id);
         };
-        const auto several = [&](int count, qint64 newest) {
+        const auto several = [&](int count, qint64 first) {
             return localizedCount(messages ? QStringLiteral("notification_new_messages_title")
                                            : QStringLiteral("notification_new_requests_title"),
                                   count)
-                + (messages ? QStringLiteral("|words %1").arg(newest)
-                            : QStringLiteral("|Artist %1 \u2013 Song %1").arg(newest));
+                   + (messages ? QStringLiteral("|words %1").arg(first)
+                               : QStringLiteral("|Artist %1 \u2013 Song %1").arg(first));
         };
 
         connectTo(QStringLiteral("evt1")); // never seen here: its loaded list is seen
@@ -402,7 +501,7 @@ TEST(AppStoreLive, EachEventIsJudgedByWhatWasSeenOfIt)
         rig.notifier.posted.clear();
         connectTo(QStringLiteral("evt1"));
         EXPECT_TRUE(rig.notifier.posted.isEmpty()); // a connect announces nothing
-        EXPECT_EQ(pushed(QStringLiteral("evt1"), {1, 2, 3, 4, 5, 6}), QStringList {several(3, 6)});
+        EXPECT_EQ(pushed(QStringLiteral("evt1"), {1, 2, 3, 4, 5, 6}), QStringList {several(3, 4)});
     }
 }
 
@@ -551,10 +650,10 @@ TEST(AppStoreLive, NewMessageNotifiesAndPushesVotes)
     Q_EMIT store.webSocket()->newMessage(QStringLiteral("evt1"),
                                          {makeMessage(4, QStringLiteral("👍 Song"), QStringLiteral("track_vote")),
                                           makeMessage(5, QStringLiteral("Hello DJ"))});
-    // Both are news, told as one, with the newest words.
+    // Both are news, told as one, with the first one's words.
     ASSERT_EQ(rig.notifier.posted.size(), 1);
     EXPECT_EQ(rig.notifier.posted.first().title, localizedCount(QStringLiteral("notification_new_messages_title"), 2));
-    EXPECT_EQ(rig.notifier.posted.first().body, QStringLiteral("Hello DJ"));
+    EXPECT_EQ(rig.notifier.posted.first().body, QStringLiteral("👍 Song"));
     EXPECT_EQ(store.knownMessageIds(), (QSet<qint64> {4, 5}));
     ASSERT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::nowPlayingVotes});
     EXPECT_EQ(rig.overlay.broadcasts.first().upVotes, 1);
@@ -652,14 +751,14 @@ TEST(AppStoreLive, AFloodOfMessagesIsNotifiedInGroups)
     rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
     const QString fourteen = localizedCount(QStringLiteral("notification_new_messages_from_title"), 14).arg(anna);
     EXPECT_EQ(titles(), (QStringList {fromAnna, fourteen}));
-    EXPECT_EQ(rig.notifier.posted.constLast().body, QStringLiteral("spam 15"));
+    EXPECT_EQ(rig.notifier.posted.constLast().body, QStringLiteral("spam 2"));
 
     push(16, anna);
     push(17, QStringLiteral("Ben"));
     EXPECT_EQ(titles().size(), 2);
     rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
     EXPECT_EQ(titles().constLast(), localizedCount(QStringLiteral("notification_new_messages_title"), 2));
-    EXPECT_EQ(rig.notifier.posted.constLast().body, QStringLiteral("spam 17"));
+    EXPECT_EQ(rig.notifier.posted.constLast().body, QStringLiteral("spam 16"));
 
     rig.scheduler->advance(LiveChannelRouter::kMessageWindow); // a quiet window
     push(18, QStringLiteral("Ben"));

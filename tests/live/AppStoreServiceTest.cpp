@@ -151,9 +151,11 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
     ASSERT_EQ(guestRequest(QStringLiteral("Third Song"), QStringLiteral("device-cccc")).status, 201);
     ASSERT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 3; }, jukora::test::kGiveUpMs));
     EXPECT_EQ(store.knownRequestIds().size(), 3);
-    // Those within the window after a notification are told together when it ends.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_notifier.posted.constLast().body == QStringLiteral("Guest Artist – Third Song"); },
-                                jukora::test::kGiveUpMs));
+    // Those within the window after a notification are told together when
+    // it ends, named by the first of them.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return m_notifier.posted.constLast().body == QStringLiteral("Guest Artist – Second Song"); },
+        jukora::test::kGiveUpMs));
     EXPECT_LE(m_notifier.posted.size(), 3);
 
     // A guest's message arrives live with the guest's own session: the console

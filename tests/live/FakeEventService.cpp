@@ -107,7 +107,10 @@ QCoro::Task<ApiStatus> FakeEventService::updateRequestStatus(QString eventId, qi
 {
     calls << QStringLiteral("updateRequestStatus %1 %2").arg(requestId).arg(statusText(value));
     sentFor << eventId;
-    co_await reply();
+    if (statusHold.count() > 0 && clock)
+        co_await SchedulerDelay(*clock, statusHold);
+    else
+        co_await reply();
     co_return status();
 }
 

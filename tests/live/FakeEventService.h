@@ -50,6 +50,8 @@ public:
     // Replies to guests' messages answer this long after they were made (on
     // the test clock), each on its own: a reply stays on its way meanwhile.
     std::chrono::milliseconds replyToMessageHold {0};
+    // Request status changes likewise.
+    std::chrono::milliseconds statusHold {0};
 
     std::function<ApiResult<bool>()> health = [] { return true; };
     std::function<ApiResult<DJAuthResponse>(QString, QString)> pinAuth = [](QString, QString) {

@@ -88,8 +88,9 @@ void LiveObjectsRig::make(AppSettings record)
         EventSessionParts {events, bearer, *settings, *requestStore, *messageStore, *webSocket, *clock});
     roster = std::make_unique<EventRoster>(EventRosterParts {events, *settings, *session, *clock});
     overlayFeed = std::make_unique<OverlayFeed>(OverlayFeedParts {overlay, *settings, *session, *messageStore});
-    requests = std::make_unique<RequestDesk>(RequestDeskParts {events, djSoftware, *settings, *requestStore, *session, *overlayFeed});
-    messages = std::make_unique<MessageDesk>(events, *settings, *messageStore);
+    requests = std::make_unique<RequestDesk>(
+        RequestDeskParts {events, djSoftware, *settings, *requestStore, *session, *overlayFeed, *clock});
+    messages = std::make_unique<MessageDesk>(events, *settings, *messageStore, *clock, session->messageLists());
     deck = std::make_unique<DeckHandOff>(DeckHandOffParts {events, djSoftware, cdjLibrary, cdjLog, *settings, *session, *overlayFeed,
                                                            *requests, *requestStore, *messageStore});
     navigation = std::make_unique<NavigationState>();

@@ -15,6 +15,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTimeZone>
 
@@ -35,6 +36,8 @@ namespace {
 struct DeskRig {
     jukora::test::TestPreferences preferences;
     FakeEventService api;
+    ManualScheduler clock;  // times the replies on their way
+    ReplyGeneration pushes; // bumped by a pushed message list
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<MessageStore> store;
     std::unique_ptr<MessageDesk> desk;
@@ -54,7 +57,7 @@ struct DeskRig {
         preferences.reopen();
         settings = std::make_unique<SettingsStore>(preferences.store());
         store = std::make_unique<MessageStore>(preferences.store());
-        desk = std::make_unique<MessageDesk>(api, *settings, *store);
+        desk = std::make_unique<MessageDesk>(api, *settings, *store, clock, pushes);
     }
 
     ApiStatus reply(const QString &event, const QString &conversation, const QString &text, qint64 messageId = 1)
@@ -144,7 +147,7 @@ TEST(MessageDesk, AReplyOnItsFirstWayIsNotKeptUntilItFails)
 
     // What a start now would bring back.
     const auto keptNow = [&rig](const QString &conversation) {
-        MessageDesk next(rig.api, *rig.settings, *rig.store);
+        MessageDesk next(rig.api, *rig.settings, *rig.store, rig.clock, rig.pushes);
         QStringList out;
         for (const DJReply &r : next.repliesIn(QStringLiteral("evt1"), conversation))
             out << r.content;
@@ -312,7 +315,8 @@ TEST(MessageDesk, AFailedReplyWhoseCopyTheServiceListsCountsAsSent)
 
 // The copy can be listed while the send is still on its way (the service
 // acted and told the live channel before the connection broke): the reply
-// counts as sent when its send fails.
+// counts as sent at once, the conversation is free for the next, and its
+// failure, when it comes, changes nothing.
 TEST(MessageDesk, ACopyListedBeforeTheSendFailsSettlesTheReplyAtTheFailure)
 {
     using namespace std::chrono_literals;
@@ -323,8 +327,10 @@ TEST(MessageDesk, ACopyListedBeforeTheSendFailsSettlesTheReplyAtTheFailure)
     listed.isDjReply = true;
     listed.sessionId = QStringLiteral("s1");
     listed.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    ASSERT_TRUE(rig.desk->isSendingIn(QStringLiteral("evt1"), QStringLiteral("s1")));
     rig.store->setMessagesOf(QStringLiteral("evt1"), {listed});
-    ASSERT_EQ(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first().state, DJReply::State::sending);
+    EXPECT_EQ(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first().state, DJReply::State::sent);
+    EXPECT_FALSE(rig.desk->isSendingIn(QStringLiteral("evt1"), QStringLiteral("s1")));
 
     clock.advance(1s);
     ASSERT_FALSE(QCoro::waitFor(std::move(onItsWay)).ok());
@@ -385,4 +391,81 @@ TEST(MessageDesk, ACopyOfAnEarlierAttemptSettlesAReplySentAgain)
     EXPECT_EQ(rig.api.calls.filter(QStringLiteral("Kommt gleich")).size(), sends);
     rig.restart();
     EXPECT_TRUE(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).isEmpty());
+}
+
+// A reply whose answer is held (the relay forwarded it and holds what came
+// back): out longer than kServerSlow it says its arrival is unsure, the
+// conversation is free for the next reply, and the message list is read once.
+// A list with its copy settles it as sent, and its late failure changes
+// nothing; without the copy it stays unsure until its answer tells.
+TEST(MessageDesk, AReplyWhoseAnswerIsHeldIsUnsureAfterAWhileAndItsCopySettlesIt)
+{
+    using namespace std::chrono_literals;
+    for (const bool copyListed : {true, false}) {
+        SCOPED_TRACE(copyListed ? "the list has its copy" : "the list has no copy");
+        DeskRig rig;
+        rig.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt1"); });
+        GuestMessage asked = makeMessage(1, QStringLiteral("Spielst du Queen?"));
+        asked.sessionId = QStringLiteral("s1");
+        GuestMessage copy = makeMessage(2, QStringLiteral("Gleich!"));
+        copy.isDjReply = true;
+        copy.sessionId = QStringLiteral("s1");
+        copy.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        rig.store->setMessagesOf(QStringLiteral("evt1"), {asked});
+        rig.api.messages = [&](QString) {
+            return ApiResult<QList<GuestMessage>>(copyListed ? QList {asked, copy} : QList {asked});
+        };
+        const auto state = [&rig] { return rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first(); };
+        QCoro::Task<ApiStatus> onItsWay
+            = rig.replyHeld(rig.clock, 60s, QStringLiteral("s1"), QStringLiteral("Gleich!"));
+        rig.api.clock = &rig.clock;
+
+        rig.clock.advance(kServerSlow - 1ms);
+        EXPECT_TRUE(rig.desk->isSendingIn(QStringLiteral("evt1"), QStringLiteral("s1")));
+        EXPECT_TRUE(state().error.isEmpty());
+        EXPECT_TRUE(rig.api.callsStartingWith(QStringLiteral("fetchMessages")).isEmpty());
+        rig.clock.advance(1ms);
+        EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("fetchMessages")), QStringList {"fetchMessages evt1"});
+        EXPECT_FALSE(rig.desk->isSendingIn(QStringLiteral("evt1"), QStringLiteral("s1")));
+        if (copyListed) {
+            EXPECT_EQ(state().state, DJReply::State::sent);
+            EXPECT_TRUE(state().error.isEmpty());
+        } else {
+            EXPECT_EQ(state().state, DJReply::State::sending);
+            EXPECT_TRUE(state().unsure);
+            EXPECT_EQ(state().error, webservice::ApiFailure::unsureDescription(rig.settings->preferences()));
+        }
+
+        // The next reply goes out meanwhile.
+        rig.failing = false;
+        EXPECT_TRUE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("Und dann Abba")).ok());
+        EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("replyToMessage")).size(), 2);
+
+        // The held answer at last: lost.
+        rig.failing = true;
+        rig.clock.advance(60s);
+        ASSERT_FALSE(QCoro::waitFor(std::move(onItsWay)).ok());
+        EXPECT_EQ(state().state, copyListed ? DJReply::State::sent : DJReply::State::failed);
+        EXPECT_FALSE(state().unsure);
+        EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("fetchMessages")).size(), 1);
+    }
+}
+
+// A reply whose answer was lost (the connection closed after it went out)
+// makes the desk read the message list once: the copy there settles it.
+TEST(MessageDesk, AReplyWhoseAnswerWasLostIsSettledByTheListReadForIt)
+{
+    DeskRig rig;
+    rig.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt1"); });
+    rig.api.status = [] {
+        return ApiStatus(webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")});
+    };
+    GuestMessage copy = makeMessage(2, QStringLiteral("Gleich!"));
+    copy.isDjReply = true;
+    copy.sessionId = QStringLiteral("s1");
+    copy.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    rig.api.messages = [&](QString) { return ApiResult<QList<GuestMessage>>({copy}); };
+    EXPECT_FALSE(rig.reply(QStringLiteral("evt1"), QStringLiteral("s1"), QStringLiteral("Gleich!")).ok());
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("fetchMessages")).size(), 1);
+    EXPECT_EQ(rig.desk->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).first().state, DJReply::State::sent);
 }

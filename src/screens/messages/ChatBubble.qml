@@ -80,7 +80,8 @@ Item {
         }
         Text {
             objectName: "replyError"
-            visible: bubble.isFailed
+            // A failure, or a reply on its way whose arrival is unsure.
+            visible: bubble.isFailed || bubble.error !== ""
             Layout.alignment: Qt.AlignRight
             Layout.maximumWidth: bubble.width - 60
             Layout.rightMargin: 4
@@ -89,7 +90,7 @@ Item {
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignRight
             font.pixelSize: Theme.caption
-            color: Theme.red
+            color: bubble.isFailed ? Theme.red : Theme.secondaryText
         }
         RowLayout {
             visible: bubble.isFailed

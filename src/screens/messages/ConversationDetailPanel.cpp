@@ -39,7 +39,7 @@ void ConversationDetailPanel::show(const Conversation &conversation, const QList
 bool ConversationDetailPanel::isSending() const
 {
     return std::any_of(m_sentReplies.cbegin(), m_sentReplies.cend(),
-                       [](const live::DJReply &r) { return r.state == live::DJReply::State::sending; });
+                       [](const live::DJReply &r) { return r.holdsConversation(); });
 }
 
 void ConversationDetailPanel::reset()
@@ -188,11 +188,22 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
     if (!self)
         co_return;
     if (!result) {
-        m_isBanning = false;
+        // Its answer lost, the ban may have taken effect: the ban list tells.
+        std::optional<bool> listed = false;
+        if (result.failure().mayHaveActed())
+            listed = co_await banListed(self, shown, device, eventId);
+        if (!self)
+            co_return;
+        if (listed != std::optional(true)) {
+            m_isBanning = false;
+            if (m_shown.isCurrent(shown))
+                m_errorMessage
+                    = listed ? result.failure().localizedDescription() : webservice::ApiFailure::unsureDescription();
+            Q_EMIT stateChanged();
+            co_return;
+        }
         if (m_shown.isCurrent(shown))
-            m_errorMessage = result.failure().localizedDescription();
-        Q_EMIT stateChanged();
-        co_return;
+            m_errorMessage.clear();
     }
     // The guest's open requests are offered for declining with the confirmation.
     const webservice::ApiResult<QList<qint64>> open = co_await openRequestsOfDevice(*api, banEvent, device);
@@ -207,6 +218,24 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
         }
     }
     Q_EMIT stateChanged();
+}
+
+QCoro::Task<std::optional<bool>> ConversationDetailPanel::banListed(QPointer<ConversationDetailPanel> self,
+                                                                    live::ReplyGeneration::Value shown, QString device,
+                                                                    std::optional<QString> eventId)
+{
+    if (m_shown.isCurrent(shown)) {
+        m_errorMessage = webservice::ApiFailure::unsureDescription();
+        Q_EMIT stateChanged();
+    }
+    webservice::APIClient *api = client();
+    if (!api)
+        co_return std::nullopt;
+    const webservice::ApiResult<QList<GuestBan>> bans = co_await api->fetchBans();
+    if (!self || !bans)
+        co_return std::nullopt;
+    co_return std::any_of(bans->cbegin(), bans->cend(),
+                          [&](const GuestBan &ban) { return ban.deviceId == device && ban.eventId == eventId; });
 }
 
 QString ConversationDetailPanel::declineOffer() const

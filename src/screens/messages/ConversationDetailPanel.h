@@ -13,6 +13,8 @@
 
 #include <QCoroTask>
 
+#include <optional>
+
 namespace jukora::webservice {
 class APIClient;
 }
@@ -113,6 +115,12 @@ private:
     void setError(const QString &text);
     // The view's client; nullptr (logged, and "not available" shown) without one.
     webservice::APIClient *client();
+    // After a ban whose answer was lost: whether the service's ban list has
+    // the device banned for the event (nothing when it could not be read),
+    // the unsure line shown meanwhile.
+    QCoro::Task<std::optional<bool>> banListed(QPointer<ConversationDetailPanel> self,
+                                               live::ReplyGeneration::Value shown, QString device,
+                                               std::optional<QString> eventId);
 
     MessagesView &m_view;
     ChatListModel *m_chat;

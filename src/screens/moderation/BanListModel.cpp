@@ -70,15 +70,18 @@ QVariant BanListModel::rowData(const BanRow::Look &row, int, int role) const
     case ExpiryRole: return row.expiry;
     case ExpiresRole: return row.expires;
     case GuestNameRole: return row.guestName;
+    case LiftingRole:
+        return row.lifting;
     default: return {};
     }
 }
 
 QHash<int, QByteArray> BanListModel::roleNames() const
 {
-    return {{BanIdRole, "banId"},       {DeviceIdRole, "deviceId"},   {PermanentLookRole, "permanentLook"},
+    return {{BanIdRole, "banId"},         {DeviceIdRole, "deviceId"},       {PermanentLookRole, "permanentLook"},
             {ShowsAutoRole, "showsAuto"}, {ShowsGlobalRole, "showsGlobal"}, {ReasonRole, "reason"},
-            {ExpiryRole, "expiry"},      {ExpiresRole, "expires"},         {GuestNameRole, "guestName"}};
+            {ExpiryRole, "expiry"},       {ExpiresRole, "expires"},         {GuestNameRole, "guestName"},
+            {LiftingRole, "lifting"}};
 }
 
 } // namespace jukora::moderation

@@ -22,6 +22,7 @@ public:
         QString reason;        // empty: no reason line
         QString expiry;        // "Läuft ab: …" or "Permanent"
         bool expires = false;  // the expiry line is a date, else "Permanent" in red
+        bool lifting = false;  // its unban is on its way: the button rests
         bool operator==(const Look &) const = default;
     };
     static Look look(const GuestBan &ban, const QLocale &locale = QLocale(),
@@ -33,8 +34,18 @@ class BanListModel : public ui::RowListModel<BanRow::Look, qint64> {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role { BanIdRole = Qt::UserRole + 1, DeviceIdRole, PermanentLookRole, ShowsAutoRole, ShowsGlobalRole,
-                ReasonRole, ExpiryRole, ExpiresRole, GuestNameRole };
+    enum Role {
+        BanIdRole = Qt::UserRole + 1,
+        DeviceIdRole,
+        PermanentLookRole,
+        ShowsAutoRole,
+        ShowsGlobalRole,
+        ReasonRole,
+        ExpiryRole,
+        ExpiresRole,
+        GuestNameRole,
+        LiftingRole
+    };
     using RowListModel::RowListModel;
     QHash<int, QByteArray> roleNames() const override;
 

@@ -16,6 +16,7 @@ Rectangle {
     property string reason
     property string expiry
     property bool expires
+    property bool lifting: false // its unban is on its way
     property string liftTooltip
     property string autoLabel: "AUTO"
     property string globalLabel: "Global"
@@ -95,6 +96,7 @@ Rectangle {
         }
         ToolButton {
             objectName: "liftBan"
+            enabled: !row.lifting
             contentItem: SymbolImage { symbol: "trash" }
             ToolTip.visible: hovered
             ToolTip.text: row.liftTooltip

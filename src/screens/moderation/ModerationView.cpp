@@ -13,6 +13,8 @@
 
 #include "webservice/APIClient.h"
 
+#include <algorithm>
+
 namespace jukora::moderation {
 
 using messages::screenText;
@@ -131,12 +133,42 @@ void ModerationView::setShowAddBanSheet(bool on)
 void ModerationView::setBans(QList<GuestBan> list)
 {
     m_bans = std::move(list);
+    // The service no longer has the ban: its unban on its way is done.
+    for (const QString &key : m_unbans.keys()) {
+        const qint64 id = key.toLongLong();
+        if (std::none_of(m_bans.cbegin(), m_bans.cend(), [id](const GuestBan &b) { return b.id == id; }))
+            m_unbans.settle(key);
+    }
+    showBans();
+}
+
+void ModerationView::showBans()
+{
     QList<BanRow::Look> rows;
     for (GuestBan ban : std::as_const(m_bans)) {
         ban.guestName = knownGuestName(ban);
-        rows.append(BanRow::look(ban, QLocale(Tr::instance().language())));
+        BanRow::Look look = BanRow::look(ban, QLocale(Tr::instance().language()));
+        look.lifting = isLifting(ban.id);
+        rows.append(look);
     }
     m_banRows->setRows(std::move(rows));
+}
+
+bool ModerationView::isLifting(qint64 banId) const
+{
+    return m_unbans.isOut(QString::number(banId));
+}
+
+bool ModerationView::anyUnbanUnsure() const
+{
+    return std::any_of(m_bans.cbegin(), m_bans.cend(),
+                       [this](const GuestBan &b) { return m_unbans.isSlow(QString::number(b.id)); });
+}
+
+void ModerationView::unbanSlow()
+{
+    setErrorMessage(webservice::ApiFailure::unsureDescription());
+    m_banReread.ask();
 }
 
 QString ModerationView::nameOfDevice(const QString &deviceId, const QStringList &listedNames) const
@@ -242,8 +274,9 @@ QCoro::Task<> ModerationView::settleUnsure()
     setErrorMessage(unsure);
     QPointer<ModerationView> self(this);
     co_await loadBans();
-    // A failed reload left its own line instead.
-    if (self && m_errorMessage == unsure)
+    // A failed reload left its own line instead; an unban still on its way
+    // that the list does not show done is still unsure.
+    if (self && m_errorMessage == unsure && !anyUnbanUnsure())
         setErrorMessage(QString());
 }
 
@@ -390,13 +423,25 @@ QCoro::Task<> ModerationView::declineOpenRequests()
 
 QCoro::Task<> ModerationView::deleteBan(GuestBan ban)
 {
+    const QString key = QString::number(ban.id);
+    if (m_unbans.isOut(key))
+        co_return;
     QPointer<ModerationView> self(this);
     webservice::APIClient *api = client();
     if (!api)
         co_return;
+    const live::WritesOut::Ticket write = m_unbans.sent(key);
+    showBans();
     const webservice::ApiStatus result = co_await api->deleteBan(ban.id);
     if (!self)
         co_return;
+    // The list told first: it is done.
+    if (!m_unbans.answered(write))
+        co_return;
+    showBans();
+    // Answered: the unsure line it left goes (a failure writes its own).
+    if (result && m_errorMessage == webservice::ApiFailure::unsureDescription() && !anyUnbanUnsure())
+        setErrorMessage(QString());
     if (!result) {
         if (result.failure().mayHaveActed())
             co_await settleUnsure();

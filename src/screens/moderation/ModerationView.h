@@ -5,6 +5,8 @@
 
 #include "live/ActionGuard.h"
 #include "live/MessageStore.h"
+#include "live/Scheduler.h"
+#include "live/WritesOut.h"
 #include "model/ModerationSettings.h"
 #include "model/SettingsStore.h"
 #include "ui/ReceivedObject.h"
@@ -45,6 +47,11 @@ class AddBanSheet;
 // else the device list's names; the device id is the second line. A ban from
 // the device list asks first; every ban confirms with a short notice and
 // offers the guest's open requests for declining in one step.
+//
+// An unban is pressed once: its row's button rests while it is on its way
+// and a second press sends nothing. Out longer than live::kServerSlow its
+// outcome is unsure (the error line says so) and the ban list is read again;
+// a list without the ban settles it, whatever its answer says later.
 class ModerationView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ModerationViewModel)
@@ -105,6 +112,8 @@ public:
     // The active event; empty without one (or without settings).
     QString activeEventId() const;
     void setClient(webservice::APIClient *client);
+    // The clock of the unbans on their way (a test's); a real one otherwise.
+    void setScheduler(live::Scheduler *scheduler) { m_scheduler.set(scheduler); }
     // The handed-in client; nullptr (logged, and "not available" shown) when none was.
     webservice::APIClient *client();
 
@@ -178,7 +187,9 @@ public:
     QCoro::Task<> loadBans();
     QCoro::Task<> loadSettings();
     QCoro::Task<> loadDevices();
+    // Nothing while an unban of the ban is on its way.
     QCoro::Task<> deleteBan(GuestBan ban);
+    bool isLifting(qint64 banId) const;
     // After a ban call whose answer was lost: the unsure line until the
     // reloaded ban list shows what the service has.
     QCoro::Task<> settleUnsure();
@@ -206,7 +217,12 @@ private:
     QString nameOfDevice(const QString &deviceId, const QStringList &listedNames) const;
     void setNotice(const QString &text);
     void setErrorMessage(const QString &text);
+    // Shows the list; an unban the list no longer has the ban of is settled.
     void setBans(QList<GuestBan> bans);
+    void showBans();
+    // An unban on its way longer than kServerSlow: unsure, and the list is read.
+    void unbanSlow();
+    bool anyUnbanUnsure() const;
     // The list's event is no longer the active one: shows the short
     // refusal (live::listOfAnotherEventText) and says so.
     bool refusedForAnotherEvent(const QString &listEventId);
@@ -216,6 +232,9 @@ private:
     ui::ReceivedObject<live::MessageStore> m_messages {this, [this] { Q_EMIT messageStoreChanged(); }};
     ui::ReceivedObject<SettingsStore> m_settingsStore {this, [this] { Q_EMIT settingsStoreChanged(); }};
     webservice::APIClient *m_client = nullptr;
+    live::SchedulerChoice m_scheduler;
+    live::WritesOut m_unbans {m_scheduler, [this](const QString &) { unbanSlow(); }};
+    live::ListReread m_banReread {[this] { return settleUnsure(); }};
     int m_selectedTab = int(Tab::bans);
     QList<GuestBan> m_bans;
     QList<GuestDevice> m_devices;

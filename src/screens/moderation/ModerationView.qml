@@ -145,6 +145,7 @@ Rectangle {
                         reason: model.reason
                         expiry: model.expiry
                         expires: model.expires
+                        lifting: model.lifting
                         liftTooltip: view.text("Ban aufheben")
                         autoLabel: view.text("AUTO")
                         globalLabel: view.text("Global")

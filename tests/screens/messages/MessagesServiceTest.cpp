@@ -237,6 +237,34 @@ TEST_F(MessagesServiceTest, BanFromTheChatCarriesTheActiveEvent)
     EXPECT_FALSE(permanent.contains("durationMinutes"));
 }
 
+// A ban from the chat whose answer was lost (the relay forwarded it, then
+// closed the connection) took effect: the panel does not say the server
+// could not be reached. The unsure line shows until the ban list, read at
+// once, has the guest banned; then it confirms the ban as any other.
+TEST_F(MessagesServiceTest, ABanWhoseAnswerWasLostIsSettledByTheBanList)
+{
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"),
+                QStringLiteral("Hallo"));
+    listArrives();
+    m_view->selectConversation(QStringLiteral("session-anna"));
+    ConversationDetailPanel &panel = *m_view->panel();
+    relay.closeAfterForwarding("POST /api/moderation/bans");
+    relay.holdMatching("GET /api/moderation/bans ");
+
+    panel.banGuest(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(panel.errorMessage(), webservice::ApiFailure::unsureDescription());
+    EXPECT_TRUE(panel.isBanning());
+    relay.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isBanning(); }, jukora::test::kGiveUpMs));
+    EXPECT_TRUE(panel.errorMessage().isEmpty()) << panel.errorMessage().toStdString();
+    EXPECT_FALSE(panel.notice().isEmpty());
+    EXPECT_EQ(journal("POST", QStringLiteral("/api/moderation/bans")).size(), 1);
+}
+
 // A ban from the chat says it worked and offers the guest's open requests
 // for declining in one step; the other guests' requests stay.
 TEST_F(MessagesServiceTest, BanFromTheChatConfirmsAndDeclinesTheGuestsOpenRequests)

@@ -2,8 +2,9 @@
 // service, and the service's moderation rules the screens rely on.
 
 #include "HoldingRelay.h"
-#include "live/ActionGuard.h"
+#include "ManualScheduler.h"
 #include "MessagesFixture.h"
+#include "live/ActionGuard.h"
 
 #include "messages/BannedGuestRequests.h"
 #include "messages/MessagesView.h"
@@ -543,4 +544,50 @@ TEST_F(ModerationServiceTest, AnUnbanWhoseAnswerIsLostOrWhoseBanIsGoneLeavesTheL
         EXPECT_EQ(m_view->banRows()->count(), 0);
         EXPECT_EQ(m_view->errorMessage(), QString());
     }
+}
+
+// An unban whose answer is held (the service lifted the ban at once): its
+// button rests and a second press sends nothing; out longer than
+// kServerSlow the line says the outcome is unsure and the ban list is read,
+// which no longer has the ban: the row goes and the line with it. The late
+// answer changes nothing.
+TEST_F(ModerationServiceTest, AnUnbanWhoseAnswerIsHeldIsSettledByTheBanList)
+{
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    live::test::ManualScheduler clock;
+    m_view->setScheduler(&clock);
+    const auto dropView = qScopeGuard([&] { m_view.reset(); }); // before the clock goes
+    ASSERT_TRUE(QCoro::waitFor(m_client.createBan(QStringLiteral("device-held-1"), eventId(), QStringLiteral("spam"),
+                                                  QStringLiteral("permanent"), std::nullopt))
+                    .ok());
+    QCoro::waitFor(m_view->loadAll());
+    ASSERT_EQ(m_view->bans().size(), 1);
+    const GuestBan ban = m_view->bans().first();
+    const auto lifting = [&] { return m_view->banRows()->index(0).data(BanListModel::LiftingRole).toBool(); };
+    EXPECT_FALSE(lifting());
+    m_service.service().journal().clear();
+
+    relay.holdMatching("DELETE /api/moderation/bans/");
+    QCoro::Task<> unban = m_view->deleteBan(ban);
+    EXPECT_TRUE(lifting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
+    QCoro::waitFor(m_view->deleteBan(ban)); // pressed again: nothing goes out
+    EXPECT_EQ(journal("DELETE", QStringLiteral("/api/moderation/bans/")).size(), 1);
+    EXPECT_EQ(m_view->errorMessage(), QString());
+
+    clock.advance(live::kServerSlow - std::chrono::milliseconds(1));
+    EXPECT_EQ(m_view->errorMessage(), QString());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(m_view->errorMessage(), webservice::ApiFailure::unsureDescription());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().isEmpty(); }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(m_view->banRows()->count(), 0);
+    EXPECT_EQ(m_view->errorMessage(), QString());
+
+    relay.release();
+    QCoro::waitFor(std::move(unban));
+    EXPECT_EQ(m_view->errorMessage(), QString());
+    EXPECT_EQ(journal("DELETE", QStringLiteral("/api/moderation/bans/")).size(), 1);
+    EXPECT_EQ(journal("GET", QStringLiteral("/api/moderation/bans")).size(), 1);
 }
