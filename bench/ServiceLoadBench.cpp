@@ -2531,8 +2531,8 @@ struct DjSide {
             EventSessionParts {events, auth, settings, *requestStore, *messageStore, *webSocket, *scheduler});
         overlayFeed = std::make_unique<OverlayFeed>(OverlayFeedParts {overlay, settings, *session, *messageStore});
         requests = std::make_unique<RequestDesk>(
-            RequestDeskParts {events, dj, settings, *requestStore, *session, *overlayFeed});
-        messages = std::make_unique<MessageDesk>(events, settings, *messageStore);
+            RequestDeskParts {events, dj, settings, *requestStore, *session, *overlayFeed, *scheduler});
+        messages = std::make_unique<MessageDesk>(events, settings, *messageStore, *scheduler, session->messageLists());
         liveChannel = std::make_unique<LiveChannelRouter>(
             LiveChannelRouterParts {events, auth, notifier, dj, contests, ads, preferences.store(), settings,
                                     *requestStore, *messageStore, *webSocket, *session, *overlayFeed, *requests,

@@ -214,8 +214,8 @@ int main(int argc, char *argv[])
     live::WebSocketManager webSocket(scheduler);
     live::EventSession session({events, auth, settings, requestStore, messageStore, webSocket, *scheduler});
     live::OverlayFeed feed({server, settings, session, messageStore});
-    live::RequestDesk requests({events, dj, settings, requestStore, session, feed});
-    live::MessageDesk messages(events, settings, messageStore);
+    live::RequestDesk requests({events, dj, settings, requestStore, session, feed, *scheduler});
+    live::MessageDesk messages(events, settings, messageStore, *scheduler, session.messageLists());
     live::DeckHandOff deck({events, dj, cdj, cdjLog, settings, session, feed, requests, requestStore, messageStore});
     live::LiveChannelRouter liveChannel({events, auth, notifier, dj, contests, ads, preferences, settings, requestStore,
                                          messageStore, webSocket, session, feed, requests, messages, *scheduler});

@@ -329,9 +329,10 @@ TEST(RequestsView, RowActionsReachTheStoreAndTheDeck)
     EXPECT_FALSE(row.errorIsUnsure());
 
     // One whose answer was lost says its outcome is unsure, as such, until
-    // the service's next list.
+    // the service's next list (the list the desk reads for it waits on the clock).
     rig.api.failures.insert(
         7, webservice::TransportError {QNetworkReply::RemoteHostClosedError, QStringLiteral("closed")});
+    rig.api.replyDelay = 1s;
     row.confirm();
     ASSERT_TRUE(QTest::qWaitFor([&] { return compact.errorIsUnsure(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(compact.errorText(), webservice::ApiFailure::unsureDescription(rig.preferences.store()));
@@ -340,6 +341,8 @@ TEST(RequestsView, RowActionsReachTheStoreAndTheDeck)
     EXPECT_TRUE(compact.errorText().isEmpty());
     EXPECT_FALSE(compact.errorIsUnsure());
     rig.api.failures.remove(7);
+    rig.api.replyDelay = 0ms;
+    rig.scheduler->advance(1s);
 
     // Demo requests never reach the web service.
     const qsizetype sent = rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size();
