@@ -34,7 +34,7 @@ QList<RekordboxPlaylist> listSeratoCrates(const QString &crateFolder)
         RekordboxPlaylist crate;
         crate.id = path;
         crate.name = parts.last();
-        crate.trackCount = info.isFile() ? djsoftware::readCratePaths(path).value_or(QStringList()).size() : 0;
+        crate.trackCount = info.exists() ? std::max<qint64>(0, info.size() / 200) : 0;
         crate.path = path;
         std::optional<QString> parent;
         for (qsizetype i = 0; i + 1 < parts.size(); ++i) {

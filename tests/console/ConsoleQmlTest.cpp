@@ -917,6 +917,8 @@ TEST(ConsoleQml, ARequestsLineComesAndGoesWithRoomOfItsOwn)
         screen.settle(40);
 
         rig.api.failures.insert(1, c.answer);
+        // The list the desk reads after a lost answer does not come: the line stays.
+        rig.api.requests = [](QString) { return ApiResult<QList<MusicRequest>>(APIError::serverError(503)); };
         QCoro::waitFor(rig.requests->confirmRequest(requests[0]));
         ASSERT_TRUE(rig.requests->requestActionError(1).has_value());
         screen.settle(40);
@@ -1018,6 +1020,8 @@ TEST(ConsoleQml, ALostAnswerToAPressedConfirmShowsItsLineUnderTheTitle)
 
         rig.api.delay = 1000ms;
         rig.api.failures.insert(1, ApiStatus(APIError::serverError(502)));
+        // The list the desk reads after a lost answer does not come: the line stays.
+        rig.api.requests = [](QString) { return ApiResult<QList<MusicRequest>>(APIError::serverError(503)); };
         QTest::mouseMove(&screen.window(), onConfirm);
         screen.settle(40);
         // Later than a press on a row that just moved.

@@ -546,7 +546,7 @@ TEST(EventManagementView, ExportTextsAndTheResetLoop)
                                                 makeRequest(3, RequestStatus::confirmed)});
     rig.app.api.calls.clear();
     int call = 0;
-    rig.app.api.status = [&call] { return ++call == 1 ? ApiStatus(APIError::serverError(502)) : ApiStatus(Done {}); };
+    rig.app.api.status = [&call] { return ++call == 1 ? ApiStatus(APIError::serverError(503)) : ApiStatus(Done {}); };
     view.confirmExportReset();
     EXPECT_TRUE(view.alerts()->exportedIds().isEmpty());
     EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 2);
