@@ -25,6 +25,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -520,6 +521,78 @@ TEST(FairTurns, AddressesWithWorkTakeTurnsAndANewOneGoesNext)
     EXPECT_EQ(turns.addressCount(), 0) << "an address without work leaves the round";
     turns.add("a", 41);
     EXPECT_EQ(turns.next(), 41u) << "alone, it is new again";
+}
+
+// Fifty new addresses asking something costly at once are not a line that a
+// phone the lane knows, and which pays its way, waits behind: newcomers and
+// known phones take the turns before the round by what their turns took.
+// Known means its last turn is remembered (for the last few thousand that
+// left) and its credit covers it.
+TEST(FairTurns, AWaveOfNewcomersTakesTurnsWithKnownPhonesByWhatTheyTook)
+{
+    constexpr qint64 q = 1000;
+    FairTurns turns(q);
+    QSet<QString> owing;
+    turns.setStanding([&](const QString &key, qint64) { return !owing.contains(key); });
+    // Phones that had a cheap turn and left the lane.
+    quint64 ticket = 1;
+    for (const char *phone : {"phone", "k1", "k2", "owes"}) {
+        turns.add(phone, ticket);
+        EXPECT_EQ(turn(turns, q / 10), ticket++);
+    }
+    EXPECT_EQ(turns.next(), 0u);
+    ASSERT_EQ(turns.addressCount(), 0);
+
+    for (quint64 a = 1; a <= 50; ++a)
+        turns.add("new" + QString::number(a), 100 + a);
+    EXPECT_EQ(turn(turns, 4 * q), 101u) << "alone before the round, a newcomer goes at once";
+    turns.add("phone", 11);
+    EXPECT_EQ(turn(turns, q / 10), 11u) << "a known phone goes before the next newcomer, not after forty-nine";
+    EXPECT_EQ(turn(turns, 4 * q), 102u) << "then the newcomers' line goes on";
+    // Known phones whose turns take as long: one for one.
+    turns.add("k1", 12);
+    turns.add("k2", 13);
+    EXPECT_EQ(turn(turns, 4 * q), 12u);
+    EXPECT_EQ(turn(turns, 4 * q), 13u) << "the newcomers ran 4 ms ahead of it";
+    turns.add("k1", 14);
+    EXPECT_EQ(turn(turns, 4 * q), 103u) << "a newcomer is not starved by known phones";
+    EXPECT_EQ(turn(turns, q), 14u);
+    // One that owes for its last turn is a newcomer again.
+    owing.insert("owes");
+    turns.add("owes", 15);
+    for (quint64 a = 4; a <= 50; ++a)
+        EXPECT_EQ(turn(turns, 4 * q), 100 + a);
+    EXPECT_EQ(turn(turns, q), 15u) << "behind the newcomers before it";
+}
+
+// The lane remembers the last turns of a few thousand addresses: past them
+// the oldest are newcomers again.
+TEST(FairTurns, TheLastTurnsRememberedAreBounded)
+{
+    constexpr qint64 q = 1000;
+    constexpr int kRemembered = 4;
+    FairTurns turns(q, kRemembered);
+    turns.setStanding([](const QString &, qint64) { return true; });
+    const auto visit = [&](const QString &key, quint64 ticket) {
+        turns.add(key, ticket);
+        ASSERT_EQ(turn(turns, q / 10), ticket);
+        ASSERT_EQ(turns.next(), 0u);
+    };
+    visit("phone", 1);
+    for (int i = 0; i < 2 * kRemembered - 1; ++i)
+        visit("other" + QString::number(i), 10 + i);
+    turns.add("stranger", 21);
+    turns.add("phone", 22);
+    EXPECT_EQ(turns.next(), 22u) << "remembered after as many others as it keeps and more";
+    turns.spent(q / 10);
+    EXPECT_EQ(turns.next(), 21u);
+    turns.spent(q / 10);
+    while (turn(turns, q) != 0) { }
+    for (int i = 0; i < 2 * kRemembered; ++i)
+        visit("later" + QString::number(i), 40 + i);
+    turns.add("stranger", 31);
+    turns.add("phone", 32);
+    EXPECT_EQ(turns.next(), 31u) << "forgotten after twice as many: both are newcomers, first come first";
 }
 
 // Fifty addresses of one laptop keep the guests' thread busy, each with its
