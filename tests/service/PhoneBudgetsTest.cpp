@@ -668,6 +668,59 @@ TEST_F(PhoneBudgets, APhoneIsServedWithinOneShortTurnOfFiftyBusyAddresses)
         EXPECT_FALSE(contains(client->received, "HTTP/1.1 429")) << "the laptop stayed within its limits";
 }
 
+// Fifty addresses new to the venue each ask a costly search at once (within
+// every budget of their own); a phone the lane knows, which asked before and
+// owes nothing, asks meanwhile and is answered after about one of those
+// turns, not after the fifty.
+TEST_F(PhoneBudgets, AKnownPhoneIsNotQueuedBehindAWaveOfNewAddresses)
+{
+    importTracks(50'000);
+    QString costly;
+    for (int i = 0; costly.size() < 200; ++i)
+        costly += kWords.at(i % 9) + QLatin1Char(' ');
+    costly.truncate(200);
+    constexpr int kAddresses = 50;
+    std::vector<std::unique_ptr<NativeClient>> wave;
+    for (int a = 0; a < kAddresses; ++a) {
+        const QByteArray from = "127.0.1." + QByteArray::number(a + 1);
+        wave.push_back(phone(from.constData()));
+    }
+    auto honest = phone("127.0.0.4");
+    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    ASSERT_TRUE(honest->sendAll(page));
+    ASSERT_TRUE(honest->waitFor([](const QByteArray &r) { return r.endsWith("}"); }));
+    honest->received.clear();
+    const auto answered = [&] {
+        int n = 0;
+        for (const auto &client : wave)
+            n += answers(*client);
+        return n;
+    };
+
+    hold();
+    for (const auto &client : wave)
+        ASSERT_TRUE(client->sendAll(searchFor(costly)));
+    go();
+    spinEventLoop([&] { return answered() > 0; }); // the wave is read and waits its turns
+    hold();
+    const int before = answered();
+    ASSERT_LT(before, kAddresses / 2) << "the wave's searches ran out too soon";
+    ASSERT_TRUE(honest->sendAll(page));
+    go();
+    ASSERT_TRUE(readable(*honest, jukora::test::kGiveUpMs));
+    hold(); // what the wave got by the time the phone was answered
+    const int after = answered();
+    go();
+    // The turn under way and those that ran before the loop read the
+    // phone's request; queued behind the wave it waits for all of it.
+    EXPECT_LT(after - before, kAddresses / 5) << "the phone waited behind the new addresses' turns";
+    ASSERT_TRUE(honest->waitFor([](const QByteArray &r) { return r.endsWith("}"); }));
+    EXPECT_TRUE(honest->received.startsWith("HTTP/1.1 200")) << honest->received.left(300).toStdString();
+    spinEventLoop([&] { return answered() == kAddresses; });
+    for (const auto &client : wave)
+        EXPECT_TRUE(client->received.startsWith("HTTP/1.1 200")) << "each new address got its answer";
+}
+
 // An overdrawn address's requests wait their turn; refusals still brake it.
 TEST(AddressCosts, AnOverdrawnAddressWaitsItsTurn)
 {
