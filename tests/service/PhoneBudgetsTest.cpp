@@ -566,33 +566,72 @@ TEST(FairTurns, AWaveOfNewcomersTakesTurnsWithKnownPhonesByWhatTheyTook)
 }
 
 // The lane remembers the last turns of a few thousand addresses: past them
-// the oldest are newcomers again.
+// the oldest are newcomers again. A visit whose request went away before
+// its turn (its connection closed) keeps the address remembered.
 TEST(FairTurns, TheLastTurnsRememberedAreBounded)
 {
     constexpr qint64 q = 1000;
     constexpr int kRemembered = 4;
-    FairTurns turns(q, kRemembered);
-    turns.setStanding([](const QString &, qint64) { return true; });
-    const auto visit = [&](const QString &key, quint64 ticket) {
+    const auto visit = [&](FairTurns &turns, const QString &key, quint64 ticket) {
         turns.add(key, ticket);
         ASSERT_EQ(turn(turns, q / 10), ticket);
         ASSERT_EQ(turns.next(), 0u);
     };
-    visit("phone", 1);
-    for (int i = 0; i < 2 * kRemembered - 1; ++i)
-        visit("other" + QString::number(i), 10 + i);
-    turns.add("stranger", 21);
-    turns.add("phone", 22);
-    EXPECT_EQ(turns.next(), 22u) << "remembered after as many others as it keeps and more";
-    turns.spent(q / 10);
-    EXPECT_EQ(turns.next(), 21u);
-    turns.spent(q / 10);
-    while (turn(turns, q) != 0) { }
-    for (int i = 0; i < 2 * kRemembered; ++i)
-        visit("later" + QString::number(i), 40 + i);
-    turns.add("stranger", 31);
-    turns.add("phone", 32);
-    EXPECT_EQ(turns.next(), 31u) << "forgotten after twice as many: both are newcomers, first come first";
+    // Whether "phone" goes before a stranger asking first, after `others`
+    // addresses left the lane since it did.
+    const auto knownAfter = [&](int others) {
+        FairTurns turns(q, kRemembered);
+        turns.setStanding([](const QString &, qint64) { return true; });
+        visit(turns, "phone", 1);
+        for (int i = 0; i < others; ++i)
+            visit(turns, "other" + QString::number(i), 10 + i);
+        turns.add("stranger", 2);
+        turns.add("phone", 3);
+        return turns.next() == 3u;
+    };
+    EXPECT_TRUE(knownAfter(2 * kRemembered - 1)) << "remembered after as many others as it keeps and more";
+    EXPECT_FALSE(knownAfter(2 * kRemembered)) << "forgotten after twice as many: first come first";
+
+    FairTurns turns(q, 2);
+    turns.setStanding([](const QString &, qint64) { return true; });
+    visit(turns, "a", 1);
+    visit(turns, "b", 2);
+    visit(turns, "phone", 3); // the older generation: a, b
+    visit(turns, "c", 4);
+    visit(turns, "d", 5); // the older generation: phone, c
+    turns.add("phone", 6);
+    turns.forget(6);
+    EXPECT_EQ(turns.next(), 0u);
+    visit(turns, "e", 7);
+    visit(turns, "f", 8); // phone is kept only if its last visit was remembered
+    turns.add("stranger", 10);
+    turns.add("phone", 11);
+    EXPECT_EQ(turns.next(), 11u) << "a visit that went away unanswered keeps the address known";
+}
+
+// What one line ran ahead of the other is counted while both wait: once
+// either line has emptied, the two start even again.
+TEST(FairTurns, TheLinesStartEvenOnceEitherEmptied)
+{
+    constexpr qint64 q = 1000;
+    FairTurns turns(q);
+    turns.setStanding([](const QString &, qint64) { return true; });
+    quint64 ticket = 1;
+    for (const char *phone : {"k1", "k2", "k3"}) {
+        turns.add(phone, ticket);
+        ASSERT_EQ(turn(turns, q / 10), ticket++);
+        ASSERT_EQ(turns.next(), 0u);
+    }
+    turns.add("k1", 11);
+    turns.add("n1", 12);
+    EXPECT_EQ(turn(turns, 4 * q), 11u) << "on a tie the known phone goes first";
+    EXPECT_EQ(turn(turns, q), 12u) << "the newcomers ran 3 ms less";
+    turns.add("k2", 13);
+    EXPECT_EQ(turn(turns, 0), 13u) << "the newcomers' line has emptied";
+    turns.add("n2", 14);
+    turns.add("k3", 15);
+    EXPECT_EQ(turn(turns, q), 15u) << "even again: the known phone first";
+    EXPECT_EQ(turn(turns, q), 14u);
 }
 
 // Fifty addresses of one laptop keep the guests' thread busy, each with its
