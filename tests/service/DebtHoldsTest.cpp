@@ -6,6 +6,7 @@
 
 #include "RawClients.h"
 #include "ServiceHarness.h"
+#include "Turns.h"
 #include "Waits.h"
 
 #include "service/AddressCosts.h"
@@ -22,18 +23,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-namespace {
-
-quint64 takeTurn(FairTurns &turns, qint64 tookNs)
-{
-    const quint64 ticket = turns.next();
-    if (ticket != 0)
-        turns.spent(tookNs);
-    return ticket;
-}
-
-} // namespace
 
 // Three addresses in debt keep a round of turns going. A phone that asks
 // again before its place in the round came up goes before the round's next

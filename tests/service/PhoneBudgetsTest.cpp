@@ -9,6 +9,7 @@
 #include "RawClients.h"
 #include "ServiceHarness.h"
 #include "ServiceProcess.h"
+#include "Turns.h"
 #include "VenueThread.h"
 #include "Waits.h"
 
@@ -466,19 +467,6 @@ TEST(AddressCosts, ADebtHoldsOnlyWhileTheThreadIsWanted)
     EXPECT_EQ(busy.charge("p", 1'000'000, t0 + 1'000), 0) << "alone on the thread again";
 }
 
-namespace {
-
-// Takes the next turn and says what it took.
-quint64 turn(FairTurns &turns, qint64 tookNs)
-{
-    const quint64 ticket = turns.next();
-    if (ticket != 0)
-        turns.spent(tookNs);
-    return ticket;
-}
-
-} // namespace
-
 // Deficit round robin over the addresses with work: each gets a quantum a
 // round, a costly turn is paid for with the rounds after it, and an address
 // that had nothing waiting goes next, before the round, once.
@@ -491,32 +479,31 @@ TEST(FairTurns, AddressesWithWorkTakeTurnsAndANewOneGoesNext)
         turns.add("a", 10 + i);
         turns.add("b", 20 + i);
     }
-    EXPECT_EQ(turn(turns, q - 1), 11u) << "first come";
-    EXPECT_EQ(turn(turns, 1), 12u) << "just under its quantum: it goes on";
-    EXPECT_EQ(turn(turns, 1), 21u) << "its quantum spent: the other's turn";
-    EXPECT_EQ(turn(turns, 3 * q), 22u);
-    EXPECT_EQ(turn(turns, q), 13u);
-    EXPECT_EQ(turn(turns, q), 14u) << "b paid for its costly turn with this round";
-    EXPECT_EQ(turn(turns, q), 15u) << "and this one";
-    EXPECT_EQ(turn(turns, q), 23u) << "then it is its turn again";
+    EXPECT_EQ(takeTurn(turns, q - 1), 11u) << "first come";
+    EXPECT_EQ(takeTurn(turns, 1), 12u) << "just under its quantum: it goes on";
+    EXPECT_EQ(takeTurn(turns, 1), 21u) << "its quantum spent: the other's turn";
+    EXPECT_EQ(takeTurn(turns, 3 * q), 22u);
+    EXPECT_EQ(takeTurn(turns, q), 13u);
+    EXPECT_EQ(takeTurn(turns, q), 14u) << "b paid for its costly turn with this round";
+    EXPECT_EQ(takeTurn(turns, q), 15u) << "and this one";
+    EXPECT_EQ(takeTurn(turns, q), 23u) << "then it is its turn again";
 
     // A phone with one request: next, however far the round is.
     turns.add("phone", 31);
     EXPECT_EQ(turns.next(), 31u);
     turns.spent(100);
-    EXPECT_EQ(turn(turns, 1), 16u) << "the round goes on where it was";
+    EXPECT_EQ(takeTurn(turns, 1), 16u) << "the round goes on where it was";
     // Asking again while the turn under way goes on, it is not new again:
     // it waits for its place in the round.
     turns.add("phone", 32);
-    EXPECT_EQ(turn(turns, q), 17u);
-    EXPECT_EQ(turn(turns, q), 32u);
-    EXPECT_EQ(turn(turns, q), 24u);
+    EXPECT_EQ(takeTurn(turns, q), 17u);
+    EXPECT_EQ(takeTurn(turns, q), 32u);
+    EXPECT_EQ(takeTurn(turns, q), 24u);
 
     turns.forget(18);
     EXPECT_EQ(turns.waiting(), 1 + 5);
-    EXPECT_EQ(turn(turns, q), 19u) << "a forgotten ticket is skipped";
-    while (turn(turns, q) != 0) {
-    }
+    EXPECT_EQ(takeTurn(turns, q), 19u) << "a forgotten ticket is skipped";
+    while (takeTurn(turns, q) != 0) { }
     EXPECT_EQ(turns.waiting(), 0);
     EXPECT_EQ(turns.addressCount(), 0) << "an address without work leaves the round";
     turns.add("a", 41);
