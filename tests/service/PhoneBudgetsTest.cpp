@@ -525,31 +525,31 @@ TEST(FairTurns, AWaveOfNewcomersTakesTurnsWithKnownPhonesByWhatTheyTook)
     quint64 ticket = 1;
     for (const char *phone : {"phone", "k1", "k2", "owes"}) {
         turns.add(phone, ticket);
-        EXPECT_EQ(turn(turns, q / 10), ticket++);
+        EXPECT_EQ(takeTurn(turns, q / 10), ticket++);
     }
     EXPECT_EQ(turns.next(), 0u);
     ASSERT_EQ(turns.addressCount(), 0);
 
     for (quint64 a = 1; a <= 50; ++a)
         turns.add("new" + QString::number(a), 100 + a);
-    EXPECT_EQ(turn(turns, 4 * q), 101u) << "alone before the round, a newcomer goes at once";
+    EXPECT_EQ(takeTurn(turns, 4 * q), 101u) << "alone before the round, a newcomer goes at once";
     turns.add("phone", 11);
-    EXPECT_EQ(turn(turns, q / 10), 11u) << "a known phone goes before the next newcomer, not after forty-nine";
-    EXPECT_EQ(turn(turns, 4 * q), 102u) << "then the newcomers' line goes on";
+    EXPECT_EQ(takeTurn(turns, q / 10), 11u) << "a known phone goes before the next newcomer, not after forty-nine";
+    EXPECT_EQ(takeTurn(turns, 4 * q), 102u) << "then the newcomers' line goes on";
     // Known phones whose turns take as long: one for one.
     turns.add("k1", 12);
     turns.add("k2", 13);
-    EXPECT_EQ(turn(turns, 4 * q), 12u);
-    EXPECT_EQ(turn(turns, 4 * q), 13u) << "the newcomers ran 4 ms ahead of it";
+    EXPECT_EQ(takeTurn(turns, 4 * q), 12u);
+    EXPECT_EQ(takeTurn(turns, 4 * q), 13u) << "the newcomers ran 4 ms ahead of it";
     turns.add("k1", 14);
-    EXPECT_EQ(turn(turns, 4 * q), 103u) << "a newcomer is not starved by known phones";
-    EXPECT_EQ(turn(turns, q), 14u);
+    EXPECT_EQ(takeTurn(turns, 4 * q), 103u) << "a newcomer is not starved by known phones";
+    EXPECT_EQ(takeTurn(turns, q), 14u);
     // One that owes for its last turn is a newcomer again.
     owing.insert("owes");
     turns.add("owes", 15);
     for (quint64 a = 4; a <= 50; ++a)
-        EXPECT_EQ(turn(turns, 4 * q), 100 + a);
-    EXPECT_EQ(turn(turns, q), 15u) << "behind the newcomers before it";
+        EXPECT_EQ(takeTurn(turns, 4 * q), 100 + a);
+    EXPECT_EQ(takeTurn(turns, q), 15u) << "behind the newcomers before it";
 }
 
 // The lane remembers the last turns of a few thousand addresses: past them
@@ -561,7 +561,7 @@ TEST(FairTurns, TheLastTurnsRememberedAreBounded)
     constexpr int kRemembered = 4;
     const auto visit = [&](FairTurns &turns, const QString &key, quint64 ticket) {
         turns.add(key, ticket);
-        ASSERT_EQ(turn(turns, q / 10), ticket);
+        ASSERT_EQ(takeTurn(turns, q / 10), ticket);
         ASSERT_EQ(turns.next(), 0u);
     };
     // Whether "phone" goes before a stranger asking first, after `others`
@@ -606,19 +606,19 @@ TEST(FairTurns, TheLinesStartEvenOnceEitherEmptied)
     quint64 ticket = 1;
     for (const char *phone : {"k1", "k2", "k3"}) {
         turns.add(phone, ticket);
-        ASSERT_EQ(turn(turns, q / 10), ticket++);
+        ASSERT_EQ(takeTurn(turns, q / 10), ticket++);
         ASSERT_EQ(turns.next(), 0u);
     }
     turns.add("k1", 11);
     turns.add("n1", 12);
-    EXPECT_EQ(turn(turns, 4 * q), 11u) << "on a tie the known phone goes first";
-    EXPECT_EQ(turn(turns, q), 12u) << "the newcomers ran 3 ms less";
+    EXPECT_EQ(takeTurn(turns, 4 * q), 11u) << "on a tie the known phone goes first";
+    EXPECT_EQ(takeTurn(turns, q), 12u) << "the newcomers ran 3 ms less";
     turns.add("k2", 13);
-    EXPECT_EQ(turn(turns, 0), 13u) << "the newcomers' line has emptied";
+    EXPECT_EQ(takeTurn(turns, 0), 13u) << "the newcomers' line has emptied";
     turns.add("n2", 14);
     turns.add("k3", 15);
-    EXPECT_EQ(turn(turns, q), 15u) << "even again: the known phone first";
-    EXPECT_EQ(turn(turns, q), 14u);
+    EXPECT_EQ(takeTurn(turns, q), 15u) << "even again: the known phone first";
+    EXPECT_EQ(takeTurn(turns, q), 14u);
 }
 
 // Fifty addresses of one laptop keep the guests' thread busy, each with its
