@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 // Fair turns of one lane's thread for the addresses that want it at once
 // (deficit round robin over addresses with work). A request that is ready
@@ -28,11 +29,26 @@
 // of addresses in debt. Bounded by its credit: once its turns have spent it,
 // it waits for its place in the round like the others.
 //
+// Before the round there are two lines: addresses whose last turn is known
+// (remembered after they left the round, for the last few thousand) and
+// pay their way, and newcomers, whose turns nobody knows yet (and those
+// whose credit does not cover their last turn). While both have work they
+// take turns by what their turns took: a newcomer goes while the newcomers'
+// turns took less than the known phones' since both waited, a known phone
+// otherwise. A wave of new addresses each asking something costly at once
+// is then one turn that a known phone waits behind, not a queue, and
+// neither line waits longer than the other's turns took.
+//
 // Pure bookkeeping (no clock, no event loop): FairTurnsRunner below runs it.
 class FairTurns {
 public:
-    explicit FairTurns(qint64 quantumNs)
+    // The last turns of this many addresses that left the round are
+    // remembered (up to twice as many, in two generations).
+    static constexpr int kRememberedTurns = 4096;
+
+    explicit FairTurns(qint64 quantumNs, int rememberedTurns = kRememberedTurns)
         : m_quantumNs(qMax<qint64>(1, quantumNs))
+        , m_rememberedTurns(qMax(1, rememberedTurns))
     {
     }
 
@@ -54,21 +70,37 @@ public:
     int addressCount() const { return int(m_flows.size()); }
 
 private:
+    // Where an address waits: in one of the lines before the round, or
+    // only in the round.
+    enum class Line { Round, Known, Newcomers };
     struct Flow {
         std::deque<quint64> queue;
         qint64 deficitNs = 0;
         qint64 lastTurnNs = 0;
-        bool inNew = false; // its place is in m_new; a place in m_old is kept, not taken meanwhile
-        int inOld = 0;      // its places in m_old (at most one that counts)
+        bool hadTurn = false;
+        Line line = Line::Round; // a line before the round; a place in m_old is kept, not taken meanwhile
+        int inOld = 0;           // its places in m_old (at most one that counts)
     };
     void toRound(const QString &key, Flow &flow);
+    void remember(const QString &key, const Flow &flow);
+    // What the address's last turn took, if it is remembered.
+    std::optional<qint64> rememberedTurn(const QString &key) const;
+    std::deque<QString> &lineOf(Line line) { return line == Line::Known ? m_known : m_newcomers; }
 
     qint64 m_quantumNs;
+    int m_rememberedTurns;
     QHash<QString, Flow> m_flows;
-    std::deque<QString> m_new; // addresses that had no work: before the round
-    std::deque<QString> m_old; // the round
+    std::deque<QString> m_known;     // addresses that pay their way: before the round
+    std::deque<QString> m_newcomers; // addresses new to the lane: before the round
+    std::deque<QString> m_old;       // the round
+    // How much longer the newcomers' turns ran than the known addresses'
+    // while both lines waited (negative: shorter).
+    qint64 m_newcomersAheadNs = 0;
+    QHash<QString, qint64> m_recentTurns; // the last turns of addresses that left the round
+    QHash<QString, qint64> m_olderTurns;
     QHash<quint64, QString> m_ticketKey;
     QString m_current; // whose turn next() handed out last
+    Line m_currentLine = Line::Round;
     int m_waiting = 0;
     Standing m_paysItsWay;
 };

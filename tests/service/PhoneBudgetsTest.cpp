@@ -26,6 +26,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -509,6 +510,117 @@ TEST(FairTurns, AddressesWithWorkTakeTurnsAndANewOneGoesNext)
     EXPECT_EQ(turns.next(), 41u) << "alone, it is new again";
 }
 
+// Fifty new addresses asking something costly at once are not a line that a
+// phone the lane knows, and which pays its way, waits behind: newcomers and
+// known phones take the turns before the round by what their turns took.
+// Known means its last turn is remembered (for the last few thousand that
+// left) and its credit covers it.
+TEST(FairTurns, AWaveOfNewcomersTakesTurnsWithKnownPhonesByWhatTheyTook)
+{
+    constexpr qint64 q = 1000;
+    FairTurns turns(q);
+    QSet<QString> owing;
+    turns.setStanding([&](const QString &key, qint64) { return !owing.contains(key); });
+    // Phones that had a cheap turn and left the lane.
+    quint64 ticket = 1;
+    for (const char *phone : {"phone", "k1", "k2", "owes"}) {
+        turns.add(phone, ticket);
+        EXPECT_EQ(takeTurn(turns, q / 10), ticket++);
+    }
+    EXPECT_EQ(turns.next(), 0u);
+    ASSERT_EQ(turns.addressCount(), 0);
+
+    for (quint64 a = 1; a <= 50; ++a)
+        turns.add("new" + QString::number(a), 100 + a);
+    EXPECT_EQ(takeTurn(turns, 4 * q), 101u) << "alone before the round, a newcomer goes at once";
+    turns.add("phone", 11);
+    EXPECT_EQ(takeTurn(turns, q / 10), 11u) << "a known phone goes before the next newcomer, not after forty-nine";
+    EXPECT_EQ(takeTurn(turns, 4 * q), 102u) << "then the newcomers' line goes on";
+    // Known phones whose turns take as long: one for one.
+    turns.add("k1", 12);
+    turns.add("k2", 13);
+    EXPECT_EQ(takeTurn(turns, 4 * q), 12u);
+    EXPECT_EQ(takeTurn(turns, 4 * q), 13u) << "the newcomers ran 4 ms ahead of it";
+    turns.add("k1", 14);
+    EXPECT_EQ(takeTurn(turns, 4 * q), 103u) << "a newcomer is not starved by known phones";
+    EXPECT_EQ(takeTurn(turns, q), 14u);
+    // One that owes for its last turn is a newcomer again.
+    owing.insert("owes");
+    turns.add("owes", 15);
+    for (quint64 a = 4; a <= 50; ++a)
+        EXPECT_EQ(takeTurn(turns, 4 * q), 100 + a);
+    EXPECT_EQ(takeTurn(turns, q), 15u) << "behind the newcomers before it";
+}
+
+// The lane remembers the last turns of a few thousand addresses: past them
+// the oldest are newcomers again. A visit whose request went away before
+// its turn (its connection closed) keeps the address remembered.
+TEST(FairTurns, TheLastTurnsRememberedAreBounded)
+{
+    constexpr qint64 q = 1000;
+    constexpr int kRemembered = 4;
+    const auto visit = [&](FairTurns &turns, const QString &key, quint64 ticket) {
+        turns.add(key, ticket);
+        ASSERT_EQ(takeTurn(turns, q / 10), ticket);
+        ASSERT_EQ(turns.next(), 0u);
+    };
+    // Whether "phone" goes before a stranger asking first, after `others`
+    // addresses left the lane since it did.
+    const auto knownAfter = [&](int others) {
+        FairTurns turns(q, kRemembered);
+        turns.setStanding([](const QString &, qint64) { return true; });
+        visit(turns, "phone", 1);
+        for (int i = 0; i < others; ++i)
+            visit(turns, "other" + QString::number(i), 10 + i);
+        turns.add("stranger", 2);
+        turns.add("phone", 3);
+        return turns.next() == 3u;
+    };
+    EXPECT_TRUE(knownAfter(2 * kRemembered - 1)) << "remembered after as many others as it keeps and more";
+    EXPECT_FALSE(knownAfter(2 * kRemembered)) << "forgotten after twice as many: first come first";
+
+    FairTurns turns(q, 2);
+    turns.setStanding([](const QString &, qint64) { return true; });
+    visit(turns, "a", 1);
+    visit(turns, "b", 2);
+    visit(turns, "phone", 3); // the older generation: a, b
+    visit(turns, "c", 4);
+    visit(turns, "d", 5); // the older generation: phone, c
+    turns.add("phone", 6);
+    turns.forget(6);
+    EXPECT_EQ(turns.next(), 0u);
+    visit(turns, "e", 7);
+    visit(turns, "f", 8); // phone is kept only if its last visit was remembered
+    turns.add("stranger", 10);
+    turns.add("phone", 11);
+    EXPECT_EQ(turns.next(), 11u) << "a visit that went away unanswered keeps the address known";
+}
+
+// What one line ran ahead of the other is counted while both wait: once
+// either line has emptied, the two start even again.
+TEST(FairTurns, TheLinesStartEvenOnceEitherEmptied)
+{
+    constexpr qint64 q = 1000;
+    FairTurns turns(q);
+    turns.setStanding([](const QString &, qint64) { return true; });
+    quint64 ticket = 1;
+    for (const char *phone : {"k1", "k2", "k3"}) {
+        turns.add(phone, ticket);
+        ASSERT_EQ(takeTurn(turns, q / 10), ticket++);
+        ASSERT_EQ(turns.next(), 0u);
+    }
+    turns.add("k1", 11);
+    turns.add("n1", 12);
+    EXPECT_EQ(takeTurn(turns, 4 * q), 11u) << "on a tie the known phone goes first";
+    EXPECT_EQ(takeTurn(turns, q), 12u) << "the newcomers ran 3 ms less";
+    turns.add("k2", 13);
+    EXPECT_EQ(takeTurn(turns, 0), 13u) << "the newcomers' line has emptied";
+    turns.add("n2", 14);
+    turns.add("k3", 15);
+    EXPECT_EQ(takeTurn(turns, q), 15u) << "even again: the known phone first";
+    EXPECT_EQ(takeTurn(turns, q), 14u);
+}
+
 // Fifty addresses of one laptop keep the guests' thread busy, each with its
 // requests queued (searches within its own limits: its 60 per 10 s, its
 // share of the thread); a phone's request is answered before the laptop's
@@ -580,6 +692,91 @@ TEST_F(PhoneBudgets, APhoneIsServedWithinOneShortTurnOfFiftyBusyAddresses)
     EXPECT_TRUE(honest->received.startsWith("HTTP/1.1 200")) << honest->received.left(300).toStdString();
     for (const auto &client : laptop)
         EXPECT_FALSE(contains(client->received, "HTTP/1.1 429")) << "the laptop stayed within its limits";
+}
+
+// Fifty addresses new to the venue each ask a costly search at once (within
+// every budget of their own); a phone the lane knows, which asked before and
+// owes nothing, asks meanwhile and is answered after about one of those
+// turns, not after the fifty.
+TEST_F(PhoneBudgets, AKnownPhoneIsNotQueuedBehindAWaveOfNewAddresses)
+{
+    importTracks(50'000);
+    QString costly;
+    for (int i = 0; costly.size() < 200; ++i)
+        costly += kWords.at(i % 9) + QLatin1Char(' ');
+    costly.truncate(200);
+    constexpr int kAddresses = 50;
+    std::vector<std::unique_ptr<NativeClient>> wave;
+    for (int a = 0; a < kAddresses; ++a) {
+        const QByteArray from = "127.0.1." + QByteArray::number(a + 1);
+        wave.push_back(phone(from.constData()));
+    }
+    auto honest = phone("127.0.0.4");
+    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    ASSERT_TRUE(honest->sendAll(page));
+    ASSERT_TRUE(honest->waitFor([](const QByteArray &r) { return r.endsWith("}"); }));
+    honest->received.clear();
+    const auto answered = [&] {
+        int n = 0;
+        for (const auto &client : wave)
+            n += answers(*client);
+        return n;
+    };
+
+    hold();
+    for (const auto &client : wave)
+        ASSERT_TRUE(client->sendAll(searchFor(costly)));
+    go();
+    spinEventLoop([&] { return answered() > 0; }); // the wave is read and waits its turns
+    hold();
+    const int before = answered();
+    ASSERT_LT(before, kAddresses / 2) << "the wave's searches ran out too soon";
+    ASSERT_TRUE(honest->sendAll(page));
+    go();
+    ASSERT_TRUE(readable(*honest, jukora::test::kGiveUpMs));
+    hold(); // what the wave got by the time the phone was answered
+    const int after = answered();
+    go();
+    // The turn under way and those that ran before the loop read the
+    // phone's request; queued behind the wave it waits for all of it.
+    EXPECT_LT(after - before, kAddresses / 5) << "the phone waited behind the new addresses' turns";
+    ASSERT_TRUE(honest->waitFor([](const QByteArray &r) { return r.endsWith("}"); }));
+    EXPECT_TRUE(honest->received.startsWith("HTTP/1.1 200")) << honest->received.left(300).toStdString();
+    spinEventLoop([&] { return answered() == kAddresses; });
+    for (const auto &client : wave)
+        EXPECT_TRUE(client->received.startsWith("HTTP/1.1 200")) << "each new address got its answer";
+}
+
+// A wave of new connections is made a slice of the thread at a time: a phone
+// whose request was read meanwhile is answered before the wave is all made,
+// and every connection of the wave is made in the end.
+TEST_F(PhoneBudgets, APhoneIsAnsweredWhileAWaveOfConnectionsIsMade)
+{
+    constexpr int kWave = 600;
+    auto honest = phone("127.0.0.4");
+    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    ASSERT_TRUE(honest->sendAll(page));
+    ASSERT_TRUE(honest->waitFor([](const QByteArray &r) { return r.endsWith("}"); }));
+    honest->received.clear();
+    const int baseFiles = service.openFiles();
+
+    hold(); // the system completes the wave's connections in the listen queue
+    std::vector<std::unique_ptr<NativeClient>> wave;
+    for (int i = 0; i < kWave; ++i) {
+        const QByteArray from = "127.0.1." + QByteArray::number(i % 50 + 1);
+        wave.push_back(phone(from.constData()));
+    }
+    ASSERT_TRUE(honest->sendAll(page));
+    go();
+    ASSERT_TRUE(readable(*honest, jukora::test::kGiveUpMs));
+    hold(); // how much of the wave the service had made by then
+    const int made = service.openFiles() - baseFiles;
+    go();
+    EXPECT_LT(made, kWave / 2) << "the phone waited for the wave's connections to be made";
+    ASSERT_TRUE(honest->waitFor([](const QByteArray &r) { return r.endsWith("}"); }));
+    EXPECT_TRUE(honest->received.startsWith("HTTP/1.1 200")) << honest->received.left(300).toStdString();
+    spinEventLoop([&] { return service.openFiles() - baseFiles >= kWave; });
+    EXPECT_GE(service.openFiles() - baseFiles, kWave) << "the whole wave is made";
 }
 
 // An overdrawn address's requests wait their turn; refusals still brake it.
