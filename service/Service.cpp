@@ -496,31 +496,7 @@ void ServiceLane::onNewConnection()
         acceptStart = AddressCosts::threadCpuNs();
     }
     m_acceptedCpuNs = acceptStart;
-    if (venueSide && turn >= 0 && !m_acceptYielded
-        && AddressCosts::threadCpuNs() - turn >= m_config.addressTurnSliceUs * 1000)
-        yieldAccepting();
     updateAccepting();
-}
-
-// A wave of new connections is made a slice of the thread at a time, as the
-// requests' turns are: the rest waits in the listen queue for the loop's next
-// turn, so requests read meanwhile take their turns between the slices
-// instead of after the whole wave. The listener stops before its next accept
-// (no room for another pending connection) and listens again from the loop.
-void ServiceLane::yieldAccepting()
-{
-    m_acceptYielded = true;
-    const int pending = m_server.maxPendingConnections();
-    m_server.setMaxPendingConnections(0);
-    QMetaObject::invokeMethod(
-        this,
-        [this, pending] {
-            m_acceptYielded = false;
-            m_server.setMaxPendingConnections(pending);
-            if (!m_stopping && m_server.isListening() && !m_acceptPaused && !m_acceptRetryPending)
-                m_server.resumeAccepting();
-        },
-        Qt::QueuedConnection);
 }
 
 // A phone's address in debt pays it back before it gets another connection:

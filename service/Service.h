@@ -118,7 +118,6 @@ private:
     void onNewConnection();
     void holdSlot(QTcpSocket *socket, const QHostAddress &peer, bool venueSide);
     void updateAccepting();
-    void yieldAccepting();
     // Frees a slot for a newcomer of this peer when the lane is full;
     // false when nothing may be closed for it. What closing took is taken
     // out of the newcomer's accept (`acceptStartNs` moves on by it).
@@ -159,7 +158,6 @@ private:
     qint64 m_acceptedCpuNs = 0;
     bool m_acceptPaused = false;
     bool m_acceptRetryPending = false;
-    bool m_acceptYielded = false; // the rest of a wave waits for the loop's next turn
     bool m_stopping = false;
     // Connections of addresses in debt, held unread until they have credit.
     HeldAccepts m_heldAccepts;

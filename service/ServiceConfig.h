@@ -127,9 +127,7 @@ struct ServiceConfig
     qint64 listPushBurstMs = 20;
     // Fair turns (FairTurns): the addresses whose requests wait at once take
     // the thread in rounds, each this much of its time a round; the queue
-    // lets the loop read the sockets again after a slice of this much, and
-    // the venue's listener makes a wave of new connections a slice of this
-    // much at a time.
+    // lets the loop read the sockets again after a slice of this much.
     qint64 addressTurnQuantumUs = 1000;
     qint64 addressTurnSliceUs = 2000;
     // Venue mode: a new connection of an address in debt is accepted and

@@ -747,38 +747,6 @@ TEST_F(PhoneBudgets, AKnownPhoneIsNotQueuedBehindAWaveOfNewAddresses)
         EXPECT_TRUE(client->received.startsWith("HTTP/1.1 200")) << "each new address got its answer";
 }
 
-// A wave of new connections is made a slice of the thread at a time: a phone
-// whose request was read meanwhile is answered before the wave is all made,
-// and every connection of the wave is made in the end.
-TEST_F(PhoneBudgets, APhoneIsAnsweredWhileAWaveOfConnectionsIsMade)
-{
-    constexpr int kWave = 600;
-    auto honest = phone("127.0.0.4");
-    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
-    ASSERT_TRUE(honest->sendAll(page));
-    ASSERT_TRUE(honest->waitFor([](const QByteArray &r) { return r.endsWith("}"); }));
-    honest->received.clear();
-    const int baseFiles = service.openFiles();
-
-    hold(); // the system completes the wave's connections in the listen queue
-    std::vector<std::unique_ptr<NativeClient>> wave;
-    for (int i = 0; i < kWave; ++i) {
-        const QByteArray from = "127.0.1." + QByteArray::number(i % 50 + 1);
-        wave.push_back(phone(from.constData()));
-    }
-    ASSERT_TRUE(honest->sendAll(page));
-    go();
-    ASSERT_TRUE(readable(*honest, jukora::test::kGiveUpMs));
-    hold(); // how much of the wave the service had made by then
-    const int made = service.openFiles() - baseFiles;
-    go();
-    EXPECT_LT(made, kWave / 2) << "the phone waited for the wave's connections to be made";
-    ASSERT_TRUE(honest->waitFor([](const QByteArray &r) { return r.endsWith("}"); }));
-    EXPECT_TRUE(honest->received.startsWith("HTTP/1.1 200")) << honest->received.left(300).toStdString();
-    spinEventLoop([&] { return service.openFiles() - baseFiles >= kWave; });
-    EXPECT_GE(service.openFiles() - baseFiles, kWave) << "the whole wave is made";
-}
-
 // An overdrawn address's requests wait their turn; refusals still brake it.
 TEST(AddressCosts, AnOverdrawnAddressWaitsItsTurn)
 {
