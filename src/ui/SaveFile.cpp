@@ -160,7 +160,10 @@ QString saveFailureReason(const QString &path, const QString &systemText, qint64
     const QStorageInfo storage(folder);
     if (storage.isValid() && storage.isReadOnly())
         return saveText("save_reason_read_only");
-    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() <= std::max<qint64>(bytes, 4096))
+    // A file system that keeps no files (/proc, /sys) reports no room at all:
+    // only one with a size can be full.
+    if (storage.isValid() && storage.bytesTotal() > 0 && storage.bytesAvailable() >= 0
+        && storage.bytesAvailable() <= std::max<qint64>(bytes, 4096))
         return saveText("save_reason_disk_full");
     return saveText("save_reason_other").arg(systemText);
 }

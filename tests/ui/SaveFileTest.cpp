@@ -160,6 +160,11 @@ TEST(SaveFile, WritesMakeTheirFolderAndFailuresSayWhy)
     EXPECT_FALSE(writeSaveTarget(QStringLiteral("/proc/jukora-save-test/Post.png"), bytes, &error));
     EXPECT_TRUE(error.startsWith(localizedString(QStringLiteral("save_error_folder")).section(QLatin1Char('%'), 0, 0)))
         << error.toStdString();
+    // A file straight into such a place: the system's own reason, not a full disk.
+    EXPECT_FALSE(writeSaveTarget(QStringLiteral("/proc/jukora-save-test.png"), bytes, &error));
+    EXPECT_FALSE(error.contains(localizedString(QStringLiteral("save_reason_disk_full")))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(localizedString(QStringLiteral("save_error_write")).section(QLatin1Char('%'), 0, 0)))
+        << error.toStdString();
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
