@@ -89,6 +89,8 @@ QStringList WritesOut::keys() const
         if (!keys.contains(write.key))
             keys.append(write.key);
     }
+    // In one order whatever the hash's seed.
+    keys.sort();
     return keys;
 }
 

@@ -59,7 +59,7 @@ public:
     bool isOut(const QString &key) const;
     // One of them has been out longer than kServerSlow.
     bool isSlow(const QString &key) const;
-    // The keys of the writes out.
+    // The keys of the writes out, sorted.
     QStringList keys() const;
 
 private:
