@@ -272,22 +272,11 @@ TEST(MessagesQml, ASwipeRevealsTheDeleteAndOnlyItsPressDeletes)
         QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     ASSERT_TRUE(screen.waitExposed());
-    const auto item = [&](const QString &name) {
-        QQuickItem *found = nullptr;
-        const std::function<void(QQuickItem *)> find = [&](QQuickItem *at) {
-            if (at->objectName() == name)
-                found = at;
-            for (QQuickItem *child : at->childItems())
-                find(child);
-        };
-        find(screen.window().contentItem());
-        return found;
-    };
     const auto bensMessages = [&] {
         const QList<GuestMessage> &all = app.messageStore->messages();
         return std::count_if(all.cbegin(), all.cend(), [](const GuestMessage &m) { return m.sessionId == "s2"; });
     };
-    QQuickItem *ben = item(QStringLiteral("conversationRow_s2"));
+    QQuickItem *ben = itemNamed(screen.window().contentItem(), QStringLiteral("conversationRow_s2"));
     ASSERT_NE(ben, nullptr);
     QObject *swipe = ben->property("swipe").value<QObject *>();
     ASSERT_NE(swipe, nullptr);
@@ -302,7 +291,7 @@ TEST(MessagesQml, ASwipeRevealsTheDeleteAndOnlyItsPressDeletes)
     screen.settle();
     EXPECT_EQ(bensMessages(), 1);
 
-    QQuickItem *button = item(QStringLiteral("conversationDelete_s2"));
+    QQuickItem *button = itemNamed(screen.window().contentItem(), QStringLiteral("conversationDelete_s2"));
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible());
     QTest::mouseClick(&screen.window(), Qt::LeftButton, {},
